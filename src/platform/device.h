@@ -1,0 +1,120 @@
+#pragma once
+
+// The services the book asks of a device. One implementation drives a real SDL2 window
+// (platform/sdl), one runs on a virtual clock for scripts and tests (platform/headless).
+// Everything here is called on the one book thread.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Free-text debug log of the book ("hit", "fleche blanche").
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void line(const std::string& text) = 0;
+};
+
+// Book events for the automation trace ("play soundKelmoV03 intro", "screen 11 mainMenu").
+// The window writes them only when asked to (--trace); the headless runner always keeps them.
+class Trace {
+public:
+    virtual ~Trace() = default;
+    virtual void event(const std::string& text) = 0;
+};
+
+// Sound playback. Sounds are decoded once by load(); each play is a voice that either plays to
+// its end, and then reports it once through onEnd on the book thread, or is stopped, and then
+// reports nothing.
+class Audio {
+public:
+    using SoundId = int;     // -1: the file could not be read or decoded
+    using VoiceId = uint64_t;  // 0: no voice could be started
+
+    virtual ~Audio() = default;
+    virtual SoundId load(const std::string& assetPath) = 0;
+    // Decoded length in milliseconds (0 for an invalid sound).
+    virtual double lengthMs(SoundId sound) const = 0;
+    virtual VoiceId play(SoundId sound, std::function<void()> onEnd) = 0;
+    virtual void stop(VoiceId voice) = 0;
+    virtual void stopAll() = 0;
+    virtual bool playing(VoiceId voice) const = 0;
+    // Delivers the completions that are due, on the book thread. nowMs is book time.
+    virtual void pump(double nowMs) = 0;
+    // Book time of the next completion the device can foresee (the virtual mixer), or +inf.
+    virtual double nextDue() const { return std::numeric_limits<double>::infinity(); }
+};
+
+// System language code ("fr", "zh-CN") and the preferred-language list ("fr-CA", ...).
+class Languages {
+public:
+    virtual ~Languages() = default;
+    virtual std::string systemLanguage() const = 0;
+    virtual std::vector<std::string> preferredLanguages() const = 0;
+};
+
+// The app's own read-only files (scene files, art, sounds, fonts), by relative path.
+class Assets {
+public:
+    virtual ~Assets() = default;
+    virtual std::optional<std::string> read(const std::string& relPath) const = 0;
+    // Filesystem path of the asset folder (for decoders that read files themselves).
+    virtual std::string root() const = 0;
+};
+
+// Opening an address outside the book.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual void open(const std::string& url) = 0;
+};
+
+struct Viewport {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// An embedded web view over the stage.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual void show(const std::string& url, const Viewport& viewport) = 0;
+    virtual void hide() = 0;
+};
+
+struct HttpResponse {
+    int status = 0;         // 0: no answer (network error, time-out, malformed)
+    bool redirected = false;
+    std::string body;       // capped by the implementation
+    std::string error;      // why there is no answer
+};
+
+// HTTP GET on a worker; the result is delivered on the book thread by pump().
+class Http {
+public:
+    virtual ~Http() = default;
+    virtual void get(const std::string& url, std::function<void(const HttpResponse&)> done) = 0;
+    virtual void pump() = 0;
+    virtual bool pending() const = 0;
+};
+
+// Everything together, as the book receives it.
+struct Device {
+    Log* log = nullptr;
+    Trace* trace = nullptr;
+    Audio* audio = nullptr;
+    Languages* languages = nullptr;
+    Assets* assets = nullptr;
+    Browser* browser = nullptr;
+    WebView* webView = nullptr;
+    Http* http = nullptr;
+    bool hasAccelerometer = false;
+    // Asks the host to end the application after the current handler.
+    std::function<void()> exit;
+};
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "event.h"
+#include "geometry.h"
+#include "graphics.h"
+#include "symbol.h"
+
+namespace rt {
+
+class Stage;
+class Clip;
+using ClipPtr = std::shared_ptr<Clip>;
+
+// A timeline clip of the display list. Frames count from 1. A behaviour class derives from Clip,
+// is bound to a symbol name on the Stage, and overrides setup() (its frame-1 script) and, where
+// it needs them, frameScript() for other frames.
+class Clip : public std::enable_shared_from_this<Clip> {
+public:
+    Clip();
+    virtual ~Clip();
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+
+    // --- identity
+    const std::string& name() const { return m_name; }
+    void setName(std::string n) { m_name = std::move(n); }
+    const SymbolDef* symbol() const { return m_symbol; }
+    const std::string& symbolName() const;
+    Stage* stage() const { return m_stage; }
+    bool onStage() const { return m_stage != nullptr; }
+    // The placeholder that child look-ups return when a name is missing (see at()).
+    bool isSink() const { return m_sink; }
+
+    // --- timeline
+    int currentFrame() const { return m_frame; }
+    int totalFrames() const;
+    bool isPlaying() const { return m_playing; }
+    void stop();
+    void play();
+    void gotoAndStop(int frame);
+    void gotoAndStop(std::string_view label);
+    void gotoAndPlay(int frame);
+    void gotoAndPlay(std::string_view label);
+    void nextFrame();  // stops; stays on the last frame
+    void prevFrame();  // stops; stays on frame 1
+    // Label of the current frame, or of the nearest labelled frame before it; "" when none.
+    std::string currentLabel() const;
+    // Frame carrying the label, or 0.
+    int frameOfLabel(std::string_view label) const;
+
+    // --- children (index 0 at the bottom)
+    Clip* parent() const { return m_parent; }
+    const std::vector<ClipPtr>& children() const { return m_children; }
+    int numChildren() const { return static_cast<int>(m_children.size()); }
+    // First direct child with this instance name, or null. Records nothing.
+    ClipPtr findChild(std::string_view name) const;
+    // A child by instance name, or a path "a/b/c" of them. A name the content lacks is recorded
+    // on the stage (this clip's symbol, the name) and a sink clip is returned, on which every
+    // operation is harmless and no listener ever fires: the effect is left out.
+    Clip& at(std::string_view path);
+    // As at(), as a pointer; null when missing (and recorded).
+    ClipPtr get(std::string_view path);
+    void addChild(ClipPtr child);
+    void addChildAt(ClipPtr child, int index);
+    // Removes and discards the child: its subtree's tick, input and accelerometer listeners go.
+    void removeChild(const ClipPtr& child);
+    int getChildIndex(const Clip& child) const;
+    // Moves a child to index (clamped to the top).
+    void setChildIndex(const Clip& child, int index);
+
+    // --- display properties (own, in the parent's coordinates)
+    bool visible() const { return m_visible; }
+    void setVisible(bool v) { m_visible = v; }
+    double x() const { return m_x; }
+    double y() const { return m_y; }
+    double scaleX() const { return m_scaleX; }
+    double scaleY() const { return m_scaleY; }
+    double rotation() const { return m_rotation; }
+    double alpha() const { return m_alpha; }
+    // Setting a transform property by code takes the clip out of its timeline's tweens.
+    void setX(double v);
+    void setY(double v);
+    void setPosition(double x, double y);
+    void setScaleX(double v);
+    void setScaleY(double v);
+    void setScale(double sx, double sy);
+    void setRotation(double deg);
+    void setAlpha(double a);
+    const ColorTransform& colorTransform() const { return m_color; }
+    void setColorTransform(const ColorTransform& c) { m_color = c; }
+
+    // --- drawing
+    Graphics& graphics() { return m_graphics; }  // drawn above the symbol's art, hit-tested
+    const Graphics& graphics() const { return m_graphics; }
+    // A mask clip: only where its graphics paint does this clip show. Null for none.
+    void setMask(ClipPtr mask) { m_mask = std::move(mask); }
+    const ClipPtr& mask() const { return m_mask; }
+    // Text symbols show the string of their current frame unless behaviour set one.
+    std::string text() const;
+    void setText(std::string t) { m_textOverride = std::move(t); }
+    bool hitEnabled() const { return m_hitEnabled; }
+    void setHitEnabled(bool v) { m_hitEnabled = v; }  // false: never the target of a touch
+
+    // --- geometry
+    Matrix localMatrix() const;
+    Matrix stageMatrix() const;  // local -> stage
+    Point localToGlobal(Point p) const;
+    Point globalToLocal(Point p) const;
+    // Own drawn extent (art, shape, hit shape, graphics) in local coordinates.
+    Rect ownBounds() const;
+    // This clip and its whole subtree, visible or not, in stage coordinates.
+    Rect bounds() const;
+    // Bounding-box overlap in stage coordinates; hidden clips count.
+    bool hitTestObject(const Clip& other) const;
+    // Whether a stage point falls on the drawn shape of this clip or a descendant.
+    bool hitTestPoint(double stageX, double stageY) const;
+    // Whether the point falls on this clip's own drawn shape (hit shape or graphics).
+    bool ownShapeContains(Point local) const;
+    // Visible all the way up to the stage.
+    bool visibleOnStage() const;
+
+    // --- events. The same name twice on one event adds nothing. With an owner, the handler is
+    // dropped once the owner is gone. EnterFrame listeners run on every tick, in attach order.
+    void addEventListener(EventType type, const std::string& name, Handler fn,
+                          std::weak_ptr<void> owner = {});
+    void removeEventListener(EventType type, const std::string& name);
+    bool hasEventListener(EventType type, const std::string& name) const;
+    size_t listenerCount() const;
+
+    // --- behaviour hooks
+    // Frame-1 script of a behaviour class (runs each time the clip enters frame 1).
+    virtual void setup() {}
+    // Script of a frame; the default runs setup() on frame 1. Content stops come first.
+    virtual void frameScript(int frame);
+
+    // --- runtime internals (used by Stage, the loader and renderers)
+    void dispatch(Event& e);
+    struct Internal;
+    friend struct Internal;
+    static long liveCount();
+
+protected:
+    // Properties a behaviour class reads through these after set-up.
+    std::weak_ptr<Clip> weakSelf() { return weak_from_this(); }
+
+private:
+    friend class Stage;
+    void enterFrame(int frame, std::vector<ClipPtr>* created);
+    void syncChildren(int frame, std::vector<ClipPtr>* created);
+    void applyPlacement(Clip& child, const Placement& p, int frame);
+    void attachTo(Stage* stage);
+    void detachFromStage();
+    void markMissing(std::string_view name);
+
+    std::string m_name;
+    const SymbolDef* m_symbol = nullptr;
+    std::shared_ptr<const SymbolDef> m_symbolHold;
+    Stage* m_stage = nullptr;
+    Clip* m_parent = nullptr;
+    std::vector<ClipPtr> m_children;
+    const Placement* m_placement = nullptr;  // null: added by code
+    bool m_scripted = false;                 // transform set by code: tweens no longer apply
+
+    int m_frame = 1;
+    bool m_playing = true;
+    bool m_visible = true;
+    double m_x = 0, m_y = 0, m_scaleX = 1, m_scaleY = 1, m_rotation = 0, m_alpha = 1;
+    ColorTransform m_color;
+    Graphics m_graphics;
+    ClipPtr m_mask;
+    std::optional<std::string> m_textOverride;
+    bool m_hitEnabled = true;
+    bool m_sink = false;
+
+    struct Listeners;
+    std::unique_ptr<Listeners> m_listeners;
+};
+
+}  // namespace rt

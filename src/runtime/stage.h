@@ -1,0 +1,168 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "clip.h"
+#include "symbol.h"
+#include "timer.h"
+
+namespace rt {
+
+struct AccelReading {
+    double x = 0, y = 0, z = 0;  // in g
+};
+
+// The root of the display list, book time, input routing, dragging and the behaviour registry.
+// The stage is itself a clip (the outermost container, no symbol); width and height are the
+// authored stage size.
+class Stage {
+public:
+    using Factory = std::function<ClipPtr()>;
+    static constexpr double kWidth = 1024;
+    static constexpr double kHeight = 768;
+    static constexpr double kTickMs = 20;
+
+    Stage();
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    Clip& root() { return *m_root; }
+    const ClipPtr& rootPtr() const { return m_root; }
+
+    // --- content and behaviour
+    SymbolLibrary& library() { return m_library; }
+    const SymbolLibrary& library() const { return m_library; }
+    // Binds a behaviour class to a symbol name: clips of that symbol are made by the factory.
+    void bind(const std::string& symbolName, Factory factory);
+    template <class T>
+    void bind(const std::string& symbolName)
+    {
+        bind(symbolName, [] { return std::make_shared<T>(); });
+    }
+    // Creates a clip of a library symbol with its frame-1 children, then runs the frame-1
+    // scripts (parent before children, bottom to top). Null (and recorded) for an unknown symbol.
+    ClipPtr create(const std::string& symbolName);
+    // As create, from another library (a scene file loaded at run time).
+    ClipPtr create(const SymbolLibrary& lib, const std::string& symbolName);
+
+    // --- time
+    Scheduler& scheduler() { return m_scheduler; }
+    double now() const { return m_scheduler.now(); }
+    // One frame tick: playing clips advance one frame, then EnterFrame listeners run.
+    void tick();
+    uint64_t tickCount() const { return m_ticks; }
+
+    // --- input, in stage coordinates. The first finger down (or the mouse) is the primary point.
+    void touchDown(int id, double x, double y);
+    void touchMove(int id, double x, double y);
+    void touchUp(int id, double x, double y);
+    Point pointer() const { return m_pointer; }
+    std::optional<Point> touchPosition(int id) const;
+    // Topmost visible clip whose own drawn shape holds the stage point, or null.
+    ClipPtr hitTest(double x, double y) const;
+
+    // --- dragging: the clip follows the touch point keeping its offset from the finger; the
+    // optional rectangle (parent coordinates) confines its position.
+    void startDrag(const ClipPtr& clip, int touchId, std::optional<Rect> bounds = std::nullopt);
+    void stopDrag(int touchId);
+    void stopDrag(const Clip& clip);
+    bool dragging(const Clip& clip) const;
+
+    // --- accelerometer
+    void setAccelerometerSupported(bool s) { m_accelSupported = s; }
+    bool accelerometerSupported() const { return m_accelSupported; }
+    // Listeners belong to an owner clip and go when it is discarded.
+    void addAccelListener(const Clip& owner, const std::string& name,
+                          std::function<void(const AccelReading&)> fn);
+    void removeAccelListener(const Clip& owner, const std::string& name);
+    void accelerometer(const AccelReading& r);
+    size_t accelListenerCount() const;
+
+    // --- diagnostics
+    struct Miss {
+        std::string symbol;
+        std::string name;
+        bool operator<(const Miss& o) const
+        {
+            return std::tie(symbol, name) < std::tie(o.symbol, o.name);
+        }
+    };
+    const std::set<Miss>& misses() const { return m_misses; }
+    void clearMisses() { m_misses.clear(); }
+    // Called once per new miss (the trace's "missing" line).
+    void setMissHandler(std::function<void(const Miss&)> fn) { m_onMiss = std::move(fn); }
+    void recordMiss(const std::string& symbol, const std::string& name);
+    size_t tickListenerCount() const;
+
+    // --- internals used by Clip
+    struct Internal;
+    friend struct Internal;
+    friend class Clip;
+
+private:
+    void registerTick(Clip& target, const std::string& name, Handler fn, std::weak_ptr<void> owner);
+    void unregisterTick(const Clip& target, const std::string& name);
+    void discard(Clip& clip);
+    void runCreated(std::vector<ClipPtr>& created);
+    ClipPtr instantiate(const SymbolLibrary& lib, const SymbolDef& def, std::vector<ClipPtr>* created);
+    void dispatchBubbling(const ClipPtr& target, EventType type, int touchId, double x, double y);
+
+    ClipPtr m_root;
+    SymbolLibrary m_library;
+    std::unordered_map<std::string, Factory> m_factories;
+    Scheduler m_scheduler;
+    uint64_t m_ticks = 0;
+
+    struct TickEntry {
+        std::weak_ptr<Clip> target;
+        Clip* targetRaw;
+        std::string name;
+        Handler fn;
+        std::weak_ptr<void> owner;
+        bool hasOwner;
+        bool removed;
+    };
+    std::vector<TickEntry> m_tickListeners;
+    int m_tickDepth = 0;
+
+    struct Touch {
+        Point pos;
+        std::weak_ptr<Clip> beganOn;
+        bool primary = false;
+    };
+    std::map<int, Touch> m_touches;
+    std::optional<int> m_primaryId;
+    Point m_pointer;
+
+    struct Drag {
+        std::weak_ptr<Clip> clip;
+        Point offset;  // clip position minus finger, in parent coordinates
+        std::optional<Rect> bounds;
+    };
+    std::map<int, Drag> m_drags;
+
+    bool m_accelSupported = false;
+    struct AccelEntry {
+        const Clip* owner;
+        std::weak_ptr<Clip> ownerWeak;
+        std::string name;
+        std::function<void(const AccelReading&)> fn;
+        bool removed;
+    };
+    std::vector<AccelEntry> m_accel;
+    int m_accelDepth = 0;
+
+    std::set<Miss> m_misses;
+    std::function<void(const Miss&)> m_onMiss;
+};
+
+}  // namespace rt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/device.h"
+#include "runtime/stage.h"
+
+namespace book {
+
+// The whole book on one stage: content, behaviour, sound and the root timeline. The window and
+// the headless runner drive it the same way: input and Back/deactivation as they happen, and
+// runUntil() for the passing of book time.
+class Book {
+public:
+    explicit Book(platform::Device& device);
+    ~Book();
+
+    // Loads the scene files, binds every behaviour class and shows the root timeline's frame 1
+    // at the first tick. False (with a log line) when no usable content was found.
+    bool start();
+
+    rt::Stage& stage() { return m_stage; }
+    // The root timeline (null before start()).
+    rt::Clip* rootTimeline() const;
+
+    // Device events.
+    void back();
+    void deactivate();
+    void accelerometer(double x, double y, double z);
+
+    // Book time: runs, in order, every timer, sound completion, load completion and frame tick
+    // due up to and including bookMs (ticks fall on multiples of 20 ms, the first at 20).
+    void runUntil(double bookMs);
+    double now() const { return m_stage.now(); }
+    double nextTickAt() const { return m_nextTick; }
+    // Whether a scene load or network answer is still on its way.
+    bool busy() const;
+
+    bool exitRequested() const { return m_exit; }
+    void requestExit();
+
+private:
+    void stepTo(double t);
+
+    platform::Device& m_device;
+    rt::Stage m_stage;
+    double m_nextTick = rt::Stage::kTickMs;
+    bool m_started = false;
+    bool m_exit = false;
+};
+
+// Behaviour registration of each area (symbol name -> scene class).
+void registerShell(rt::Stage& stage);
+void registerSoundClips(rt::Stage& stage);
+void registerMenus(rt::Stage& stage);
+void registerStories(rt::Stage& stage);
+void registerBonus(rt::Stage& stage);
+
+}  // namespace book

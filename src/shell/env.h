@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+struct Device;
+}
+namespace rt {
+class Stage;
+}
+
+namespace book {
+
+// What every scene may reach without holding a reference: the device's services and the stage.
+// Set by Book for its lifetime.
+struct Env {
+    static platform::Device& device();
+    static rt::Stage& stage();
+    // The book's debug log (free text, no levels).
+    static void log(const std::string& text);
+    // System language code, read afresh at each call ("fr", "zh-CN").
+    static std::string systemLanguage();
+    static std::vector<std::string> preferredLanguages();
+    // Touch input in touch-point mode: each finger is a touch point of its own. This is the only
+    // mode the runtime has; scenes still ask for it where the book's set-ups do.
+    static void useTouchPointMode() {}
+    static bool ready();
+
+private:
+    friend class Book;
+    static void set(platform::Device* device, rt::Stage* stage);
+};
+
+}  // namespace book
