@@ -66,5 +66,7 @@ public:
 // Every cue of both catalogues; a cue is named "starWin" (main) or "soundKelmo.onglets".
 const std::vector<CueInfo>& allCues();
 const CueInfo* findCue(const std::string& qualifiedName);
+// How many channels of a cue sound now (the slot's and earlier, overlapping plays).
+int soundingChannels(const CueInfo& cue);
 
 }  // namespace book
