@@ -63,6 +63,8 @@ class Assets {
 public:
     virtual ~Assets() = default;
     virtual std::optional<std::string> read(const std::string& relPath) const = 0;
+    // File names (not paths) in a folder of the assets, sorted; empty when there is none.
+    virtual std::vector<std::string> list(const std::string& relDir) const = 0;
     // Filesystem path of the asset folder (for decoders that read files themselves).
     virtual std::string root() const = 0;
 };
