@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "symbol.h"
+
+namespace rt {
+
+// The first fault found in a scene file, pointing at the file, the symbol and the field.
+struct SceneError {
+    std::string file;
+    std::string symbol;  // empty when the fault is outside any symbol
+    std::string field;   // e.g. "children[3].symbol"; empty for the file as a whole
+    std::string message;
+
+    // "story2.json: symbol page01_169: field children[3].symbol: unknown symbol 's2_leaf'"
+    std::string describe() const;
+};
+
+// Reads an asset by its path relative to the asset folder; nullopt when it cannot be read.
+using AssetReader = std::function<std::optional<std::string>(const std::string& relPath)>;
+
+// Parses one scene file into its symbols, or returns nullopt with the first fault in err.
+// Children may name symbols of other files only when `known` says they exist; pass {} to
+// require every referenced symbol in this file. Never throws.
+std::optional<SymbolLibrary> parseSceneFile(
+    std::string_view text, const std::string& fileName, SceneError& err,
+    const AssetReader& readAsset, const std::function<bool(const std::string&)>& known = {});
+
+// Scene files as the book loads them at start.
+struct SceneSet {
+    SymbolLibrary library;            // the symbols of every file that loaded
+    std::vector<SceneError> errors;   // one per file left out
+    std::vector<std::string> loaded;  // names of the files that loaded, in name order
+};
+
+// Parses every (file name, text) pair. A file with a fault is reported and left out; cross-file
+// references are resolved after, so a file whose children name a symbol no good file defines
+// is left out too (repeated until stable). A symbol defined twice is a fault of the later file
+// by name order. Never throws.
+SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& files,
+                      const AssetReader& readAsset);
+
+// The small well-formedness check applied to SVG art: balanced tags, an <svg> root with a
+// viewBox or width and height, no scripts and no external references. Returns an empty string
+// when the document passes, else what is wrong.
+std::string checkSvg(std::string_view svg);
+
+}  // namespace rt
