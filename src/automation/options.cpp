@@ -1,0 +1,137 @@
+#include "automation/options.h"
+
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace automation {
+
+namespace {
+
+template <class T>
+bool whole(const std::string& s, T& out)
+{
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+std::vector<std::string> splitList(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+}  // namespace
+
+std::string usage()
+{
+    return "usage: kelmo-book [--headless] [--script FILE|-] [--lang CODE] [--languages LIST]\n"
+           "                  [--channel NAME] [--trace FILE|-] [--assets DIR] [--site-url URL]\n"
+           "                  [--probe-url URL] [--store-port N] [--seed N] [--record FILE]\n"
+           "                  [--size WxH]\n"
+           "  --headless        no window and no sound card: a virtual clock driven by --script\n"
+           "  --script FILE|-   the automation script to run (headless)\n"
+           "  --lang CODE       system language (default en)\n"
+           "  --languages LIST  preferred languages, comma separated (default en-US)\n"
+           "  --channel NAME    android, amazon, vtech, kurio, samsung, tstore or meep\n"
+           "  --trace FILE|-    write the trace of book events\n"
+           "  --assets DIR      the asset folder (default: the build's)\n"
+           "  --site-url URL    the maker's web site (promotion)\n"
+           "  --probe-url URL   the connectivity probe's address (promotion)\n"
+           "  --store-port N    port of the device's store service (promotion, VTech)\n"
+           "  --seed N          seed of random draws, such as the gate's question\n"
+           "  --record FILE     window: write this session's input as a script\n"
+           "  --size WxH        window size (default 1024x768)\n";
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            out.headless = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
+        std::string* text = nullptr;
+        if (arg == "--script")
+            text = &out.script;
+        else if (arg == "--lang")
+            text = &out.lang;
+        else if (arg == "--channel")
+            text = &out.channel;
+        else if (arg == "--trace")
+            text = &out.trace;
+        else if (arg == "--assets")
+            text = &out.assets;
+        else if (arg == "--site-url")
+            text = &out.siteUrl;
+        else if (arg == "--probe-url")
+            text = &out.probeUrl;
+        else if (arg == "--record")
+            text = &out.record;
+        const bool takesValue = text || arg == "--languages" || arg == "--store-port" ||
+                                arg == "--seed" || arg == "--size";
+        if (!takesValue) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (text) {
+            if (value.empty()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            *text = value;
+        } else if (arg == "--languages") {
+            out.languages = splitList(value);
+        } else if (arg == "--store-port") {
+            int port = 0;
+            if (!whole(value, port) || port < 1 || port > 65535) {
+                error = "--store-port needs a port number, not '" + value + "'";
+                return false;
+            }
+            out.storePort = port;
+        } else if (arg == "--seed") {
+            uint64_t seed = 0;
+            if (!whole(value, seed)) {
+                error = "--seed needs a whole number, not '" + value + "'";
+                return false;
+            }
+            out.seed = seed;
+        } else {
+            const auto x = value.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !whole(value.substr(0, x), w) ||
+                !whole(value.substr(x + 1), h) || w < 64 || h < 48 || w > 16384 || h > 16384) {
+                error = "--size needs WIDTHxHEIGHT, such as 1024x768, not '" + value + "'";
+                return false;
+            }
+            out.width = w;
+            out.height = h;
+        }
+    }
+    if (out.headless && !out.record.empty()) {
+        error = "--record records a window session; it cannot be used with --headless";
+        return false;
+    }
+    if (!out.headless && !out.script.empty()) {
+        error = "--script runs headless: add --headless";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace automation

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace automation {
+
+// The kelmo-book command line.
+struct Options {
+    bool headless = false;
+    std::string script;  // file, or "-" for stdin
+    std::string lang = "en";
+    std::vector<std::string> languages{"en-US"};
+    std::string channel;  // empty: the build's
+    std::string trace;    // file, "-" for stdout, empty for none
+    std::string assets;   // empty: the build's asset folder
+    // Kept for the promotion: the maker's site, the connectivity probe, the VTech store
+    // service's port and the seed of random draws (the gate's question).
+    std::string siteUrl;
+    std::string probeUrl;
+    std::optional<int> storePort;
+    std::optional<uint64_t> seed;
+    std::string record;  // window only: where the session's input is written as a script
+    int width = 1024, height = 768;
+    bool help = false;
+};
+
+// False with the reason in `error` on an unknown option, a missing or malformed value.
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+std::string usage();
+
+}  // namespace automation

@@ -1,0 +1,288 @@
+#include "automation/runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "automation/clip_path.h"
+#include "shell/book.h"
+#include "sound/sound_catalogue.h"
+
+namespace automation {
+
+namespace {
+
+constexpr double kPositionTolerance = 0.5;
+constexpr double kScaleTolerance = 0.001;
+constexpr auto kSettleLimit = std::chrono::seconds(5);
+
+std::string quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+std::string noClip(const std::string& path, const PathLookup& l)
+{
+    return "no clip " + quoted(path) + " (not found: " + l.missing + ")";
+}
+
+std::string number(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(book::Book& book, TraceRecorder& trace, std::ostream& report)
+    : m_book(book), m_trace(trace), m_report(report)
+{
+}
+
+void ScriptRunner::run(const std::vector<Command>& commands)
+{
+    for (const Command& c : commands) {
+        if (c.op == Op::Invalid) {
+            fail(c.line, c.error);
+            continue;
+        }
+        // Once the book has ended only the verdicts on what happened remain to be given.
+        if (c.op != Op::Expect && m_book.exitRequested()) continue;
+        const std::string why = c.op == Op::Expect ? expect(c) : execute(c);
+        if (!why.empty()) {
+            fail(c.line, why);
+        } else if (c.op == Op::Expect) {
+            ++m_passed;
+        }
+    }
+}
+
+void ScriptRunner::fail(int line, const std::string& why)
+{
+    ++m_failed;
+    m_report << "FAIL line " << line << ": " << why << '\n' << std::flush;
+}
+
+void ScriptRunner::tick()
+{
+    m_book.runUntil(m_book.nextTickAt());
+}
+
+std::string ScriptRunner::resolve(const TouchTarget& t, bool mustReach, double& x, double& y)
+{
+    if (t.isPoint()) {
+        x = t.x;
+        y = t.y;
+        return {};
+    }
+    const PathLookup l = findClip(m_book.stage(), t.path);
+    if (!l.clip) return noClip(t.path, l);
+    if (auto p = reachablePoint(m_book.stage(), *l.clip)) {
+        x = p->x;
+        y = p->y;
+        return {};
+    }
+    if (mustReach) return "no point of " + quoted(t.path) + " is reached by a touch";
+    const rt::Rect b = l.clip->bounds();
+    x = b.x + b.w / 2;
+    y = b.y + b.h / 2;
+    return {};
+}
+
+std::string ScriptRunner::execute(const Command& c)
+{
+    rt::Stage& stage = m_book.stage();
+    double x = 0, y = 0;
+    switch (c.op) {
+        case Op::Tick:
+            for (int i = 0; i < c.count && !m_book.exitRequested(); ++i) tick();
+            return {};
+        case Op::Wait:
+            m_book.runUntil(m_book.now() + c.ms);
+            return {};
+        case Op::Settle: {
+            const auto start = std::chrono::steady_clock::now();
+            while (m_book.busy()) {
+                if (std::chrono::steady_clock::now() - start > kSettleLimit)
+                    return "still waiting for a load or a network answer after 5 s";
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                m_book.runUntil(m_book.now());
+            }
+            return {};
+        }
+        case Op::Tap:
+            if (auto why = resolve(c.target, true, x, y); !why.empty()) return why;
+            stage.touchDown(0, x, y);
+            stage.touchUp(0, x, y);
+            return {};
+        case Op::Down:
+            if (stage.touchPosition(c.touchId))
+                return "touch " + std::to_string(c.touchId) + " is already down";
+            if (auto why = resolve(c.target, true, x, y); !why.empty()) return why;
+            stage.touchDown(c.touchId, x, y);
+            return {};
+        case Op::Move:
+            if (!stage.touchPosition(c.touchId))
+                return "touch " + std::to_string(c.touchId) + " is not down";
+            if (auto why = resolve(c.target, false, x, y); !why.empty()) return why;
+            stage.touchMove(c.touchId, x, y);
+            return {};
+        case Op::Up: {
+            const auto at = stage.touchPosition(c.touchId);
+            if (!at) return "touch " + std::to_string(c.touchId) + " is not down";
+            stage.touchUp(c.touchId, at->x, at->y);
+            return {};
+        }
+        case Op::Drag: {
+            if (stage.touchPosition(0)) return "touch 0 is already down";
+            double tx = 0, ty = 0;
+            if (auto why = resolve(c.target, true, x, y); !why.empty()) return why;
+            if (auto why = resolve(c.to, false, tx, ty); !why.empty()) return why;
+            stage.touchDown(0, x, y);
+            for (int i = 1; i <= c.count; ++i) {
+                const double f = static_cast<double>(i) / c.count;
+                stage.touchMove(0, x + (tx - x) * f, y + (ty - y) * f);
+                tick();
+                if (m_book.exitRequested()) return {};
+            }
+            if (!c.hold) stage.touchUp(0, tx, ty);
+            return {};
+        }
+        case Op::Accel:
+            m_book.accelerometer(c.values[0], c.values[1], c.values[2]);
+            return {};
+        case Op::Back:
+            m_book.back();
+            return {};
+        case Op::Deactivate:
+            m_book.deactivate();
+            return {};
+        case Op::Mark:
+            m_markIndex = m_trace.entries().size();
+            return {};
+        case Op::Screenshot: {
+            if (!m_screenshot) return "screenshots are not available";
+            std::string error;
+            if (!m_screenshot(c.text, error)) return "screenshot " + quoted(c.text) + ": " + error;
+            return {};
+        }
+        case Op::Invalid:
+        case Op::Expect:
+            break;
+    }
+    return {};
+}
+
+std::string ScriptRunner::expect(const Command& c)
+{
+    const auto& entries = m_trace.entries();
+    auto countSinceMark = [&](auto&& match) {
+        int n = 0;
+        for (size_t i = m_markIndex; i < entries.size(); ++i)
+            if (match(entries[i].text)) ++n;
+        return n;
+    };
+    auto cue = [&](const std::string& name, std::string& why) -> const book::CueInfo* {
+        const book::CueInfo* info = book::findCue(name);
+        if (!info) why = "unknown cue " + quoted(name);
+        return info;
+    };
+
+    switch (c.expect) {
+        case Expect::Missing: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (l.clip) return quoted(c.path) + " is on the display list";
+            return {};
+        }
+        case Expect::Visible:
+        case Expect::Hidden:
+        case Expect::Frame:
+        case Expect::Label:
+        case Expect::Scale:
+        case Expect::Position: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            const rt::Clip& clip = *l.clip;
+            const std::string name = quoted(c.path);
+            switch (c.expect) {
+                case Expect::Visible:
+                    return clip.visibleOnStage() ? "" : name + " is not seen";
+                case Expect::Hidden:
+                    return clip.visibleOnStage() ? name + " is seen" : "";
+                case Expect::Frame:
+                    return clip.currentFrame() == c.count
+                               ? ""
+                               : name + " is on frame " + std::to_string(clip.currentFrame()) +
+                                     ", not " + std::to_string(c.count);
+                case Expect::Label:
+                    return clip.currentLabel() == c.text
+                               ? ""
+                               : name + " has label " + quoted(clip.currentLabel()) + ", not " +
+                                     quoted(c.text);
+                default: {
+                    const bool scale = c.expect == Expect::Scale;
+                    const double actual[2] = {scale ? clip.scaleX() : clip.x(),
+                                              scale ? clip.scaleY() : clip.y()};
+                    const double tolerance = scale ? kScaleTolerance : kPositionTolerance;
+                    for (int i = 0; i < 2; ++i)
+                        if (c.checked[i] && std::fabs(actual[i] - c.values[i]) > tolerance)
+                            return name + (scale ? " has scale " : " is at ") + number(actual[0]) +
+                                   " " + number(actual[1]);
+                    return {};
+                }
+            }
+        }
+        case Expect::Played:
+        case Expect::NotPlayed: {
+            std::string why;
+            const book::CueInfo* info = cue(c.text, why);
+            if (!info) return why;
+            const std::string line = std::string("play ") + info->catalogue + " " + info->id;
+            const int n = countSinceMark([&](const std::string& t) { return t == line; });
+            if (c.expect == Expect::NotPlayed)
+                return n == 0 ? "" : c.text + " played " + std::to_string(n) + " times";
+            if (c.exactCount ? n == c.count : n >= 1) return {};
+            return c.text + " played " + std::to_string(n) + " times" +
+                   (c.exactCount ? ", not " + std::to_string(c.count) : "");
+        }
+        case Expect::Sounding: {
+            std::string why;
+            const book::CueInfo* info = cue(c.text, why);
+            if (!info) return why;
+            return book::soundingChannels(*info) > 0 ? "" : c.text + " is not sounding";
+        }
+        case Expect::Screen: {
+            const rt::Clip* root = m_book.rootTimeline();
+            if (!root) return "there is no root timeline";
+            const int want = c.screenFrame ? c.screenFrame : root->frameOfLabel(c.text);
+            if (want == 0) return "the root timeline has no label " + quoted(c.text);
+            if (root->currentFrame() == want) return {};
+            const std::string label = root->currentLabel();
+            return "the root timeline shows frame " + std::to_string(root->currentFrame()) +
+                   (label.empty() ? "" : " (" + label + ")");
+        }
+        case Expect::Logged: {
+            const std::string line = "log " + c.text;
+            return countSinceMark([&](const std::string& t) { return t == line; }) > 0
+                       ? ""
+                       : "nothing logged " + quoted(c.text);
+        }
+        case Expect::Exited:
+            return countSinceMark([](const std::string& t) { return t == "exit"; }) > 0
+                       ? ""
+                       : "the book did not exit";
+        case Expect::Browser: {
+            const std::string browser = "browser " + c.text, webview = "webview " + c.text;
+            return countSinceMark(
+                       [&](const std::string& t) { return t == browser || t == webview; }) > 0
+                       ? ""
+                       : "no browser or web view opened " + c.text;
+        }
+    }
+    return {};
+}
+
+}  // namespace automation

@@ -1,0 +1,74 @@
+#include "automation/trace.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace automation {
+
+TraceRecorder::TraceRecorder(std::function<double()> clock) : m_clock(std::move(clock)) {}
+
+void TraceRecorder::event(const std::string& text)
+{
+    // Book time is whole milliseconds of ticks, timers and sound ends; round, never truncate
+    // a 19.999999 to 19.
+    const auto ms = static_cast<long long>(std::llround(m_clock ? m_clock() : 0.0));
+    m_entries.push_back({ms, text});
+    if (m_out) *m_out << format(m_entries.back()) << '\n' << std::flush;
+}
+
+void TraceRecorder::line(const std::string& text)
+{
+    std::string oneLine = text;
+    // A log text with a line break would forge a second trace line.
+    for (char& c : oneLine)
+        if (c == '\n' || c == '\r') c = ' ';
+    event("log " + oneLine);
+}
+
+std::string TraceRecorder::format(const Entry& e)
+{
+    return std::to_string(e.ms) + " " + e.text;
+}
+
+void TracedBrowser::open(const std::string& url)
+{
+    m_trace.event("browser " + maskSecrets(url));
+}
+
+void TracedBrowser::show(const std::string& url, const platform::Viewport&)
+{
+    m_trace.event("webview " + maskSecrets(url));
+}
+
+std::string TracedBrowser::maskSecrets(const std::string& url)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < url.size()) {
+        if (url[i] == '/') {
+            size_t j = i + 1;
+            while (j < url.size() && std::isxdigit(static_cast<unsigned char>(url[j]))) ++j;
+            const bool segmentEnds = j == url.size() || url[j] == '/' || url[j] == '?';
+            if (j - i - 1 == 32 && segmentEnds) {
+                out += "/***";
+                i = j;
+                continue;
+            }
+        }
+        out += url[i++];
+    }
+    return out;
+}
+
+void TracedHttp::get(const std::string& url,
+                     std::function<void(const platform::HttpResponse&)> done)
+{
+    platform::Trace* trace = &m_trace;
+    m_inner.get(url, [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
+        trace->event("http GET " + TracedBrowser::maskSecrets(url) + " -> " +
+                     std::to_string(r.status) + " redirected=" + (r.redirected ? "1" : "0"));
+        if (done) done(r);
+    });
+}
+
+}  // namespace automation

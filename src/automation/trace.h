@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace automation {
+
+// The automation trace: one "MS EVENT ARGS" line per book event, MS the whole book time in
+// milliseconds. The book's events and its debug log ("log TEXT") arrive here, are kept for the
+// script's expectations, and are written to a stream when one is given.
+class TraceRecorder : public platform::Trace, public platform::Log {
+public:
+    struct Entry {
+        long long ms;
+        std::string text;  // "play soundKelmoV03 intro", "log hit"
+    };
+
+    explicit TraceRecorder(std::function<double()> clock);
+
+    void event(const std::string& text) override;
+    void line(const std::string& text) override;
+
+    // Each line is also written (and flushed) here; null writes nothing.
+    void setOutput(std::ostream* out) { m_out = out; }
+
+    const std::vector<Entry>& entries() const { return m_entries; }
+    static std::string format(const Entry& e);
+
+private:
+    std::function<double()> m_clock;
+    std::vector<Entry> m_entries;
+    std::ostream* m_out = nullptr;
+};
+
+// Browser and web view calls, written to the trace instead of opening anything.
+class TracedBrowser : public platform::Browser, public platform::WebView {
+public:
+    explicit TracedBrowser(platform::Trace& trace) : m_trace(trace) {}
+    void open(const std::string& url) override;
+    void show(const std::string& url, const platform::Viewport& viewport) override;
+    void hide() override {}
+
+    // The store's access key (a path segment of 32 hex digits) is shown as ***.
+    static std::string maskSecrets(const std::string& url);
+
+private:
+    platform::Trace& m_trace;
+};
+
+// Wraps the device's HTTP so each delivered answer leaves an "http GET URL -> STATUS" line.
+class TracedHttp : public platform::Http {
+public:
+    TracedHttp(platform::Http& inner, platform::Trace& trace) : m_inner(inner), m_trace(trace) {}
+    void get(const std::string& url,
+             std::function<void(const platform::HttpResponse&)> done) override;
+    void pump() override { m_inner.pump(); }
+    bool pending() const override { return m_inner.pending(); }
+
+private:
+    platform::Http& m_inner;
+    platform::Trace& m_trace;
+};
+
+}  // namespace automation
