@@ -45,6 +45,7 @@ private:
 
     platform::Device& m_device;
     rt::Stage m_stage;
+    rt::ClipPtr m_root;
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;
     bool m_exit = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ struct Env {
     // mode the runtime has; scenes still ask for it where the book's set-ups do.
     static void useTouchPointMode() {}
     static bool ready();
+    // Ends the application after the current handler (the quit dialog's yes, a second Back).
+    static void exitApplication();
 
 private:
     friend class Book;
-    static void set(platform::Device* device, rt::Stage* stage);
+    static void set(platform::Device* device, rt::Stage* stage, std::function<void()> exit);
 };
 
 }  // namespace book

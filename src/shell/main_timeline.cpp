@@ -1,0 +1,334 @@
+#include "shell/main_timeline.h"
+
+#include <array>
+#include <string>
+
+#include "platform/device.h"
+#include "runtime/scene_file.h"
+#include "runtime/stage.h"
+#include "shell/env.h"
+#include "shell/language.h"
+#include "shell/refs.h"
+#include "sound/sound_catalogue.h"
+
+namespace book {
+
+namespace {
+
+constexpr double kOptionHiddenY = -657;
+constexpr double kOptionShownY = 266;
+constexpr const char* kQuitFile = "scenes/quit-50fps.json";
+constexpr const char* kQuitSymbol = "quitDialog";
+constexpr const char* kBanner = "banner";
+
+void trace(const std::string& text)
+{
+    if (Env::ready() && Env::device().trace) Env::device().trace->event(text);
+}
+
+}  // namespace
+
+// One story frame of the root timeline: its story clip, page counter and button handlers.
+struct StoryFrame {
+    int frame;
+    const char* clip;
+    int MainTimeline::*counter;
+    const char* onNext;
+    const char* onPrev;
+};
+
+namespace {
+
+const std::array<StoryFrame, 5> kStories{{
+    {21, "histoire001Clip", &MainTimeline::i, "onTouchTapNextBtn", "onTouchTapprevBtn"},
+    {31, "histoire002Clip", &MainTimeline::i02, "onTouchTapNextBtn02", "onTouchTapprevBtn02"},
+    {41, "histoire003Clip", &MainTimeline::i03, "onTouchTapNextBtn03", "onTouchTapprevBtn03"},
+    {51, "histoire004Clip", &MainTimeline::i04, "onTouchTapNextBtn04", "onTouchTapprevBtn04"},
+    {61, "histoire005Clip", &MainTimeline::i05, "onTouchTapNextBtn05", "onTouchTapprevBtn05"},
+}};
+
+// Paging arms a tilt page on arrival (flag false) and disarms it on leaving (flag true).
+struct TiltRule {
+    int frame;  // story frame
+    int step;   // +1 next, -1 previous
+    int counter;
+    bool* flag;
+    bool value;
+};
+
+const std::array<TiltRule, 8> kTiltRules{{
+    {21, +1, 3, &RefsX::shakeIt04, false},
+    {21, +1, 4, &RefsX::shakeIt04, true},
+    {21, -1, 3, &RefsX::shakeIt04, false},
+    {21, -1, 2, &RefsX::shakeIt04, true},
+    {51, +1, 2, &RefsX::shakeIt03, false},
+    {51, +1, 3, &RefsX::shakeIt03, true},
+    {51, -1, 2, &RefsX::shakeIt03, false},
+    {51, -1, 1, &RefsX::shakeIt03, true},
+}};
+
+}  // namespace
+
+void MainTimeline::frameScript(int frame)
+{
+    if (!onStage()) {
+        m_pendingFrame = frame;
+        return;
+    }
+    std::string line = "screen " + std::to_string(frame);
+    if (symbol())
+        if (auto it = symbol()->labels.find(frame); it != symbol()->labels.end())
+            line += " " + it->second;
+    trace(line);
+
+    if (frame == 1) {
+        startUp();
+    } else if (frame == 11) {
+        mainMenuSetup();
+    } else if (frame == 71) {
+        setBannerVisible(false);
+    } else {
+        for (const auto& story : kStories)
+            if (story.frame == frame) storySetup(story);
+    }
+}
+
+void MainTimeline::attached()
+{
+    if (m_pendingFrame == 0) return;
+    const int frame = m_pendingFrame;
+    m_pendingFrame = 0;
+    frameScript(frame);
+}
+
+void MainTimeline::startUp()
+{
+    // Frame 1 is shown once per run; nothing ever jumps back to the logo.
+    if (m_startedUp) return;
+    m_startedUp = true;
+    // Exact-fit scaling of the stage is the window's own: it stretches 1024 x 768 to the screen.
+    stop();
+    addEventListener(
+        rt::EventType::EnterFrame, "onLogoEnterFrame",
+        [this](const rt::Event&) { onLogoEnterFrame(); }, weak_from_this());
+    Env::useTouchPointMode();
+    quitClick = false;
+    quitClip.reset();
+    curPt = {0, 0};
+    touchUtilise = false;
+    mouseUtilise = false;
+    addEventListener(
+        rt::EventType::TouchTap, "onBeginTouchPad",
+        [this](const rt::Event& e) { onBeginTouchPad(e); }, weak_from_this());
+    addEventListener(
+        rt::EventType::Click, "onClickTouchPad", [this](const rt::Event&) { onClickTouchPad(); },
+        weak_from_this());
+}
+
+void MainTimeline::onLogoEnterFrame()
+{
+    if (at("logoClip").currentLabel() != "stop_logo") return;
+    removeEventListener(rt::EventType::EnterFrame, "onLogoEnterFrame");
+    gotoAndStop("mainMenu");
+    soundKelmoV03::playintro();
+}
+
+void MainTimeline::mainMenuSetup()
+{
+    stop();
+    at("optionClip").setY(kOptionHiddenY);
+    // The promotion decides later whether the more-apps button shows; until then it stays hidden.
+    at("moreApps").setVisible(false);
+    at("option").addEventListener(
+        rt::EventType::Click, "onClickOption2", [this](const rt::Event&) { onClickOption2(); },
+        weak_from_this());
+}
+
+void MainTimeline::onClickOption2()
+{
+    rt::Clip& panel = at("optionClip");
+    panel.setY(kOptionShownY);
+    setBannerVisible(false);
+    soundKelmo::playonglets();
+    panel.addEventListener(
+        rt::EventType::Click, "onClickBtn_Close", [this](const rt::Event&) { onClickBtn_Close(); },
+        weak_from_this());
+}
+
+void MainTimeline::onClickBtn_Close()
+{
+    rt::Clip& panel = at("optionClip");
+    panel.setY(kOptionHiddenY);
+    setBannerVisible(true);
+    panel.removeEventListener(rt::EventType::Click, "onClickBtn_Close");
+    soundKelmo::playonglets();
+}
+
+void MainTimeline::setBannerVisible(bool visible)
+{
+    // The banner is added by the promotion, when the channel has one.
+    if (auto banner = findChild(kBanner)) banner->setVisible(visible);
+}
+
+void MainTimeline::storySetup(const StoryFrame& story)
+{
+    this->*story.counter = 1;
+    rt::Clip& next = at("nextBtn");
+    rt::Clip& prev = at("prevBtn");
+    for (const auto& other : kStories) {
+        next.removeEventListener(rt::EventType::Click, other.onNext);
+        prev.removeEventListener(rt::EventType::Click, other.onPrev);
+    }
+    const StoryFrame* s = &story;
+    next.addEventListener(
+        rt::EventType::Click, story.onNext, [this, s](const rt::Event&) { turnPage(*s, +1); },
+        weak_from_this());
+    prev.addEventListener(
+        rt::EventType::Click, story.onPrev, [this, s](const rt::Event&) { turnPage(*s, -1); },
+        weak_from_this());
+    setBannerVisible(false);
+}
+
+void MainTimeline::turnPage(const StoryFrame& story, int step)
+{
+    soundKelmoV03::playonglets();
+    rt::Clip& clip = at(story.clip);
+    if (step > 0)
+        clip.nextFrame();
+    else
+        clip.prevFrame();
+    int& counter = this->*story.counter;
+    counter += step;
+    if (counter > 4 || counter < 1) gotoAndStop("mainMenu");
+    for (const auto& rule : kTiltRules)
+        if (rule.frame == story.frame && rule.step == step && rule.counter == counter)
+            *rule.flag = rule.value;
+}
+
+void MainTimeline::handleDeactivate()
+{
+    SoundSystem::stopAll();
+}
+
+void MainTimeline::handleKeys()
+{
+    if (quitClick) {
+        Env::exitApplication();
+        return;
+    }
+    SoundSystem::stopAll();
+    soundKelmo::playquit();
+    loadQuitDialog();
+    quitClick = true;
+}
+
+void MainTimeline::loadQuitDialog()
+{
+    platform::Device& device = Env::device();
+    const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
+    if (!text) {
+        Env::log(std::string("quit dialog: cannot read ") + kQuitFile);
+        return;
+    }
+    rt::SceneError err;
+    const auto reader = [&device](const std::string& path) -> std::optional<std::string> {
+        return device.assets ? device.assets->read(path) : std::nullopt;
+    };
+    auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader);
+    if (!lib || !lib->contains(kQuitSymbol)) {
+        Env::log("quit dialog: " +
+                 (lib ? std::string("no symbol ") + kQuitSymbol : err.describe()));
+        return;
+    }
+    // Like any load, it completes as an event of its own: at the next frame tick at the earliest.
+    auto library = std::make_shared<rt::SymbolLibrary>(std::move(*lib));
+    m_quitLoading = true;
+    const uint64_t load = ++m_quitLoad;
+    rt::Scheduler& scheduler = Env::stage().scheduler();
+    const double now = scheduler.now();
+    const double next =
+        (static_cast<long long>(now / rt::Stage::kTickMs + 1e-9) + 1) * rt::Stage::kTickMs;
+    auto self = std::static_pointer_cast<MainTimeline>(shared_from_this());
+    scheduler.after(
+        next - now,
+        [self, library, load] {
+            if (load == self->m_quitLoad) self->onquitLoader(library);
+        },
+        self);
+}
+
+void MainTimeline::onquitLoader(std::shared_ptr<rt::SymbolLibrary> library)
+{
+    m_quitLoading = false;
+    rt::Stage& stage = Env::stage();
+    auto content = stage.create(*library, kQuitSymbol);
+    if (!content) return;
+    quitClip = content;
+    stage.root().addChild(content);
+    rt::Clip& quit = content->at("quit");
+    quit.at("ACToui").addEventListener(
+        rt::EventType::TouchBegin, "onTouchBeginACToui",
+        [this](const rt::Event&) { onTouchBeginACToui(); }, weak_from_this());
+    quit.at("ACTnon").addEventListener(
+        rt::EventType::TouchBegin, "onTouchBeginACTnon",
+        [this](const rt::Event&) { onTouchBeginACTnon(); }, weak_from_this());
+}
+
+void MainTimeline::onTouchBeginACToui()
+{
+    Env::exitApplication();
+}
+
+void MainTimeline::onTouchBeginACTnon()
+{
+    if (quitClip && quitClip->parent()) quitClip->parent()->removeChild(quitClip);
+    SoundSystem::stopAll();
+    quitClip.reset();
+    quitClick = false;
+}
+
+void MainTimeline::onBeginTouchPad(const rt::Event& e)
+{
+    curPt = {e.stageX, e.stageY};
+    touchUtilise = true;
+    onClickBeginTouchPad();
+}
+
+void MainTimeline::onClickTouchPad()
+{
+    mouseUtilise = true;
+    onClickBeginTouchPad();
+}
+
+void MainTimeline::onClickBeginTouchPad()
+{
+    rt::Clip& pad = at("touchPad");
+    if (touchUtilise) {
+        pad.setPosition(curPt.x, curPt.y);
+    } else if (mouseUtilise) {
+        const rt::Point p = globalToLocal(Env::stage().pointer());
+        pad.setPosition(p.x, p.y);
+    }
+    pad.gotoAndPlay(2);
+    touchUtilise = false;
+    mouseUtilise = false;
+}
+
+void quit_1::setup()
+{
+    stop();
+    Env::useTouchPointMode();
+    langueCourante = Env::systemLanguage();
+    selectLanguageVariant(*this, "texte", langueCourante);
+    at("ACTnon").addEventListener(
+        rt::EventType::TouchTap, "onTouchTapACTnon",
+        [this](const rt::Event&) { onTouchTapACTnon(); }, weak_from_this());
+}
+
+void quit_1::onTouchTapACTnon()
+{
+    at("non").gotoAndPlay(2);
+    soundKelmo::playonglets();
+}
+
+}  // namespace book

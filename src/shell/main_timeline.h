@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+
+#include "runtime/clip.h"
+#include "runtime/geometry.h"
+#include "runtime/symbol.h"
+
+namespace book {
+
+struct StoryFrame;
+
+// The root timeline `kelmoBook3`: the book's screens are its frames, and its behaviour is the
+// glue between them (start-up, the logo, page turning, the options panel, Back and deactivation,
+// the touch ripple, the quit dialog).
+class MainTimeline : public rt::Clip {
+public:
+    // Page counters of stories 1 to 5.
+    int i = 1, i02 = 1, i03 = 1, i04 = 1, i05 = 1;
+    bool quitClick = false;
+    rt::ClipPtr quitClip;
+    rt::Point curPt;
+    bool touchUtilise = false;
+    bool mouseUtilise = false;
+
+    void frameScript(int frame) override;
+    // The book placed this clip on the stage: a frame script that ran before runs now.
+    void attached();
+
+    void handleKeys();
+    void handleDeactivate();
+    // Whether the quit dialog's scene file is still on its way.
+    bool quitLoading() const { return m_quitLoading; }
+
+private:
+    void startUp();
+    void mainMenuSetup();
+    void storySetup(const StoryFrame& story);
+    void turnPage(const StoryFrame& story, int step);
+    void setBannerVisible(bool visible);
+
+    void onLogoEnterFrame();
+    void onClickOption2();
+    void onClickBtn_Close();
+    void onBeginTouchPad(const rt::Event& e);
+    void onClickTouchPad();
+    void onClickBeginTouchPad();
+    void loadQuitDialog();
+    void onquitLoader(std::shared_ptr<rt::SymbolLibrary> library);
+    void onTouchBeginACToui();
+    void onTouchBeginACTnon();
+
+    int m_pendingFrame = 0;
+    bool m_startedUp = false;
+    bool m_quitLoading = false;
+    uint64_t m_quitLoad = 0;  // tells a load of an earlier dialog from the current one
+};
+
+// The quit dialog `quit_1` of the scene file quit-50fps: selects its language and animates its
+// `non` target on a completed tap.
+class quit_1 : public rt::Clip {
+public:
+    std::string langueCourante;
+    void setup() override;
+
+private:
+    void onTouchTapACTnon();
+};
+
+}  // namespace book

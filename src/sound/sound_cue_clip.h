@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "runtime/clip.h"
+
+namespace book {
+
+// A small clip that sounds cues of the main catalogue when its playhead enters given frames,
+// and comes to rest on a stop frame, or back on frame 1. It keeps nothing of its own.
+struct SoundCueClipDef {
+    struct Cue {
+        int frame;
+        void (*play)();
+    };
+    const char* symbol;  // the class name: symbol name, underscore, symbol number
+    std::vector<Cue> cues;
+    std::vector<int> stops;
+};
+
+class SoundCueClip : public rt::Clip {
+public:
+    explicit SoundCueClip(const SoundCueClipDef& def) : m_def(&def) {}
+    void frameScript(int frame) override;
+
+private:
+    const SoundCueClipDef* m_def;
+};
+
+// The family: every sound-cue clip class bound by the book.
+const std::vector<SoundCueClipDef>& soundCueClips();
+
+}  // namespace book
