@@ -1,0 +1,834 @@
+#include "runtime/scene_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace rt {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMaxFrames = 100000;
+// Scene files are shallow; a deeper one is garbage, refused before it costs a deep recursion.
+constexpr int kMaxDepth = 64;
+
+// A fault inside one symbol, caught at the entry points and turned into a SceneError.
+struct Fault {
+    std::string field;
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& field, std::string message)
+{
+    throw Fault{field, std::move(message)};
+}
+
+std::string joinField(const std::string& base, const std::string& key)
+{
+    return base.empty() ? key : base + "." + key;
+}
+
+std::string indexField(const std::string& base, size_t i)
+{
+    return base + "[" + std::to_string(i) + "]";
+}
+
+const char* typeName(const Json& v)
+{
+    return v.type_name();
+}
+
+// --- SVG well-formedness ---------------------------------------------------------------------
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameEnd(char c)
+{
+    return isSpace(c) || c == '/' || c == '>' || c == '=';
+}
+
+// A reference inside the document ("#id") is fine; anything else would reach outside the asset.
+bool isLocalRef(std::string_view v)
+{
+    size_t i = 0;
+    while (i < v.size() && (isSpace(v[i]) || v[i] == '\'' || v[i] == '"')) ++i;
+    return i < v.size() && v[i] == '#';
+}
+
+std::string checkUrls(std::string_view text)
+{
+    const std::string low = lower(text);
+    if (low.find("@import") != std::string::npos) return "style imports are not allowed";
+    for (size_t p = low.find("url("); p != std::string::npos; p = low.find("url(", p + 4))
+        if (!isLocalRef(text.substr(p + 4))) return "external url() reference";
+    return {};
+}
+
+// Parses a length such as "1024" or "1024px"; 0 when it is not a plain positive length.
+double parseLength(const std::string& v)
+{
+    const char* begin = v.c_str();
+    char* end = nullptr;
+    const double d = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(d) || d <= 0) return 0;
+    std::string unit(end);
+    while (!unit.empty() && isSpace(unit.back())) unit.pop_back();
+    return unit.empty() || unit == "px" ? d : 0;
+}
+
+std::optional<Rect> parseViewBox(const std::string& v)
+{
+    double n[4];
+    const char* p = v.c_str();
+    for (double& x : n) {
+        while (*p && (isSpace(*p) || *p == ',')) ++p;
+        char* end = nullptr;
+        x = std::strtod(p, &end);
+        if (end == p || !std::isfinite(x)) return std::nullopt;
+        p = end;
+    }
+    while (*p && isSpace(*p)) ++p;
+    if (*p || n[2] <= 0 || n[3] <= 0) return std::nullopt;
+    return Rect{n[0], n[1], n[2], n[3]};
+}
+
+// Scans the document once; on success fills `size` with the view box (or 0, 0, width, height).
+std::string scanSvg(std::string_view s, Rect* size)
+{
+    const size_t n = s.size();
+    size_t i = 0;
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    std::vector<std::string> open;
+    bool rootSeen = false, rootClosed = false;
+    auto skipPast = [&](std::string_view end) -> bool {
+        const size_t p = s.find(end, i);
+        if (p == std::string_view::npos) return false;
+        i = p + end.size();
+        return true;
+    };
+    while (i < n) {
+        if (s[i] != '<') {
+            const size_t next = std::min(s.find('<', i), n);
+            const std::string_view chunk = s.substr(i, next - i);
+            if (open.empty() &&
+                !std::all_of(chunk.begin(), chunk.end(), [](char c) { return isSpace(c); }))
+                return "text outside the root element";
+            if (auto e = checkUrls(chunk); !e.empty()) return e;
+            i = next;
+            continue;
+        }
+        const std::string_view rest = s.substr(i);
+        if (rest.starts_with("<?")) {
+            if (!skipPast("?>")) return "unterminated processing instruction";
+        } else if (rest.starts_with("<!--")) {
+            i += 4;
+            if (!skipPast("-->")) return "unterminated comment";
+        } else if (rest.starts_with("<![CDATA[")) {
+            if (open.empty()) return "character data outside the root element";
+            const size_t start = i + 9;
+            if (!skipPast("]]>")) return "unterminated character data";
+            if (auto e = checkUrls(s.substr(start, i - start)); !e.empty()) return e;
+        } else if (rest.starts_with("<!")) {
+            const size_t start = i;
+            if (rootSeen) return "declaration inside the document";
+            if (!skipPast(">")) return "unterminated declaration";
+            if (s.substr(start, i - start).find('[') != std::string_view::npos)
+                return "document type with an internal subset";
+        } else if (rest.starts_with("</")) {
+            i += 2;
+            const size_t start = i;
+            while (i < n && !isNameEnd(s[i])) ++i;
+            const std::string name(s.substr(start, i - start));
+            while (i < n && isSpace(s[i])) ++i;
+            if (i >= n || s[i] != '>') return "malformed closing tag </" + name + ">";
+            ++i;
+            if (open.empty()) return "closing tag </" + name + "> without an opening tag";
+            if (open.back() != name)
+                return "closing tag </" + name + "> does not match <" + open.back() + ">";
+            open.pop_back();
+            if (open.empty()) rootClosed = true;
+        } else {
+            ++i;
+            const size_t start = i;
+            while (i < n && !isNameEnd(s[i])) ++i;
+            const std::string name(s.substr(start, i - start));
+            if (name.empty() || name.find('<') != std::string::npos) return "malformed tag";
+            if (rootClosed) return "element <" + name + "> after the root element";
+            const bool isRoot = !rootSeen;
+            if (isRoot && name != "svg") return "root element is <" + name + ">, not <svg>";
+            rootSeen = true;
+            if (lower(name) == "script") return "scripts are not allowed";
+            std::map<std::string, std::string> attrs;
+            bool selfClosing = false;
+            for (;;) {
+                while (i < n && isSpace(s[i])) ++i;
+                if (i >= n) return "unterminated tag <" + name + ">";
+                if (s[i] == '>') {
+                    ++i;
+                    break;
+                }
+                if (s[i] == '/') {
+                    if (i + 1 >= n || s[i + 1] != '>') return "malformed tag <" + name + ">";
+                    i += 2;
+                    selfClosing = true;
+                    break;
+                }
+                const size_t a = i;
+                while (i < n && !isNameEnd(s[i]) && s[i] != '"' && s[i] != '\'') ++i;
+                const std::string attr(s.substr(a, i - a));
+                if (attr.empty()) return "malformed attribute in <" + name + ">";
+                while (i < n && isSpace(s[i])) ++i;
+                if (i >= n || s[i] != '=') return "attribute " + attr + " has no value";
+                ++i;
+                while (i < n && isSpace(s[i])) ++i;
+                if (i >= n || (s[i] != '"' && s[i] != '\''))
+                    return "attribute " + attr + " is not quoted";
+                const char quote = s[i++];
+                const size_t v = i;
+                while (i < n && s[i] != quote) ++i;
+                if (i >= n) return "unterminated attribute " + attr;
+                const std::string value(s.substr(v, i - v));
+                ++i;
+                const std::string low = lower(attr);
+                if (low.starts_with("on")) return "event handler attribute " + attr;
+                if ((low == "href" || low.ends_with(":href")) && !isLocalRef(value))
+                    return "external reference " + attr + "=\"" + value + "\"";
+                if (auto e = checkUrls(value); !e.empty()) return e;
+                attrs[attr] = value;
+            }
+            if (isRoot) {
+                if (auto it = attrs.find("viewBox"); it != attrs.end()) {
+                    auto box = parseViewBox(it->second);
+                    if (!box) return "malformed viewBox \"" + it->second + "\"";
+                    *size = *box;
+                } else {
+                    const double w = attrs.count("width") ? parseLength(attrs["width"]) : 0;
+                    const double h = attrs.count("height") ? parseLength(attrs["height"]) : 0;
+                    if (w <= 0 || h <= 0)
+                        return "the <svg> root has neither a viewBox nor a width and height";
+                    *size = Rect{0, 0, w, h};
+                }
+            }
+            if (selfClosing) {
+                if (isRoot) rootClosed = true;
+            } else {
+                open.push_back(name);
+            }
+        }
+    }
+    if (!rootSeen) return "no <svg> root element";
+    if (!open.empty()) return "unclosed <" + open.back() + ">";
+    return {};
+}
+
+// An asset path from content must not leave the asset folder.
+bool isSafeAssetPath(const std::string& p)
+{
+    if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos ||
+        p.find(':') != std::string::npos || p.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = p.find('/', start);
+        const std::string part = p.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+// --- JSON nesting guard ------------------------------------------------------------------------
+
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// --- Symbols -----------------------------------------------------------------------------------
+
+class SymbolParser {
+public:
+    SymbolParser(const AssetReader& readAsset) : m_readAsset(readAsset) {}
+
+    SymbolDef parse(const std::string& name, const Json& v)
+    {
+        SymbolDef def;
+        def.name = name;
+        const Json& obj = object(v, "");
+        allowOnly(obj, "",
+                  {"frames", "labels", "stops", "children", "art", "shape", "hit", "text"});
+        if (auto* f = member(obj, "frames")) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
+        if (auto* l = member(obj, "labels")) parseLabels(*l, def);
+        if (auto* s = member(obj, "stops")) {
+            const Json& arr = array(*s, "stops");
+            for (size_t i = 0; i < arr.size(); ++i)
+                def.stops.push_back(integer(arr[i], indexField("stops", i), 1, def.frameCount));
+        }
+        if (auto* c = member(obj, "children")) {
+            const Json& arr = array(*c, "children");
+            for (size_t i = 0; i < arr.size(); ++i)
+                def.children.push_back(
+                    parsePlacement(arr[i], indexField("children", i), def.frameCount));
+        }
+        if (auto* s = member(obj, "shape")) def.art.shape = parseShape(*s, "shape");
+        if (auto* h = member(obj, "hit")) def.hit = parseShape(*h, "hit");
+        if (auto* a = member(obj, "art")) parseArt(*a, def.art);
+        if (auto* t = member(obj, "text")) {
+            def.art.text = parseText(*t);
+            if (static_cast<int>(def.art.text->frames.size()) > def.frameCount)
+                fail("text.frames", "text has " + std::to_string(def.art.text->frames.size()) +
+                                        " frames but the symbol only " +
+                                        std::to_string(def.frameCount));
+        }
+        return def;
+    }
+
+private:
+    const AssetReader& m_readAsset;
+
+    static const Json* member(const Json& obj, const char* key)
+    {
+        auto it = obj.find(key);
+        return it == obj.end() ? nullptr : &*it;
+    }
+
+    static void allowOnly(const Json& obj, const std::string& base,
+                          std::initializer_list<const char*> keys)
+    {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (std::none_of(keys.begin(), keys.end(),
+                             [&](const char* k) { return it.key() == k; }))
+                fail(joinField(base, it.key()), "unknown field");
+        }
+    }
+
+    static const Json& object(const Json& v, const std::string& field)
+    {
+        if (!v.is_object()) fail(field, std::string("expected an object, got ") + typeName(v));
+        return v;
+    }
+
+    static const Json& array(const Json& v, const std::string& field)
+    {
+        if (!v.is_array()) fail(field, std::string("expected an array, got ") + typeName(v));
+        return v;
+    }
+
+    static double number(const Json& v, const std::string& field)
+    {
+        if (!v.is_number()) fail(field, std::string("expected a number, got ") + typeName(v));
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) fail(field, "number out of range");
+        return d;
+    }
+
+    static double numberIn(const Json& v, const std::string& field, double lo, double hi)
+    {
+        const double d = number(v, field);
+        if (d < lo || d > hi)
+            fail(field, "expected " + num(lo) + " to " + num(hi) + ", got " + num(d));
+        return d;
+    }
+
+    static std::string num(double d)
+    {
+        std::string s = std::to_string(d);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+
+    static int integer(const Json& v, const std::string& field, int lo, int hi)
+    {
+        if (!v.is_number_integer())
+            fail(field, std::string("expected an integer, got ") + typeName(v));
+        const bool negative = v.is_number_unsigned() ? false : v.get<int64_t>() < 0;
+        const int64_t i =
+            negative ? v.get<int64_t>()
+                     : static_cast<int64_t>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX));
+        if (i < lo || i > hi)
+            fail(field, "frame " + std::to_string(i) + " out of range " + std::to_string(lo) +
+                            ".." + std::to_string(hi));
+        return static_cast<int>(i);
+    }
+
+    static std::string string(const Json& v, const std::string& field)
+    {
+        if (!v.is_string()) fail(field, std::string("expected a string, got ") + typeName(v));
+        return v.get<std::string>();
+    }
+
+    static bool boolean(const Json& v, const std::string& field)
+    {
+        if (!v.is_boolean()) fail(field, std::string("expected a boolean, got ") + typeName(v));
+        return v.get<bool>();
+    }
+
+    static uint32_t colour(const Json& v, const std::string& field)
+    {
+        const std::string s = string(v, field);
+        if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            }))
+            fail(field, "expected a colour \"#rrggbb\", got \"" + s + "\"");
+        return static_cast<uint32_t>(std::strtoul(s.c_str() + 1, nullptr, 16));
+    }
+
+    static std::vector<double> numbers(const Json& v, const std::string& field, size_t count)
+    {
+        const Json& arr = array(v, field);
+        if (arr.size() != count)
+            fail(field, "expected " + std::to_string(count) + " numbers, got " +
+                            std::to_string(arr.size()));
+        std::vector<double> out;
+        for (size_t i = 0; i < count; ++i) out.push_back(number(arr[i], indexField(field, i)));
+        return out;
+    }
+
+    static Rect box(const Json& v, const std::string& field)
+    {
+        const auto n = numbers(v, field, 4);
+        if (n[2] <= 0 || n[3] <= 0) fail(field, "width and height must be positive");
+        return {n[0], n[1], n[2], n[3]};
+    }
+
+    static void parseLabels(const Json& v, SymbolDef& def)
+    {
+        const Json& obj = object(v, "labels");
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            const std::string field = "labels." + it.key();
+            if (it.key().empty()) fail(field, "empty label");
+            const int frame = integer(it.value(), field, 1, def.frameCount);
+            if (!def.labels.emplace(frame, it.key()).second)
+                fail(field, "frame " + std::to_string(frame) + " already has the label \"" +
+                                def.labels[frame] + "\"");
+        }
+    }
+
+    static void transform(const Json& obj, const std::string& base, Keyframe& k)
+    {
+        if (auto* v = member(obj, "x")) k.x = number(*v, joinField(base, "x"));
+        if (auto* v = member(obj, "y")) k.y = number(*v, joinField(base, "y"));
+        if (auto* v = member(obj, "scale"))
+            k.scaleX = k.scaleY = number(*v, joinField(base, "scale"));
+        if (auto* v = member(obj, "scaleX")) k.scaleX = number(*v, joinField(base, "scaleX"));
+        if (auto* v = member(obj, "scaleY")) k.scaleY = number(*v, joinField(base, "scaleY"));
+        if (auto* v = member(obj, "rotation")) k.rotation = number(*v, joinField(base, "rotation"));
+        if (auto* v = member(obj, "alpha")) k.alpha = numberIn(*v, joinField(base, "alpha"), 0, 1);
+    }
+
+    static Placement parsePlacement(const Json& v, const std::string& base, int parentFrames)
+    {
+        const Json& obj = object(v, base);
+        allowOnly(obj, base, {"name", "symbol", "frames", "visible", "at", "keys"});
+        Placement p;
+        auto* name = member(obj, "name");
+        if (!name) fail(joinField(base, "name"), "missing");
+        p.name = string(*name, joinField(base, "name"));
+        if (p.name.empty()) fail(joinField(base, "name"), "empty instance name");
+        auto* symbol = member(obj, "symbol");
+        if (!symbol) fail(joinField(base, "symbol"), "missing");
+        p.symbol = string(*symbol, joinField(base, "symbol"));
+        p.firstFrame = 1;
+        p.lastFrame = parentFrames;
+        if (auto* f = member(obj, "frames")) {
+            const std::string field = joinField(base, "frames");
+            const Json& range = array(*f, field);
+            if (range.size() != 2) fail(field, "expected [first, last]");
+            p.firstFrame = integer(range[0], indexField(field, 0), 1, parentFrames);
+            p.lastFrame = integer(range[1], indexField(field, 1), 1, parentFrames);
+            if (p.firstFrame > p.lastFrame)
+                fail(field, "first frame " + std::to_string(p.firstFrame) + " after last frame " +
+                                std::to_string(p.lastFrame));
+        }
+        if (auto* vis = member(obj, "visible"))
+            p.visible = boolean(*vis, joinField(base, "visible"));
+        auto* at = member(obj, "at");
+        auto* keys = member(obj, "keys");
+        if (at && keys) fail(joinField(base, "at"), "give either at or keys, not both");
+        Keyframe k;
+        k.frame = p.firstFrame;
+        if (at) {
+            const std::string field = joinField(base, "at");
+            allowOnly(object(*at, field), field,
+                      {"x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha"});
+            transform(*at, field, k);
+        }
+        if (!keys) {
+            p.keyframes.push_back(k);
+            return p;
+        }
+        const std::string keysField = joinField(base, "keys");
+        const Json& arr = array(*keys, keysField);
+        if (arr.empty()) fail(keysField, "no keyframes");
+        for (size_t i = 0; i < arr.size(); ++i) {
+            const std::string field = indexField(keysField, i);
+            const Json& key = object(arr[i], field);
+            allowOnly(
+                key, field,
+                {"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"});
+            auto* frame = member(key, "frame");
+            if (!frame) fail(joinField(field, "frame"), "missing");
+            // Values left out carry over from the previous keyframe; tween never does.
+            k.frame = integer(*frame, joinField(field, "frame"), p.firstFrame, p.lastFrame);
+            k.tween = false;
+            if (!p.keyframes.empty() && k.frame <= p.keyframes.back().frame)
+                fail(joinField(field, "frame"), "keyframes must be in increasing frame order");
+            transform(key, field, k);
+            if (auto* t = member(key, "tween")) k.tween = boolean(*t, joinField(field, "tween"));
+            p.keyframes.push_back(k);
+        }
+        // The child exists from its first frame; before its first keyframe it holds that pose.
+        if (p.keyframes.front().frame > p.firstFrame) {
+            Keyframe hold = p.keyframes.front();
+            hold.frame = p.firstFrame;
+            hold.tween = false;
+            p.keyframes.insert(p.keyframes.begin(), hold);
+        }
+        return p;
+    }
+
+    static Graphics parseShape(const Json& v, const std::string& base)
+    {
+        Graphics g;
+        const Json& arr = array(v, base);
+        for (size_t i = 0; i < arr.size(); ++i) {
+            const std::string field = indexField(base, i);
+            const Json& obj = object(arr[i], field);
+            allowOnly(obj, field, {"rect", "ellipse", "circle", "polygon", "color", "opacity"});
+            ShapePrimitive prim;
+            int kinds = 0;
+            if (auto* r = member(obj, "rect")) {
+                prim.kind = ShapePrimitive::Kind::Rect;
+                prim.box = box(*r, joinField(field, "rect"));
+                ++kinds;
+            }
+            if (auto* e = member(obj, "ellipse")) {
+                prim.kind = ShapePrimitive::Kind::Ellipse;
+                prim.box = box(*e, joinField(field, "ellipse"));
+                ++kinds;
+            }
+            if (auto* c = member(obj, "circle")) {
+                const std::string cf = joinField(field, "circle");
+                const auto n = numbers(*c, cf, 3);
+                if (n[2] <= 0) fail(cf, "radius must be positive");
+                prim.kind = ShapePrimitive::Kind::Ellipse;
+                prim.box = {n[0] - n[2], n[1] - n[2], 2 * n[2], 2 * n[2]};
+                ++kinds;
+            }
+            if (auto* p = member(obj, "polygon")) {
+                const std::string pf = joinField(field, "polygon");
+                const Json& pts = array(*p, pf);
+                if (pts.size() < 3) fail(pf, "a polygon needs at least 3 points");
+                prim.kind = ShapePrimitive::Kind::Polygon;
+                for (size_t j = 0; j < pts.size(); ++j) {
+                    const auto xy = numbers(pts[j], indexField(pf, j), 2);
+                    prim.points.push_back({xy[0], xy[1]});
+                }
+                ++kinds;
+            }
+            if (kinds != 1) fail(field, "expected exactly one of rect, ellipse, circle, polygon");
+            if (auto* c = member(obj, "color")) prim.color = colour(*c, joinField(field, "color"));
+            if (auto* o = member(obj, "opacity"))
+                prim.opacity = numberIn(*o, joinField(field, "opacity"), 0, 1);
+            g.add(std::move(prim));
+        }
+        return g;
+    }
+
+    void parseArt(const Json& v, Art& art)
+    {
+        const Json& obj = object(v, "art");
+        allowOnly(obj, "art", {"svg", "box"});
+        auto* svg = member(obj, "svg");
+        if (!svg) fail("art.svg", "missing");
+        art.svg = string(*svg, "art.svg");
+        if (!isSafeAssetPath(art.svg))
+            fail("art.svg", "\"" + art.svg + "\" is not a path inside the asset folder");
+        const auto text = m_readAsset ? m_readAsset(art.svg) : std::nullopt;
+        if (!text) fail("art.svg", "cannot read \"" + art.svg + "\"");
+        Rect viewBox;
+        if (auto e = scanSvg(*text, &viewBox); !e.empty())
+            fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + e);
+        art.svgBox = viewBox;
+        if (auto* b = member(obj, "box")) art.svgBox = box(*b, "art.box");
+    }
+
+    static TextArt parseText(const Json& v)
+    {
+        const Json& obj = object(v, "text");
+        allowOnly(obj, "text", {"frames", "font", "size", "color", "box", "align", "lineHeight"});
+        TextArt t;
+        auto* frames = member(obj, "frames");
+        if (!frames) fail("text.frames", "missing");
+        const Json& arr = array(*frames, "text.frames");
+        if (arr.empty()) fail("text.frames", "no text");
+        for (size_t i = 0; i < arr.size(); ++i)
+            t.frames.push_back(string(arr[i], indexField("text.frames", i)));
+        if (auto* f = member(obj, "font")) {
+            t.font = string(*f, "text.font");
+            if (t.font != "sans" && t.font != "ja" && t.font != "ko" && t.font != "zh")
+                fail("text.font", "unknown font \"" + t.font + "\" (sans, ja, ko, zh)");
+        }
+        if (auto* s = member(obj, "size")) t.size = numberIn(*s, "text.size", 1, 500);
+        if (auto* c = member(obj, "color")) t.color = colour(*c, "text.color");
+        auto* b = member(obj, "box");
+        if (!b) fail("text.box", "missing");
+        t.box = box(*b, "text.box");
+        if (auto* a = member(obj, "align")) {
+            const std::string align = string(*a, "text.align");
+            if (align == "left")
+                t.align = TextArt::Align::Left;
+            else if (align == "center")
+                t.align = TextArt::Align::Center;
+            else if (align == "right")
+                t.align = TextArt::Align::Right;
+            else
+                fail("text.align", "unknown alignment \"" + align + "\" (left, center, right)");
+        }
+        if (auto* l = member(obj, "lineHeight"))
+            t.lineHeight = numberIn(*l, "text.lineHeight", 0.5, 5);
+        return t;
+    }
+};
+
+// Finds a symbol that contains itself, which would build clips without end. Only edges between
+// symbols of `lib` are followed.
+std::optional<SceneError> findCycle(const SymbolLibrary& lib)
+{
+    std::map<std::string, int> state;  // 1 on the current path, 2 done
+    std::vector<std::string> names;
+    for (const auto& [name, def] : lib.symbols()) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::optional<SceneError> found;
+    std::function<void(const SymbolDef&)> visit = [&](const SymbolDef& def) {
+        state[def.name] = 1;
+        for (size_t i = 0; i < def.children.size() && !found; ++i) {
+            const SymbolDef* child = lib.find(def.children[i].symbol);
+            if (!child) continue;
+            const int s = state[child->name];
+            if (s == 1)
+                found = SceneError{def.file, def.name, indexField("children", i) + ".symbol",
+                                   "symbol '" + child->name + "' contains itself"};
+            else if (s == 0)
+                visit(*child);
+        }
+        state[def.name] = 2;
+    };
+    for (const auto& name : names)
+        if (!found && state[name] == 0) visit(*lib.find(name));
+    return found;
+}
+
+}  // namespace
+
+std::string SceneError::describe() const
+{
+    std::string out = file;
+    if (!symbol.empty()) out += ": symbol " + symbol;
+    if (!field.empty()) out += ": field " + field;
+    return out + ": " + message;
+}
+
+std::string checkSvg(std::string_view svg)
+{
+    Rect size;
+    try {
+        return scanSvg(svg, &size);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
+                                            SceneError& err, const AssetReader& readAsset,
+                                            const std::function<bool(const std::string&)>& known)
+{
+    err = SceneError{fileName, {}, {}, {}};
+    try {
+        if (nestsTooDeep(text)) {
+            err.message = "nested too deeply";
+            return std::nullopt;
+        }
+        // A key given twice would silently drop one of them; catch it while parsing.
+        std::vector<std::set<std::string>> keysAt;
+        std::string duplicate, duplicateSymbol;
+        Json doc = Json::parse(
+            text.begin(), text.end(), [&](int depth, Json::parse_event_t event, Json& parsed) {
+                if (event == Json::parse_event_t::object_start) {
+                    keysAt.resize(depth + 1);
+                    keysAt[depth].clear();
+                } else if (event == Json::parse_event_t::key && depth >= 1 && duplicate.empty()) {
+                    const std::string key = parsed.get<std::string>();
+                    if (!keysAt[depth - 1].insert(key).second) duplicate = key;
+                    if (depth == 2 && !duplicate.empty()) duplicateSymbol = key;
+                }
+                return true;
+            });
+        if (!duplicate.empty()) {
+            err.symbol = duplicateSymbol;
+            err.message = "key \"" + duplicate + "\" given twice";
+            return std::nullopt;
+        }
+        if (!doc.is_object()) {
+            err.message = std::string("expected an object, got ") + typeName(doc);
+            return std::nullopt;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() != "symbols") {
+                err.field = it.key();
+                err.message = "unknown field";
+                return std::nullopt;
+            }
+        }
+        auto symbols = doc.find("symbols");
+        if (symbols == doc.end() || !symbols->is_object()) {
+            err.field = "symbols";
+            err.message = "expected an object of symbols";
+            return std::nullopt;
+        }
+        SymbolLibrary lib;
+        SymbolParser parser(readAsset);
+        for (auto it = symbols->begin(); it != symbols->end(); ++it) {
+            err.symbol = it.key();
+            if (it.key().empty()) {
+                err.message = "empty symbol name";
+                return std::nullopt;
+            }
+            SymbolDef def = parser.parse(it.key(), it.value());
+            def.file = fileName;
+            lib.add(std::move(def));
+        }
+        err.symbol.clear();
+        for (auto it = symbols->begin(); it != symbols->end(); ++it) {
+            const SymbolDef& def = *lib.find(it.key());
+            for (size_t i = 0; i < def.children.size(); ++i) {
+                const std::string& child = def.children[i].symbol;
+                if (!lib.contains(child) && !(known && known(child))) {
+                    err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
+                                     "unknown symbol '" + child + "'"};
+                    return std::nullopt;
+                }
+            }
+        }
+        if (auto cycle = findCycle(lib)) {
+            err = *cycle;
+            return std::nullopt;
+        }
+        err = SceneError{};
+        return lib;
+    } catch (const Fault& f) {
+        err.field = f.field;
+        err.message = f.message;
+    } catch (const Json::parse_error& e) {
+        err.symbol.clear();
+        err.message = std::string("not valid JSON: ") + e.what();
+    } catch (const std::exception& e) {
+        err.message = e.what();
+    }
+    return std::nullopt;
+}
+
+SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& files,
+                      const AssetReader& readAsset)
+{
+    SceneSet set;
+    std::vector<std::pair<std::string, std::string>> sorted = files;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // First each file on its own, taking references outside it on trust for now.
+    std::vector<std::pair<std::string, SymbolLibrary>> good;
+    std::map<std::string, std::string> definedIn;
+    for (const auto& [name, text] : sorted) {
+        SceneError err;
+        auto lib =
+            parseSceneFile(text, name, err, readAsset, [](const std::string&) { return true; });
+        if (!lib) {
+            set.errors.push_back(err);
+            continue;
+        }
+        std::vector<std::string> symbols;
+        for (const auto& [symbol, def] : lib->symbols()) symbols.push_back(symbol);
+        std::sort(symbols.begin(), symbols.end());
+        auto clash = std::find_if(symbols.begin(), symbols.end(),
+                                  [&](const std::string& s) { return definedIn.count(s) > 0; });
+        if (clash != symbols.end()) {
+            set.errors.push_back(
+                {name, *clash, {}, "symbol already defined in " + definedIn[*clash]});
+            continue;
+        }
+        for (const auto& s : symbols) definedIn[s] = name;
+        good.emplace_back(name, std::move(*lib));
+    }
+
+    // Then the references between files: leaving one file out can break another, so repeat.
+    for (bool changed = true; changed;) {
+        changed = false;
+        SymbolLibrary all;
+        for (const auto& [name, lib] : good) all.merge(lib);
+        std::optional<SceneError> fault;
+        for (const auto& [name, lib] : good) {
+            std::vector<std::string> symbols;
+            for (const auto& [symbol, def] : lib.symbols()) symbols.push_back(symbol);
+            std::sort(symbols.begin(), symbols.end());
+            for (const auto& symbol : symbols) {
+                const SymbolDef& def = *lib.find(symbol);
+                for (size_t i = 0; i < def.children.size() && !fault; ++i)
+                    if (!all.contains(def.children[i].symbol))
+                        fault = SceneError{name, symbol, indexField("children", i) + ".symbol",
+                                           "unknown symbol '" + def.children[i].symbol + "'"};
+                if (fault) break;
+            }
+            if (fault) break;
+        }
+        if (!fault) fault = findCycle(all);
+        if (fault) {
+            set.errors.push_back(*fault);
+            std::erase_if(good, [&](const auto& g) { return g.first == fault->file; });
+            changed = true;
+        }
+    }
+    for (auto& [name, lib] : good) {
+        set.library.merge(lib);
+        set.loaded.push_back(name);
+    }
+    return set;
+}
+
+}  // namespace rt
