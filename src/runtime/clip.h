@@ -157,11 +157,20 @@ private:
     void attachTo(Stage* stage);
     void detachFromStage();
     void markMissing(std::string_view name);
+    void jump(int frame);
+    void advance();
+    void flushPendingTicks();
+    Clip* sinkClip() const;
 
     std::string m_name;
     const SymbolDef* m_symbol = nullptr;
     std::shared_ptr<const SymbolDef> m_symbolHold;
+    // Library the timeline creates children from; held when it is not the stage's own.
+    const SymbolLibrary* m_lib = nullptr;
+    std::shared_ptr<const SymbolLibrary> m_libHold;
     Stage* m_stage = nullptr;
+    Stage* m_home = nullptr;   // the stage that made it or last showed it: misses, ticks, sink
+    bool m_discarded = false;  // removed from the display list: listeners refused
     Clip* m_parent = nullptr;
     std::vector<ClipPtr> m_children;
     const Placement* m_placement = nullptr;  // null: added by code
@@ -180,6 +189,17 @@ private:
 
     struct Listeners;
     std::unique_ptr<Listeners> m_listeners;
+};
+
+// Hooks for the stage, the loader and renderers: what behaviour code must not reach.
+struct Clip::Internal {
+    static void makeSink(Clip& c);
+    static void resetSink(Clip& c);
+    static void bindSymbol(Clip& c, std::shared_ptr<const SymbolDef> def, const SymbolLibrary* lib,
+                           std::shared_ptr<const SymbolLibrary> hold);
+    static void setHome(Clip& c, Stage* home);
+    // Drops the clip's own input and pending frame-tick listeners (safe mid-dispatch).
+    static void releaseListeners(Clip& c);
 };
 
 }  // namespace rt

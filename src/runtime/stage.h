@@ -112,11 +112,20 @@ private:
     void registerTick(Clip& target, const std::string& name, Handler fn, std::weak_ptr<void> owner);
     void unregisterTick(const Clip& target, const std::string& name);
     void discard(Clip& clip);
-    void runCreated(std::vector<ClipPtr>& created);
-    ClipPtr instantiate(const SymbolLibrary& lib, const SymbolDef& def, std::vector<ClipPtr>* created);
+    // Discards through the clip's stage when it has one, else on the clip alone.
+    static void discardTree(Clip& clip);
+    // Frame-1 scripts of freshly created clips, in creation (pre-)order.
+    static void runCreatedClips(std::vector<ClipPtr>& created);
+    ClipPtr instantiate(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
+                        const std::string& symbolName, std::vector<ClipPtr>* created);
+    ClipPtr createFrom(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
+                       const std::string& symbolName);
+    void sweepTicks();
+    void sweepAccel();
     void dispatchBubbling(const ClipPtr& target, EventType type, int touchId, double x, double y);
 
     ClipPtr m_root;
+    ClipPtr m_sink;  // what at() hands out for a missing name; never on the display list
     SymbolLibrary m_library;
     std::unordered_map<std::string, Factory> m_factories;
     Scheduler m_scheduler;

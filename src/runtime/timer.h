@@ -16,6 +16,11 @@ class Scheduler {
 public:
     using Id = uint64_t;
 
+    Scheduler() = default;
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
     double now() const { return m_now; }
     // Runs fn at now() + delayMs (at the earliest on the next runDue). Ties run in order.
     Id after(double delayMs, std::function<void()> fn, std::shared_ptr<void> keepAlive = {});

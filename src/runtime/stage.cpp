@@ -1,0 +1,432 @@
+#include "runtime/stage.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace rt {
+
+namespace {
+
+void collectSubtree(Clip& c, std::vector<Clip*>& out)
+{
+    out.push_back(&c);
+    for (const ClipPtr& ch : c.children()) collectSubtree(*ch, out);
+}
+
+void collectPlaying(const ClipPtr& c, std::vector<ClipPtr>& out)
+{
+    if (c->isPlaying() && c->totalFrames() > 1) out.push_back(c);
+    for (const ClipPtr& ch : c->children()) collectPlaying(ch, out);
+}
+
+}  // namespace
+
+Stage::Stage() : m_root(std::make_shared<Clip>()), m_sink(std::make_shared<Clip>())
+{
+    m_root->setName("root");
+    m_root->m_playing = false;
+    m_root->attachTo(this);
+    Clip::Internal::makeSink(*m_sink);
+    Clip::Internal::setHome(*m_sink, this);
+}
+
+Stage::~Stage()
+{
+    m_drags.clear();
+    m_tickListeners.clear();
+    m_accel.clear();
+    // Handlers may hold their clips: clearing them with the tree breaks any cycle.
+    std::vector<ClipPtr> children = m_root->children();
+    for (const ClipPtr& c : children) m_root->removeChild(c);
+    std::vector<Clip*> rest;
+    collectSubtree(*m_root, rest);
+    for (Clip* c : rest) {
+        c->m_stage = nullptr;
+        c->m_home = nullptr;
+    }
+    m_sink->m_home = nullptr;
+}
+
+// --- content and behaviour
+
+void Stage::bind(const std::string& symbolName, Factory factory)
+{
+    m_factories[symbolName] = std::move(factory);
+}
+
+ClipPtr Stage::create(const std::string& symbolName)
+{
+    return createFrom(&m_library, nullptr, symbolName);
+}
+
+ClipPtr Stage::create(const SymbolLibrary& lib, const std::string& symbolName)
+{
+    // The clips keep creating children from it on later frames, so they hold a copy.
+    auto hold = std::make_shared<const SymbolLibrary>(lib);
+    return createFrom(hold.get(), hold, symbolName);
+}
+
+ClipPtr Stage::createFrom(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
+                          const std::string& symbolName)
+{
+    std::vector<ClipPtr> created;
+    ClipPtr clip = instantiate(lib, std::move(hold), symbolName, &created);
+    if (clip) runCreatedClips(created);
+    return clip;
+}
+
+ClipPtr Stage::instantiate(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
+                           const std::string& symbolName, std::vector<ClipPtr>* created)
+{
+    auto it = lib ? lib->symbols().find(symbolName) : decltype(lib->symbols().end()){};
+    if (!lib || it == lib->symbols().end()) {
+        recordMiss("<create>", symbolName);
+        return nullptr;
+    }
+    ClipPtr clip;
+    if (auto f = m_factories.find(symbolName); f != m_factories.end()) clip = f->second();
+    if (!clip) clip = std::make_shared<Clip>();
+    Clip::Internal::bindSymbol(*clip, it->second, lib, std::move(hold));
+    clip->m_home = this;
+    clip->m_frame = 1;
+    clip->m_playing = true;
+    created->push_back(clip);
+    clip->syncChildren(1, created);
+    return clip;
+}
+
+void Stage::runCreatedClips(std::vector<ClipPtr>& created)
+{
+    for (const ClipPtr& c : created) {
+        if (c->m_discarded) continue;
+        if (c->m_symbol && c->m_symbol->stopsOn(1)) c->m_playing = false;
+        c->frameScript(1);
+    }
+}
+
+// --- lifetime
+
+void Stage::discardTree(Clip& clip)
+{
+    if (clip.m_home) {
+        clip.m_home->discard(clip);
+        return;
+    }
+    std::vector<Clip*> subtree;
+    collectSubtree(clip, subtree);
+    for (Clip* c : subtree) {
+        c->m_discarded = true;
+        Clip::Internal::releaseListeners(*c);
+    }
+}
+
+void Stage::discard(Clip& clip)
+{
+    std::vector<Clip*> subtree;
+    collectSubtree(clip, subtree);
+    for (Clip* c : subtree) {
+        c->m_discarded = true;
+        c->m_stage = nullptr;
+        Clip::Internal::releaseListeners(*c);
+    }
+    const std::unordered_set<const Clip*> gone(subtree.begin(), subtree.end());
+    for (TickEntry& e : m_tickListeners)
+        if (gone.count(e.targetRaw)) e.removed = true;
+    for (AccelEntry& e : m_accel)
+        if (gone.count(e.owner)) e.removed = true;
+    std::erase_if(m_drags, [&](const auto& d) {
+        ClipPtr c = d.second.clip.lock();
+        return !c || gone.count(c.get());
+    });
+    sweepTicks();
+    sweepAccel();
+}
+
+// --- time
+
+void Stage::tick()
+{
+    ++m_ticks;
+    std::vector<ClipPtr> playing;
+    collectPlaying(m_root, playing);
+    for (const ClipPtr& c : playing)
+        if (c->onStage() && c->isPlaying() && !c->m_discarded) c->advance();
+
+    ++m_tickDepth;
+    const size_t n = m_tickListeners.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (m_tickListeners[i].removed) continue;
+        ClipPtr target = m_tickListeners[i].target.lock();
+        if (!target || target->m_discarded) {
+            m_tickListeners[i].removed = true;
+            continue;
+        }
+        if (!target->onStage()) continue;
+        std::shared_ptr<void> owner;
+        if (m_tickListeners[i].hasOwner) {
+            owner = m_tickListeners[i].owner.lock();
+            if (!owner) {
+                m_tickListeners[i].removed = true;
+                continue;
+            }
+        }
+        Handler fn = m_tickListeners[i].fn;  // the handler may add entries and move the list
+        Event e;
+        e.type = EventType::EnterFrame;
+        e.target = e.currentTarget = target.get();
+        fn(e);
+    }
+    --m_tickDepth;
+    sweepTicks();
+}
+
+void Stage::registerTick(Clip& target, const std::string& name, Handler fn,
+                         std::weak_ptr<void> owner)
+{
+    for (const TickEntry& e : m_tickListeners)
+        if (!e.removed && e.targetRaw == &target && e.name == name) return;
+    const bool hasOwner = !owner.expired();
+    m_tickListeners.push_back(
+        {target.weak_from_this(), &target, name, std::move(fn), std::move(owner), hasOwner, false});
+}
+
+void Stage::unregisterTick(const Clip& target, const std::string& name)
+{
+    for (TickEntry& e : m_tickListeners)
+        if (!e.removed && e.targetRaw == &target && e.name == name) e.removed = true;
+    sweepTicks();
+}
+
+void Stage::sweepTicks()
+{
+    if (m_tickDepth > 0) return;
+    std::erase_if(m_tickListeners, [](const TickEntry& e) {
+        return e.removed || e.target.expired() || (e.hasOwner && e.owner.expired());
+    });
+}
+
+size_t Stage::tickListenerCount() const
+{
+    size_t n = 0;
+    for (const TickEntry& e : m_tickListeners) {
+        if (e.removed || (e.hasOwner && e.owner.expired())) continue;
+        ClipPtr t = e.target.lock();
+        if (t && !t->m_discarded) ++n;
+    }
+    return n;
+}
+
+// --- input
+
+namespace {
+
+ClipPtr hitIn(const ClipPtr& c, const Matrix& m, Point p)
+{
+    if (!c->visible()) return nullptr;
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (ClipPtr h = hitIn(*it, m * (*it)->localMatrix(), p)) return h;
+    if (c->hitEnabled() && c->ownShapeContains(m.inverted().apply(p))) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+ClipPtr Stage::hitTest(double x, double y) const
+{
+    ClipPtr h = hitIn(m_root, m_root->localMatrix(), {x, y});
+    return h ? h : nullptr;
+}
+
+std::optional<Point> Stage::touchPosition(int id) const
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end()) return std::nullopt;
+    return it->second.pos;
+}
+
+void Stage::dispatchBubbling(const ClipPtr& target, EventType type, int touchId, double x, double y)
+{
+    std::vector<ClipPtr> path;
+    for (Clip* c = target.get(); c; c = c->parent()) path.push_back(c->shared_from_this());
+    for (const ClipPtr& c : path) {
+        Event e;
+        e.type = type;
+        e.target = target.get();
+        e.currentTarget = c.get();
+        e.touchId = touchId;
+        e.stageX = x;
+        e.stageY = y;
+        const Point local = c->globalToLocal({x, y});
+        e.localX = local.x;
+        e.localY = local.y;
+        c->dispatch(e);
+    }
+}
+
+void Stage::touchDown(int id, double x, double y)
+{
+    if (m_touches.count(id)) touchUp(id, x, y);  // a lost release: close the old touch first
+    ClipPtr hit = hitTest(x, y);
+    if (!hit) hit = m_root;
+    const bool primary = m_touches.empty();
+    m_touches[id] = Touch{{x, y}, hit, primary};
+    if (primary) {
+        m_primaryId = id;
+        m_pointer = {x, y};
+    }
+    dispatchBubbling(hit, EventType::TouchBegin, id, x, y);
+    if (primary) dispatchBubbling(hit, EventType::PointerPress, id, x, y);
+}
+
+void Stage::touchMove(int id, double x, double y)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end()) return;
+    it->second.pos = {x, y};
+    const bool primary = it->second.primary;
+
+    if (auto d = m_drags.find(id); d != m_drags.end()) {
+        ClipPtr c = d->second.clip.lock();
+        if (!c || c->m_discarded || !c->onStage()) {
+            m_drags.erase(d);
+        } else {
+            Point p = c->parent() ? c->parent()->globalToLocal({x, y}) : Point{x, y};
+            p.x += d->second.offset.x;
+            p.y += d->second.offset.y;
+            if (const auto& b = d->second.bounds) {
+                p.x = std::clamp(p.x, b->x, b->x + std::max(0.0, b->w));
+                p.y = std::clamp(p.y, b->y, b->y + std::max(0.0, b->h));
+            }
+            c->m_x = p.x;
+            c->m_y = p.y;
+        }
+    }
+
+    if (primary) {
+        m_pointer = {x, y};
+        ClipPtr hit = hitTest(x, y);
+        dispatchBubbling(hit ? hit : m_root, EventType::PointerMove, id, x, y);
+    }
+}
+
+void Stage::touchUp(int id, double x, double y)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end()) return;
+    it->second.pos = {x, y};
+    const Touch touch = it->second;
+    ClipPtr hit = hitTest(x, y);
+    if (!hit) hit = m_root;
+
+    dispatchBubbling(hit, EventType::TouchEnd, id, x, y);
+    if (touch.primary) {
+        m_pointer = {x, y};
+        dispatchBubbling(hit, EventType::PointerRelease, id, x, y);
+    }
+    ClipPtr began = touch.beganOn.lock();
+    const bool same = began && began == hit && began->onStage() && !began->m_discarded;
+    if (same) dispatchBubbling(hit, EventType::TouchTap, id, x, y);
+    if (same && touch.primary) dispatchBubbling(hit, EventType::Click, id, x, y);
+
+    // A drag whose finger has gone can never move again; left over, it would wake on the next
+    // touch that reuses the id.
+    m_drags.erase(id);
+    m_touches.erase(id);
+    if (touch.primary) m_primaryId.reset();
+}
+
+// --- dragging
+
+void Stage::startDrag(const ClipPtr& clip, int touchId, std::optional<Rect> bounds)
+{
+    if (!clip || clip->isSink() || clip->m_discarded) return;
+    stopDrag(*clip);
+    const Point finger = touchPosition(touchId).value_or(m_pointer);
+    const Point f = clip->parent() ? clip->parent()->globalToLocal(finger) : finger;
+    clip->m_scripted = true;
+    m_drags[touchId] = Drag{clip, {clip->x() - f.x, clip->y() - f.y}, bounds};
+}
+
+void Stage::stopDrag(int touchId)
+{
+    m_drags.erase(touchId);
+}
+
+void Stage::stopDrag(const Clip& clip)
+{
+    std::erase_if(m_drags, [&](const auto& d) {
+        ClipPtr c = d.second.clip.lock();
+        return !c || c.get() == &clip;
+    });
+}
+
+bool Stage::dragging(const Clip& clip) const
+{
+    for (const auto& [id, d] : m_drags)
+        if (ClipPtr c = d.clip.lock(); c && c.get() == &clip) return true;
+    return false;
+}
+
+// --- accelerometer
+
+void Stage::addAccelListener(const Clip& owner, const std::string& name,
+                             std::function<void(const AccelReading&)> fn)
+{
+    if (owner.isSink() || owner.m_discarded) return;
+    for (const AccelEntry& e : m_accel)
+        if (!e.removed && e.owner == &owner && e.name == name) return;
+    m_accel.push_back({&owner, std::const_pointer_cast<Clip>(owner.shared_from_this()), name,
+                       std::move(fn), false});
+}
+
+void Stage::removeAccelListener(const Clip& owner, const std::string& name)
+{
+    for (AccelEntry& e : m_accel)
+        if (!e.removed && e.owner == &owner && e.name == name) e.removed = true;
+    sweepAccel();
+}
+
+void Stage::accelerometer(const AccelReading& r)
+{
+    ++m_accelDepth;
+    const size_t n = m_accel.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (m_accel[i].removed) continue;
+        ClipPtr owner = m_accel[i].ownerWeak.lock();
+        if (!owner || owner->m_discarded) {
+            m_accel[i].removed = true;
+            continue;
+        }
+        auto fn = m_accel[i].fn;
+        fn(r);
+    }
+    --m_accelDepth;
+    sweepAccel();
+}
+
+void Stage::sweepAccel()
+{
+    if (m_accelDepth > 0) return;
+    std::erase_if(m_accel, [](const AccelEntry& e) { return e.removed || e.ownerWeak.expired(); });
+}
+
+size_t Stage::accelListenerCount() const
+{
+    size_t n = 0;
+    for (const AccelEntry& e : m_accel) {
+        ClipPtr o = e.ownerWeak.lock();
+        if (!e.removed && o && !o->m_discarded) ++n;
+    }
+    return n;
+}
+
+// --- diagnostics
+
+void Stage::recordMiss(const std::string& symbol, const std::string& name)
+{
+    Miss m{symbol, name};
+    if (m_misses.insert(m).second && m_onMiss) m_onMiss(m);
+}
+
+}  // namespace rt
