@@ -190,7 +190,7 @@ void Clip::frameScript(int frame)
 void Clip::jump(int frame)
 {
     frame = std::clamp(frame, 1, totalFrames());
-    ClipPtr keep = shared_from_this();
+    ClipPtr keep = weak_from_this().lock();  // a script may remove this clip
     std::vector<ClipPtr> created;
     enterFrame(frame, &created);
     Stage::runCreatedClips(created);
@@ -477,6 +477,13 @@ std::string Clip::text() const
     if (!m_symbol || !m_symbol->art.text || m_symbol->art.text->frames.empty()) return {};
     const auto& frames = m_symbol->art.text->frames;
     return frames[std::min<size_t>(m_frame, frames.size()) - 1];
+}
+
+ColorTransform Clip::stageColorTransform() const
+{
+    ColorTransform own = m_color;
+    own.aMul *= m_alpha;
+    return m_parent ? own.concat(m_parent->stageColorTransform()) : own;
 }
 
 // --- geometry

@@ -94,6 +94,8 @@ public:
     void setAlpha(double a);
     const ColorTransform& colorTransform() const { return m_color; }
     void setColorTransform(const ColorTransform& c) { m_color = c; }
+    // Colour transform with alpha folded into aMul, concatenated from the stage down to here.
+    ColorTransform stageColorTransform() const;
 
     // --- drawing
     Graphics& graphics() { return m_graphics; }  // drawn above the symbol's art, hit-tested
