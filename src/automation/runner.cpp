@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "automation/clip_path.h"
 #include "shell/book.h"
@@ -104,12 +103,13 @@ std::string ScriptRunner::execute(const Command& c)
             m_book.runUntil(m_book.now() + c.ms);
             return {};
         case Op::Settle: {
+            // Loads complete at a frame tick, network answers whenever they arrive: tick until
+            // nothing is on its way.
             const auto start = std::chrono::steady_clock::now();
-            while (m_book.busy()) {
+            while (m_book.busy() && !m_book.exitRequested()) {
                 if (std::chrono::steady_clock::now() - start > kSettleLimit)
                     return "still waiting for a load or a network answer after 5 s";
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                m_book.runUntil(m_book.now());
+                tick();
             }
             return {};
         }

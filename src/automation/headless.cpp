@@ -1,0 +1,57 @@
+#include "automation/headless.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "automation/runner.h"
+#include "automation/script.h"
+#include "automation/session.h"
+#include "shell/book.h"
+
+namespace automation {
+
+int runHeadless(const Options& options, const std::string& assetDir)
+{
+    std::vector<Command> commands;
+    if (options.script == "-") {
+        commands = parseScript(std::cin);
+    } else {
+        std::ifstream in(options.script);
+        if (!in) {
+            std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
+            return 2;
+        }
+        commands = parseScript(in);
+    }
+
+    std::ofstream traceFile;
+    std::ostream* traceOut = nullptr;
+    if (options.trace == "-") {
+        traceOut = &std::cout;
+    } else if (!options.trace.empty()) {
+        traceFile.open(options.trace);
+        if (!traceFile) {
+            std::cerr << "kelmo-book: cannot write trace '" << options.trace << "'\n";
+            return 2;
+        }
+        traceOut = &traceFile;
+    }
+
+    HeadlessSession session(options, assetDir);
+    session.trace().setOutput(traceOut);
+    if (!session.start()) {
+        std::cout << "FAIL line 0: the book found no usable content in '" << assetDir << "'\n"
+                  << "0 passed, 1 failed\n";
+        return 1;
+    }
+    ScriptRunner runner(session.book(), session.trace(), std::cout);
+    runner.setScreenshot([&session](const std::string& file, std::string& error) {
+        return session.screenshot(file, error);
+    });
+    runner.run(commands);
+    std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n" << std::flush;
+    return runner.failed() > 0 ? 1 : 0;
+}
+
+}  // namespace automation

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "automation/options.h"
+#include "automation/trace.h"
+#include "platform/device.h"
+
+namespace book {
+class Book;
+}
+
+namespace automation {
+
+// The book on a headless device: virtual clock, virtual mixer, scripted input, traced browser
+// and log. The runner, the record/replay check and the benchmarks all start the book this way.
+class HeadlessSession {
+public:
+    HeadlessSession(const Options& options, const std::string& assetDir);
+    ~HeadlessSession();
+
+    // Loads the content and schedules the root timeline; false when there is none.
+    bool start();
+    book::Book& book() { return *m_book; }
+    TraceRecorder& trace() { return m_trace; }
+    platform::Device& device() { return m_device; }
+    // Writes the stage as it shows now into a PNG.
+    bool screenshot(const std::string& file, std::string& error);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    platform::Device m_device;
+    TraceRecorder m_trace;
+    std::unique_ptr<TracedBrowser> m_browser;
+    std::unique_ptr<book::Book> m_book;
+};
+
+}  // namespace automation
