@@ -1,0 +1,14 @@
+#include "shell/book.h"
+#include "stories/story2/story2_pages.h"
+
+namespace book {
+
+void registerStories(rt::Stage& stage)
+{
+    stage.bind<stories::page01_169>("page01_169");
+    stage.bind<stories::page02_199>("page02_199");
+    stage.bind<stories::page03_218>("page03_218");
+    stage.bind<stories::page04_233>("page04_233");
+}
+
+}  // namespace book
