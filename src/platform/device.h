@@ -33,7 +33,7 @@ public:
 // reports nothing.
 class Audio {
 public:
-    using SoundId = int;     // -1: the file could not be read or decoded
+    using SoundId = int;       // -1: the file could not be read or decoded
     using VoiceId = uint64_t;  // 0: no voice could be started
 
     virtual ~Audio() = default;
@@ -89,10 +89,10 @@ public:
 };
 
 struct HttpResponse {
-    int status = 0;         // 0: no answer (network error, time-out, malformed)
+    int status = 0;  // 0: no answer (network error, time-out, malformed)
     bool redirected = false;
-    std::string body;       // capped by the implementation
-    std::string error;      // why there is no answer
+    std::string body;   // capped by the implementation
+    std::string error;  // why there is no answer
 };
 
 // HTTP GET on a worker; the result is delivered on the book thread by pump().

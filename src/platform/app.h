@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/stage.h"
+
+namespace platform {
+
+// What a host loop drives: the book as the window or a test sees it. Input arrives in stage
+// coordinates as it happens; runUntil() lets book time pass.
+class App {
+public:
+    virtual ~App() = default;
+    virtual rt::Stage& stage() = 0;
+    // Runs every timer, completion and frame tick due up to and including bookMs.
+    virtual void runUntil(double bookMs) = 0;
+
+    virtual void touchDown(int id, double x, double y) { stage().touchDown(id, x, y); }
+    virtual void touchMove(int id, double x, double y) { stage().touchMove(id, x, y); }
+    virtual void touchUp(int id, double x, double y) { stage().touchUp(id, x, y); }
+    virtual void back() = 0;
+    virtual void deactivate() = 0;
+    // One accelerometer reading, in g.
+    virtual void accelerometer(double x, double y, double z) = 0;
+    virtual bool exitRequested() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/headless/software_canvas.h"
+
+#include <SDL_image.h>
+
+namespace platform {
+
+SoftwareCanvas::SoftwareCanvas(const Assets& assets, Log* log, int width, int height)
+{
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (!m_renderer && log)
+        log->line(std::string("render: no software renderer: ") + SDL_GetError());
+    m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, assets, log);
+}
+
+SoftwareCanvas::~SoftwareCanvas()
+{
+    // Textures go before the renderer that made them.
+    m_stageRenderer.reset();
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+const SDL_Surface* SoftwareCanvas::draw(rt::Stage& stage)
+{
+    if (!m_renderer) return nullptr;
+    m_stageRenderer->render(stage, m_surface->w, m_surface->h);
+    SDL_RenderPresent(m_renderer);
+    return m_surface;
+}
+
+uint32_t SoftwareCanvas::pixel(int x, int y) const
+{
+    if (!m_surface || x < 0 || y < 0 || x >= m_surface->w || y >= m_surface->h) return 0;
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(m_surface->pixels) + y * m_surface->pitch);
+    return row[x];
+}
+
+bool SoftwareCanvas::savePng(rt::Stage& stage, const std::string& file, std::string& error)
+{
+    if (!draw(stage)) {
+        error = "no software renderer";
+        return false;
+    }
+    if (IMG_SavePNG(m_surface, file.c_str()) != 0) {
+        error = std::string("cannot write ") + file + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

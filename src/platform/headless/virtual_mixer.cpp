@@ -1,0 +1,99 @@
+#include "platform/headless/virtual_mixer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/sdl/sound_decode.h"
+
+namespace platform {
+
+VirtualMixer::VirtualMixer(const Assets& assets, Log& log, std::function<double()> clock)
+    : m_assets(assets), m_log(log), m_clock(std::move(clock))
+{
+    std::string error;
+    m_decoder = openSilentMixer(error);
+    if (!m_decoder) m_log.line("audio: no sound decoder (" + error + "), every sound is left out");
+}
+
+VirtualMixer::~VirtualMixer()
+{
+    if (m_decoder) closeSilentMixer();
+}
+
+Audio::SoundId VirtualMixer::load(const std::string& assetPath)
+{
+    if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
+    if (!m_decoder) return -1;
+    std::string error;
+    Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error);
+    if (!chunk) {
+        m_log.line("audio: cannot decode " + assetPath + " (" + error + ")");
+        return -1;
+    }
+    const double ms = chunkLengthMs(*chunk);
+    Mix_FreeChunk(chunk);
+    m_lengths.push_back(ms);
+    const auto id = static_cast<SoundId>(m_lengths.size() - 1);
+    m_byPath[assetPath] = id;
+    return id;
+}
+
+double VirtualMixer::lengthMs(SoundId sound) const
+{
+    return sound >= 0 && sound < static_cast<SoundId>(m_lengths.size()) ? m_lengths[sound] : 0;
+}
+
+double VirtualMixer::now() const
+{
+    return m_clock ? std::max(m_clock(), m_pumped) : m_pumped;
+}
+
+Audio::VoiceId VirtualMixer::play(SoundId sound, std::function<void()> onEnd)
+{
+    const double length = lengthMs(sound);
+    if (length <= 0) return 0;
+    const VoiceId id = m_nextVoice++;
+    m_voices[id] = {now() + length, std::move(onEnd)};
+    return id;
+}
+
+void VirtualMixer::stop(VoiceId voice)
+{
+    m_voices.erase(voice);
+}
+
+void VirtualMixer::stopAll()
+{
+    m_voices.clear();
+}
+
+bool VirtualMixer::playing(VoiceId voice) const
+{
+    return m_voices.count(voice) > 0;
+}
+
+void VirtualMixer::pump(double nowMs)
+{
+    m_pumped = std::max(m_pumped, nowMs);
+    // Ends in time order, the earlier play first on a tie; an end may start or stop others.
+    while (true) {
+        auto due = m_voices.end();
+        for (auto it = m_voices.begin(); it != m_voices.end(); ++it)
+            if (it->second.endsAt <= m_pumped &&
+                (due == m_voices.end() || it->second.endsAt < due->second.endsAt))
+                due = it;
+        if (due == m_voices.end()) return;
+        auto onEnd = std::move(due->second.onEnd);
+        m_voices.erase(due);
+        if (onEnd) onEnd();
+    }
+}
+
+double VirtualMixer::nextDue() const
+{
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& [id, v] : m_voices) next = std::min(next, v.endsAt);
+    return next;
+}
+
+}  // namespace platform

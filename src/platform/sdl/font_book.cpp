@@ -1,0 +1,104 @@
+#include "platform/sdl/font_book.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SystemFont {
+    const char* file;
+    int index;  // face in a collection
+};
+
+// Noto first (the bundled fonts are subsets of it), then common look-alikes.
+std::vector<SystemFont> systemCandidates(const std::string& family)
+{
+    if (family == "ja") return {{"NotoSansCJK-Regular.ttc", 0}, {"NotoSansCJKjp-Regular.otf", 0}};
+    if (family == "ko") return {{"NotoSansCJK-Regular.ttc", 1}, {"NotoSansCJKkr-Regular.otf", 0}};
+    if (family == "zh") return {{"NotoSansCJK-Regular.ttc", 2}, {"NotoSansCJKsc-Regular.otf", 0}};
+    return {{"NotoSans-Regular.ttf", 0}, {"DejaVuSans.ttf", 0}, {"LiberationSans-Regular.ttf", 0}};
+}
+
+std::vector<fs::path> fontFolders()
+{
+    std::vector<fs::path> dirs{"/usr/share/fonts", "/usr/local/share/fonts"};
+    if (const char* home = std::getenv("HOME"))
+        dirs.push_back(fs::path(home) / ".local/share/fonts");
+    return dirs;
+}
+
+std::string findSystemFont(const char* fileName)
+{
+    std::error_code ec;
+    for (const auto& dir : fontFolders()) {
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().filename() == fileName) return it->path().string();
+    }
+    return {};
+}
+
+}  // namespace
+
+FontBook::FontBook(const Assets& assets, Log* log) : m_assets(assets), m_log(log)
+{
+    m_ttf = TTF_WasInit() > 0 || TTF_Init() == 0;
+    if (!m_ttf && m_log) m_log->line(std::string("text: no font engine: ") + TTF_GetError());
+}
+
+FontBook::~FontBook()
+{
+    for (auto& [key, font] : m_fonts)
+        if (font) TTF_CloseFont(font);
+    if (m_ttf) TTF_Quit();
+}
+
+const FontBook::Source& FontBook::source(const std::string& family)
+{
+    if (auto it = m_sources.find(family); it != m_sources.end()) return it->second;
+    Source s;
+    for (const char* ext : {".ttf", ".otf", ".ttc"}) {
+        if (auto bytes = m_assets.read("fonts/kelmo-" + family + ext)) {
+            s.bytes = std::move(*bytes);
+            s.found = true;
+            break;
+        }
+    }
+    for (const auto& candidate : s.found ? std::vector<SystemFont>{} : systemCandidates(family)) {
+        s.path = findSystemFont(candidate.file);
+        if (!s.path.empty()) {
+            s.index = candidate.index;
+            s.found = true;
+            break;
+        }
+    }
+    if (!s.found && m_log)
+        m_log->line("text: no font for \"" + family + "\", its texts are left out");
+    return m_sources.emplace(family, std::move(s)).first->second;
+}
+
+TTF_Font* FontBook::font(const std::string& family, int pixelSize)
+{
+    if (!m_ttf || pixelSize <= 0) return nullptr;
+    const auto key = std::make_pair(family, pixelSize);
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
+    const Source& s = source(family);
+    TTF_Font* font = nullptr;
+    if (!s.bytes.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
+        font = TTF_OpenFontRW(rw, 1, pixelSize);
+    } else if (!s.path.empty()) {
+        font = TTF_OpenFontIndex(s.path.c_str(), pixelSize, s.index);
+    }
+    if (!font && s.found && m_log)
+        m_log->line("text: cannot open the font of \"" + family + "\": " + TTF_GetError());
+    m_fonts[key] = font;
+    return font;
+}
+
+}  // namespace platform

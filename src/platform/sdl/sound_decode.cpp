@@ -1,0 +1,70 @@
+#include "platform/sdl/sound_decode.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+namespace {
+int g_silentUsers = 0;
+}
+
+Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error)
+{
+    const auto bytes = assets.read(assetPath);
+    if (!bytes) {
+        error = "cannot read the file";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    if (chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        error = "no audio in the file";
+        return nullptr;
+    }
+    return chunk;
+}
+
+double chunkLengthMs(const Mix_Chunk& chunk)
+{
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
+    const int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    return 1000.0 * chunk.alen / frameBytes / freq;
+}
+
+bool openSilentMixer(std::string& error)
+{
+    if (g_silentUsers > 0) {
+        ++g_silentUsers;
+        return true;
+    }
+    // Never a real sound card: this mixer only decodes.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    ++g_silentUsers;
+    return true;
+}
+
+void closeSilentMixer()
+{
+    if (g_silentUsers == 0 || --g_silentUsers > 0) return;
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace platform

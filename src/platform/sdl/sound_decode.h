@@ -1,0 +1,21 @@
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <string>
+
+#include "platform/device.h"
+
+namespace platform {
+
+// Decodes a sound asset into a chunk at the mixer's open format (null when it cannot be read or
+// decoded; why goes into error).
+Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error);
+// Length of a decoded chunk, in milliseconds of the open mixer's format.
+double chunkLengthMs(const Mix_Chunk& chunk);
+
+// Opens SDL_mixer on the dummy audio driver: decoding without a sound card. Refcounted.
+bool openSilentMixer(std::string& error);
+void closeSilentMixer();
+
+}  // namespace platform
