@@ -1,0 +1,232 @@
+// Checks on the book's own content: every scene file loads, texts break well and their fonts
+// have every character, art follows the plain SVG the renderer draws.
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "runtime/scene_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kAssets = KELMO_ASSET_DIR;
+const std::string kQuitFile = "quit-50fps.json";
+
+std::optional<std::string> readAsset(const std::string& rel)
+{
+    std::ifstream in(kAssets / rel, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The scene files, split as the book loads them: all at start, the quit dialog on its own.
+struct Scenes {
+    std::vector<std::pair<std::string, std::string>> start;
+    std::optional<std::string> quit;
+
+    Scenes()
+    {
+        for (const auto& entry : fs::directory_iterator(kAssets / "scenes")) {
+            if (entry.path().extension() != ".json") continue;
+            const std::string name = entry.path().filename().string();
+            auto text = readAsset("scenes/" + name);
+            if (name == kQuitFile)
+                quit = text;
+            else
+                start.emplace_back(name, text.value_or(""));
+        }
+    }
+};
+
+const Scenes& scenes()
+{
+    static const Scenes s;
+    return s;
+}
+
+// Every symbol the book can show: the start set and the quit dialog.
+const rt::SymbolLibrary& allSymbols()
+{
+    static const rt::SymbolLibrary lib = [] {
+        rt::SymbolLibrary all = rt::loadSceneSet(scenes().start, readAsset).library;
+        rt::SceneError err;
+        if (scenes().quit)
+            if (auto quit = rt::parseSceneFile(*scenes().quit, kQuitFile, err, readAsset))
+                all.merge(*quit);
+        return all;
+    }();
+    return lib;
+}
+
+std::vector<const rt::SymbolDef*> sortedSymbols()
+{
+    std::vector<const rt::SymbolDef*> out;
+    for (const auto& [name, def] : allSymbols().symbols()) out.push_back(def.get());
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    return out;
+}
+
+TEST(Scenes, EveryStartFileLoads)
+{
+    ASSERT_FALSE(scenes().start.empty());
+    const rt::SceneSet set = rt::loadSceneSet(scenes().start, readAsset);
+    for (const auto& e : set.errors) ADD_FAILURE() << e.describe();
+    EXPECT_EQ(set.loaded.size(), scenes().start.size());
+}
+
+TEST(Scenes, RootTimelineIsThere)
+{
+    if (!fs::exists(kAssets / "scenes/root.json")) GTEST_SKIP() << "no root.json yet";
+    const rt::SymbolLibrary& lib = rt::loadSceneSet(scenes().start, readAsset).library;
+    const rt::SymbolDef* root = lib.find("kelmoBook3");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->frameCount, 71);
+    EXPECT_EQ(root->frameOfLabel("mainMenu"), 11);
+    EXPECT_EQ(root->frameOfLabel("histoire005"), 61);
+}
+
+TEST(Scenes, QuitDialogLoadsOnItsOwn)
+{
+    ASSERT_TRUE(scenes().quit) << "no " << kQuitFile;
+    rt::SceneError err;
+    auto quit = rt::parseSceneFile(*scenes().quit, kQuitFile, err, readAsset);
+    ASSERT_TRUE(quit) << err.describe();
+    // It is placed beside the start symbols, so its names must not shadow theirs.
+    const rt::SymbolLibrary start = rt::loadSceneSet(scenes().start, readAsset).library;
+    for (const auto& [name, def] : quit->symbols())
+        EXPECT_FALSE(start.contains(name))
+            << name << " is defined in " << kQuitFile << " and in " << start.find(name)->file;
+    EXPECT_TRUE(quit->contains("quit_1"));
+}
+
+// A line may not open with a mark that closes what came before.
+TEST(Texts, NoLineStartsWithClosingPunctuation)
+{
+    static const std::vector<std::string> kClosing = {
+        "。", "、", "！", "？", "」", "』", "）", "，", "．", "：", "；",
+        "〉", "》", "】", "〕", "!",  "?",  ")",  ",",  ":",  ";",  "»"};
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        if (!def->art.text) continue;
+        for (size_t f = 0; f < def->art.text->frames.size(); ++f) {
+            std::stringstream lines(def->art.text->frames[f]);
+            for (std::string line; std::getline(lines, line);) {
+                for (const auto& mark : kClosing)
+                    EXPECT_FALSE(line.starts_with(mark))
+                        << def->file << ": " << def->name << " frame " << f + 1 << ": \"" << line
+                        << "\" starts with " << mark;
+            }
+        }
+    }
+}
+
+std::vector<char32_t> codepoints(const std::string& s)
+{
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// Tofu shows when a text's own font has no glyph for one of its characters.
+TEST(Texts, FontsHaveEveryCharacter)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    std::map<std::string, TTF_Font*> fonts;
+    for (const auto& [family, file] : std::map<std::string, std::string>{{"sans", "kelmo-sans.ttf"},
+                                                                         {"ja", "kelmo-ja.otf"},
+                                                                         {"ko", "kelmo-ko.otf"},
+                                                                         {"zh", "kelmo-zh.otf"}}) {
+        fonts[family] = TTF_OpenFont((kAssets / "fonts" / file).c_str(), 24);
+        EXPECT_TRUE(fonts[family]) << file << ": " << TTF_GetError();
+    }
+    int texts = 0;
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        if (!def->art.text) continue;
+        ++texts;
+        TTF_Font* font = fonts[def->art.text->font];
+        if (!font) continue;
+        std::set<char32_t> missing;
+        for (const auto& frame : def->art.text->frames)
+            for (char32_t cp : codepoints(frame))
+                if (cp != '\n' && !TTF_GlyphIsProvided32(font, cp)) missing.insert(cp);
+        for (char32_t cp : missing)
+            ADD_FAILURE() << def->file << ": " << def->name << ": font " << def->art.text->font
+                          << " has no glyph for U+" << std::hex << std::uppercase
+                          << static_cast<uint32_t>(cp) << " (re-run tools/subset_fonts.sh)";
+    }
+    EXPECT_GT(texts, 0) << "no text symbols found";
+    for (auto& [family, font] : fonts)
+        if (font) TTF_CloseFont(font);
+    TTF_Quit();
+}
+
+// A Chinese text set in the Japanese font would show Japanese shapes of shared ideographs.
+TEST(Texts, VariantsUseTheirLanguagesFont)
+{
+    static const std::map<std::string, std::string> kFontOfSuffix = {
+        {"FR", "sans"}, {"EN", "sans"}, {"DE", "sans"}, {"ES", "sans"},
+        {"IT", "sans"}, {"JA", "ja"},   {"KO", "ko"},   {"ZH", "zh"}};
+    const rt::SymbolLibrary& lib = allSymbols();
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        for (const rt::Placement& p : def->children) {
+            if (p.name.size() < 3) continue;
+            auto want = kFontOfSuffix.find(p.name.substr(p.name.size() - 2));
+            const rt::SymbolDef* child = lib.find(p.symbol);
+            if (want == kFontOfSuffix.end() || !child || !child->art.text) continue;
+            EXPECT_EQ(child->art.text->font, want->second)
+                << def->file << ": " << def->name << "/" << p.name << " (" << p.symbol << ")";
+        }
+    }
+}
+
+// The renderer draws plain SVG: shapes and gradients whose geometry is given in percentages.
+TEST(Art, SvgStaysPlain)
+{
+    static const std::set<std::string> kElements = {
+        "svg",  "g",     "defs",     "path",    "circle",         "ellipse",
+        "rect", "line",  "polyline", "polygon", "linearGradient", "radialGradient",
+        "stop", "title", "desc"};
+    static const std::set<std::string> kGradientGeometry = {"x1", "y1", "x2", "y2", "cx",
+                                                            "cy", "r",  "fx", "fy", "offset"};
+    const std::regex tag(R"(<([A-Za-z][\w:.-]*)([^>]*)>)");
+    const std::regex attr(R"(([\w:-]+)\s*=\s*["']([^"']*)["'])");
+    std::set<std::string> files;
+    for (const rt::SymbolDef* def : sortedSymbols())
+        if (!def->art.svg.empty()) files.insert(def->art.svg);
+    for (const auto& file : files) {
+        const auto text = readAsset(file);
+        if (!text) continue;  // the loader already reports it
+        for (auto t = std::sregex_iterator(text->begin(), text->end(), tag);
+             t != std::sregex_iterator(); ++t) {
+            const std::string name = (*t)[1];
+            if (!kElements.count(name)) ADD_FAILURE() << file << ": <" << name << "> is not drawn";
+            if (name != "linearGradient" && name != "radialGradient" && name != "stop") continue;
+            const std::string attrs = (*t)[2];
+            for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attr);
+                 a != std::sregex_iterator(); ++a) {
+                const std::string key = (*a)[1], value = (*a)[2];
+                if (kGradientGeometry.count(key) && !value.ends_with("%"))
+                    ADD_FAILURE() << file << ": <" << name << " " << key << "=\"" << value
+                                  << "\"> needs a percentage";
+            }
+        }
+    }
+}
+
+}  // namespace
