@@ -33,7 +33,6 @@ private:
     std::unique_ptr<Parts> m_parts;
     platform::Device m_device;
     TraceRecorder m_trace;
-    std::unique_ptr<TracedBrowser> m_browser;
     std::unique_ptr<book::Book> m_book;
 };
 

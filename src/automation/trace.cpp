@@ -30,17 +30,7 @@ std::string TraceRecorder::format(const Entry& e)
     return std::to_string(e.ms) + " " + e.text;
 }
 
-void TracedBrowser::open(const std::string& url)
-{
-    m_trace.event("browser " + maskSecrets(url));
-}
-
-void TracedBrowser::show(const std::string& url, const platform::Viewport&)
-{
-    m_trace.event("webview " + maskSecrets(url));
-}
-
-std::string TracedBrowser::maskSecrets(const std::string& url)
+std::string maskSecrets(const std::string& url)
 {
     std::string out;
     size_t i = 0;
@@ -65,8 +55,8 @@ void TracedHttp::get(const std::string& url,
 {
     platform::Trace* trace = &m_trace;
     m_inner.get(url, [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
-        trace->event("http GET " + TracedBrowser::maskSecrets(url) + " -> " +
-                     std::to_string(r.status) + " redirected=" + (r.redirected ? "1" : "0"));
+        trace->event("http GET " + maskSecrets(url) + " -> " + std::to_string(r.status) +
+                     " redirected=" + (r.redirected ? "1" : "0"));
         if (done) done(r);
     });
 }

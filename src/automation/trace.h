@@ -36,20 +36,8 @@ private:
     std::ostream* m_out = nullptr;
 };
 
-// Browser and web view calls, written to the trace instead of opening anything.
-class TracedBrowser : public platform::Browser, public platform::WebView {
-public:
-    explicit TracedBrowser(platform::Trace& trace) : m_trace(trace) {}
-    void open(const std::string& url) override;
-    void show(const std::string& url, const platform::Viewport& viewport) override;
-    void hide() override {}
-
-    // The store's access key (a path segment of 32 hex digits) is shown as ***.
-    static std::string maskSecrets(const std::string& url);
-
-private:
-    platform::Trace& m_trace;
-};
+// The store's access key (a path segment of 32 hex digits) shown as ***: traces are shared.
+std::string maskSecrets(const std::string& text);
 
 // Wraps the device's HTTP so each delivered answer leaves an "http GET URL -> STATUS" line.
 class TracedHttp : public platform::Http {
