@@ -631,7 +631,7 @@ size_t Clip::listenerCount() const
     }
     if (m_home)
         for (const auto& e : m_home->m_tickListeners)
-            if (!e.removed && e.targetRaw == this) ++n;
+            if (!e.removed && e.targetRaw == this && !(e.hasOwner && e.owner.expired())) ++n;
     return n;
 }
 
