@@ -33,6 +33,9 @@ public:
     const SymbolDef* symbol() const { return m_symbol; }
     const std::string& symbolName() const;
     Stage* stage() const { return m_stage; }
+    // The stage that made this clip or last showed it: set before setup() runs, and kept while
+    // the clip is off the display list (timers, sounds); null for a clip no stage has seen.
+    Stage* home() const { return m_home; }
     bool onStage() const { return m_stage != nullptr; }
     // The placeholder that child look-ups return when a name is missing (see at()).
     bool isSink() const { return m_sink; }
