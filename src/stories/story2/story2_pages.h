@@ -1,24 +1,37 @@
 #pragma once
 
-#include "runtime/clip.h"
+#include "stories/framework/page.h"
 
 namespace stories {
 
-class page01_169 : public rt::Clip {
+// Page 1: six leaves dragged onto the pile.
+class page01_169 : public Page {
 public:
-    void setup() override { stop(); }
+    page01_169();
+    void setup() override;
 };
-class page02_199 : public rt::Clip {
+
+// Page 2: four flying leaves caught by touch, each one adding to the pile.
+class page02_199 : public Page {
 public:
-    void setup() override { stop(); }
+    page02_199();
+    void setup() override;
 };
-class page03_218 : public rt::Clip {
+
+// Page 3: the fox hidden in the pile comes out and goes back in.
+class page03_218 : public Page {
 public:
-    void setup() override { stop(); }
+    page03_218();
+    void setup() override;
+    bool renardCache = false;
 };
-class page04_233 : public rt::Clip {
+
+// Page 4: Kelmo laughs, and so does the fox.
+class page04_233 : public Page {
 public:
-    void setup() override { stop(); }
+    page04_233();
+    void setup() override;
+    bool kelmoFache = false;
 };
 
 }  // namespace stories

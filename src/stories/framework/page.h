@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/clip.h"
+#include "runtime/stage.h"
+#include "runtime/timer.h"
+
+namespace stories {
+
+// A touch area that hides, sounds its cue and shows again when the channel of that play ends.
+struct SoundHotspot {
+    std::string_view area;
+    std::string_view cue;
+    // Completion listener; empty means "ecoutestop" + cue. A second hotspot waiting on the same
+    // cue gives its own name (the book's trailing 2).
+    std::string_view completion = {};
+};
+
+// A touch area that only starts its cue: it stays shown, so quick touches overlap their plays.
+struct CueArea {
+    std::string_view area;
+    std::string_view cue;
+};
+
+// How a page's drag pieces are picked up.
+struct DragStyle {
+    int stackAt = 25;                 // stacking position on pick-up (clamped to the top)
+    std::string_view grabCue = {};    // cue on pick-up; empty for none
+    std::optional<rt::Rect> confine;  // page coordinates; confined pieces neither rise nor grow
+};
+
+// The normal zone test counts a piece when it first overlaps its zone; the inverse one when it
+// first leaves it.
+enum class ZoneTest { Enter, Leave };
+
+// What a page does once its goal is met.
+struct Completion {
+    double delayMs = 700;
+    std::string_view cue = "starWin";  // "finChapitre" on a story's fourth page
+    bool hintWithStars = true;         // false: the page plays the hint itself
+};
+
+// What every story page shares: the set-up steps, the sound hotspots, the drag pieces with
+// their target-zone tests, the goal check, the completion sequence and the tilt protocol. A
+// page class gives its tables and its own steps; every handler is named as the book names it
+// and owned by the page, so nothing of it runs once the page has gone.
+class Page : public rt::Clip {
+public:
+    std::string langueCourante;
+    int i = 0;
+    std::shared_ptr<rt::Timer> timerStarWin;
+
+protected:
+    Page(std::string_view texts, Completion completion);
+
+    // Stops on frame 1, asks for touch-point input, shows the text of the system language and
+    // creates the completion timer; the first step of every page's set-up.
+    void setUpPage();
+
+    void hide(std::initializer_list<std::string_view> names);
+    void show(std::initializer_list<std::string_view> names);
+    void gotoAndStopAll(std::initializer_list<std::string_view> names, int frame);
+    // All eight variants of the page text show the frame (the language shown stays).
+    void textsGotoAndStop(int frame);
+
+    // Touch begin on an area, as "onTouchTap" + area unless named.
+    void onTouchBegin(std::string_view area, std::function<void(const rt::Event&)> fn);
+    void onTouchBegin(std::string_view area, const std::string& listener,
+                      std::function<void(const rt::Event&)> fn);
+    void removeTouchBegin(std::string_view area, const std::string& listener);
+
+    void addSoundHotspots(std::span<const SoundHotspot> table);
+    void addCueAreas(std::span<const CueArea> table);
+
+    // Touch begin "drag" + piece and touch end "drop" + piece on each piece.
+    void addDragPieces(std::span<const std::string_view> pieces, const DragStyle& style);
+    void removeDragGrabs(std::span<const std::string_view> pieces);
+
+    // Tests the piece against its zone on every tick until the first success, then runs onHit
+    // once and detaches the test. Hidden pieces and zones count.
+    void watchZone(std::string_view piece, std::string_view zone, const std::string& listener,
+                   ZoneTest form, std::function<void(rt::Clip& piece)> onHit);
+    void unwatchZone(const std::string& listener);
+
+    // On the first tick where goal() holds: starts the completion timer, runs the page's
+    // changes and detaches itself.
+    void watchGoal(const std::string& listener, std::function<bool()> goal,
+                   std::function<void()> changes);
+
+    // Starts the completion timer; its firing runs timerStarWinComplete() once.
+    void startCompletionTimer();
+    // The reward: stars, the end cue, "fleche blanche" and (unless the page plays it) the hint.
+    virtual void timerStarWinComplete();
+    void playStars();
+    void playHint();
+
+    // A further one-shot timer of the page, started now; like the completion timer it keeps
+    // the page until it fires.
+    std::shared_ptr<rt::Timer> startTimer(double delayMs, const std::string& listener,
+                                          std::function<void()> fn);
+
+    // Tilt pages: hears the accelerometer from now on, and stops hearing it (running onStop) at
+    // the first tick on which the tilt flag is true.
+    void listenToTilt(const bool& flag, std::function<void(const rt::AccelReading&)> reading,
+                      std::function<void()> onStop = {});
+
+    static void playCue(std::string_view cue);
+
+private:
+    void stopAcc();
+
+    std::string m_texts;
+    Completion m_completion;
+};
+
+// "enterFrameCollision" for the first piece, then "enterFrameCollision02", "...03" and so on.
+std::string collisionListener(int index);
+
+}  // namespace stories

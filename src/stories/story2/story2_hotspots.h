@@ -1,0 +1,12 @@
+#pragma once
+
+#include "stories/framework/page.h"
+
+namespace stories {
+
+// The tree, the rake and the leaf pile answer on every page of the story.
+inline constexpr SoundHotspot kArbre{"ACTarbre", "arbreH10"};
+inline constexpr SoundHotspot kBalai{"ACTbalai", "rateau"};
+inline constexpr SoundHotspot kTasFeuille{"ACTtasFeuillPage01", "feuilleTas"};
+
+}  // namespace stories
