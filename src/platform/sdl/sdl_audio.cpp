@@ -1,0 +1,229 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/headless/virtual_mixer.h"
+#include "platform/sdl/sound_decode.h"
+
+namespace platform {
+
+namespace {
+// SDL_mixer's finish callback carries no user data: the one open instance.
+SdlAudio* g_audio = nullptr;
+}  // namespace
+
+SdlAudio::SdlAudio(const Assets& assets, Log& log, std::function<double()> clock)
+    : m_assets(assets), m_log(log), m_clock(std::move(clock))
+{
+}
+
+SdlAudio::~SdlAudio()
+{
+    if (!m_open) return;
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& s : m_sounds) Mix_FreeChunk(s.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_audio = nullptr;
+}
+
+bool SdlAudio::open(std::string& error)
+{
+    if (g_audio) {
+        error = "another mixer is open";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    // 512 frames: a tap's sound starts within about 12 ms.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    m_onChannel.assign(kChannels, 0);
+    m_open = true;
+    g_audio = this;
+    Mix_ChannelFinished(&SdlAudio::channelFinished);
+    return true;
+}
+
+void SdlAudio::channelFinished(int channel)
+{
+    SdlAudio* self = g_audio;
+    if (!self) return;
+    std::lock_guard lock(self->m_mutex);
+    if (channel < 0 || channel >= static_cast<int>(self->m_onChannel.size())) return;
+    if (VoiceId v = self->m_onChannel[channel]) {
+        self->m_finished.push_back(v);
+        self->m_onChannel[channel] = 0;
+    }
+}
+
+Audio::SoundId SdlAudio::load(const std::string& assetPath)
+{
+    if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
+    if (!m_open) return -1;
+    std::string error;
+    Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error);
+    if (!chunk) {
+        m_log.line("audio: cannot decode " + assetPath + " (" + error + ")");
+        return -1;
+    }
+    m_sounds.push_back({chunk, chunkLengthMs(*chunk)});
+    const auto id = static_cast<SoundId>(m_sounds.size() - 1);
+    m_byPath[assetPath] = id;
+    return id;
+}
+
+double SdlAudio::lengthMs(SoundId sound) const
+{
+    return sound >= 0 && sound < static_cast<SoundId>(m_sounds.size()) ? m_sounds[sound].lengthMs
+                                                                       : 0;
+}
+
+int SdlAudio::freeChannel()
+{
+    std::vector<VoiceId> onChannel;
+    {
+        std::lock_guard lock(m_mutex);
+        onChannel = m_onChannel;
+    }
+    // Asked outside the lock: SDL_mixer may take its audio lock, under which our callback runs.
+    for (int ch = 0; ch < static_cast<int>(onChannel.size()); ++ch)
+        if (onChannel[ch] == 0 && !Mix_Playing(ch)) return ch;
+    const int now = static_cast<int>(m_onChannel.size());
+    if (now >= kMaxChannels) return -1;
+    // More voices at once than channels: grow rather than cut a sound short.
+    Mix_AllocateChannels(now + 16);
+    std::lock_guard lock(m_mutex);
+    m_onChannel.resize(now + 16, 0);
+    return now;
+}
+
+Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
+{
+    if (!m_open || sound < 0 || sound >= static_cast<SoundId>(m_sounds.size())) return 0;
+    const int ch = freeChannel();
+    if (ch < 0) {
+        m_log.line("audio: no free channel");
+        return 0;
+    }
+    const VoiceId id = m_nextVoice++;
+    {
+        // The channel is this voice's before it starts, so its end can only be this voice's.
+        std::lock_guard lock(m_mutex);
+        m_onChannel[ch] = id;
+    }
+    if (Mix_PlayChannel(ch, m_sounds[sound].chunk, 0) < 0) {
+        std::lock_guard lock(m_mutex);
+        m_onChannel[ch] = 0;
+        m_log.line(std::string("audio: cannot play (") + Mix_GetError() + ")");
+        return 0;
+    }
+    const double start = m_clock ? m_clock() : 0;
+    m_voices[id] = {ch, start + m_sounds[sound].lengthMs, std::move(onEnd)};
+    return id;
+}
+
+void SdlAudio::silence(int channel)
+{
+    {
+        // Marked first: the halt calls the finish callback, which must find no voice.
+        std::lock_guard lock(m_mutex);
+        if (channel >= 0 && channel < static_cast<int>(m_onChannel.size()))
+            m_onChannel[channel] = 0;
+    }
+    Mix_HaltChannel(channel);
+}
+
+void SdlAudio::stop(VoiceId voice)
+{
+    auto it = m_voices.find(voice);
+    if (it == m_voices.end()) return;
+    bool stillOurs = false;
+    {
+        std::lock_guard lock(m_mutex);
+        stillOurs = m_onChannel[it->second.channel] == voice;
+    }
+    if (stillOurs) silence(it->second.channel);
+    m_voices.erase(it);
+}
+
+void SdlAudio::stopAll()
+{
+    if (!m_open) return;
+    {
+        std::lock_guard lock(m_mutex);
+        std::fill(m_onChannel.begin(), m_onChannel.end(), 0);
+        m_finished.clear();
+    }
+    Mix_HaltChannel(-1);
+    m_voices.clear();
+}
+
+bool SdlAudio::playing(VoiceId voice) const
+{
+    return m_voices.count(voice) > 0;
+}
+
+void SdlAudio::pump(double nowMs)
+{
+    std::vector<VoiceId> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        finished.swap(m_finished);
+    }
+    if (m_bookTimeEnds) {
+        // The device's own ends only free channels; book time decides, in time order.
+        while (true) {
+            auto due = m_voices.end();
+            for (auto it = m_voices.begin(); it != m_voices.end(); ++it)
+                if (it->second.endsAt <= nowMs &&
+                    (due == m_voices.end() || it->second.endsAt < due->second.endsAt))
+                    due = it;
+            if (due == m_voices.end()) return;
+            auto onEnd = std::move(due->second.onEnd);
+            m_voices.erase(due);
+            if (onEnd) onEnd();
+        }
+    }
+    for (VoiceId v : finished) {
+        auto it = m_voices.find(v);
+        if (it == m_voices.end()) continue;  // stopped meanwhile
+        auto onEnd = std::move(it->second.onEnd);
+        m_voices.erase(it);
+        if (onEnd) onEnd();
+    }
+}
+
+double SdlAudio::nextDue() const
+{
+    double next = std::numeric_limits<double>::infinity();
+    if (m_bookTimeEnds)
+        for (const auto& [id, v] : m_voices) next = std::min(next, v.endsAt);
+    return next;
+}
+
+std::unique_ptr<Audio> openDeviceAudio(const Assets& assets, Log& log,
+                                       std::function<double()> clock, bool bookTimeEnds)
+{
+    auto audio = std::make_unique<SdlAudio>(assets, log, clock);
+    std::string error;
+    if (audio->open(error)) {
+        audio->setBookTimeEnds(bookTimeEnds);
+        return audio;
+    }
+    log.line("audio: no sound device (" + error + "), the book runs silent");
+    return std::make_unique<VirtualMixer>(assets, log, std::move(clock));
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace platform {
+
+// Real sound through SDL_mixer. SDL_mixer reports a finished channel on its audio thread; the
+// end is queued and delivered by pump() on the book thread. A stopped voice reports nothing, and
+// a channel that SDL_mixer hands to a new voice never delivers the old voice's end.
+class SdlAudio : public Audio {
+public:
+    // clock gives book time (for ends delivered in book time).
+    SdlAudio(const Assets& assets, Log& log, std::function<double()> clock);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Opens the audio device; false (with the reason) when there is none.
+    bool open(std::string& error);
+    // Ends at start + decoded length in book time instead of when the device finishes, the
+    // sound still playing: a recorded session replays to the same trace.
+    void setBookTimeEnds(bool on) { m_bookTimeEnds = on; }
+
+    SoundId load(const std::string& assetPath) override;
+    double lengthMs(SoundId sound) const override;
+    VoiceId play(SoundId sound, std::function<void()> onEnd) override;
+    void stop(VoiceId voice) override;
+    void stopAll() override;
+    bool playing(VoiceId voice) const override;
+    void pump(double nowMs) override;
+    double nextDue() const override;
+
+    static constexpr int kChannels = 32;
+    static constexpr int kMaxChannels = 128;
+
+private:
+    static void channelFinished(int channel);
+    int freeChannel();
+    void silence(int channel);
+
+    struct Sound {
+        Mix_Chunk* chunk;
+        double lengthMs;
+    };
+    struct Voice {
+        int channel;
+        double endsAt;  // book time, for book-time ends
+        std::function<void()> onEnd;
+    };
+
+    const Assets& m_assets;
+    Log& m_log;
+    std::function<double()> m_clock;
+    bool m_open = false;
+    bool m_bookTimeEnds = false;
+    std::vector<Sound> m_sounds;
+    std::map<std::string, SoundId> m_byPath;
+    std::map<VoiceId, Voice> m_voices;
+    VoiceId m_nextVoice = 1;
+
+    // Shared with the audio thread.
+    mutable std::mutex m_mutex;
+    std::vector<VoiceId> m_onChannel;  // the voice each channel plays, 0 when none
+    std::vector<VoiceId> m_finished;
+};
+
+// The device's audio: SDL_mixer on the sound card, or, when none opens, a silent mixer whose
+// ends still arrive at each sound's length (one log line says so).
+std::unique_ptr<Audio> openDeviceAudio(const Assets& assets, Log& log,
+                                       std::function<double()> clock, bool bookTimeEnds);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sdl_input.h"
+
+namespace platform {
+
+SdlWindow::SdlWindow(const Assets& assets, Log& log) : m_assets(assets), m_log(log) {}
+
+SdlWindow::~SdlWindow()
+{
+    m_stageRenderer.reset();
+    if (m_sensor) SDL_SensorClose(m_sensor);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR);
+}
+
+bool SdlWindow::open(const WindowOptions& options, std::string& error)
+{
+    applyInputHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    m_videoInit = true;
+    m_window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!m_window) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (!options.software)
+        m_renderer = SDL_CreateRenderer(
+            m_window, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!m_renderer) {
+        if (!options.software)
+            m_log.line(std::string("window: no GPU renderer (") + SDL_GetError() +
+                       "), drawing in software");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m_renderer) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, m_assets, &m_log);
+
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) m_sensor = SDL_SensorOpen(i);
+    }
+    return true;
+}
+
+const char* SdlWindow::rendererName() const
+{
+    static SDL_RendererInfo info;
+    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return "none";
+    return info.name;
+}
+
+void SdlWindow::run(App& app, const std::function<void(double)>& onFrame)
+{
+    if (!m_renderer) return;
+    SdlInput input(app);
+    input.setKeyboardAccelerometer(m_sensor == nullptr);
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 started = SDL_GetPerformanceCounter();
+    double stalled = 0;  // real time the book did not live through (a frozen window)
+    double bookMs = 0, lastKeyTick = 0;
+    bool open = true;
+    while (open && !app.exitRequested()) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        input.setWindowSize(w, h);
+        SDL_Event e;
+        while (open && SDL_PollEvent(&e)) open = input.handle(e);
+        if (!open || app.exitRequested()) break;
+
+        const double elapsed = (SDL_GetPerformanceCounter() - started) * 1000.0 / freq;
+        // After a stall the book goes on from where it was rather than racing through it.
+        if (elapsed - stalled - bookMs > 250) stalled = elapsed - bookMs - 250;
+        bookMs = std::max(bookMs, elapsed - stalled);
+        while (bookMs - lastKeyTick >= rt::Stage::kTickMs) {
+            lastKeyTick += rt::Stage::kTickMs;
+            input.tickKeyboardAccelerometer();
+        }
+        app.runUntil(bookMs);
+        if (onFrame) onFrame(bookMs);
+        if (app.exitRequested()) break;
+
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+        m_stageRenderer->render(app.stage(), outW, outH);
+        SDL_RenderPresent(m_renderer);
+        if (!m_vsync) {
+            // No vsync to pace us: about 60 frames a second.
+            const double spent = (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / freq;
+            if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/device.h"
+
+namespace platform {
+
+class StageRenderer;
+class SdlInput;
+
+struct WindowOptions {
+    int width = 1024;
+    int height = 768;
+    std::string title = "Kelmo";
+    bool software = false;  // skip the GPU renderer
+};
+
+// The real window: the stage stretched to it exactly, a fixed 50 Hz book tick on real time,
+// frames presented at the display's rate, input handled as it arrives.
+class SdlWindow {
+public:
+    SdlWindow(const Assets& assets, Log& log);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Opens the window, its renderer (GPU, else software) and the accelerometer sensor if the
+    // device has one. False with the reason when there is no display.
+    bool open(const WindowOptions& options, std::string& error);
+    // Whether a real accelerometer was found (the keys that stand in for one do not count).
+    bool hasAccelerometer() const { return m_sensor != nullptr; }
+    const char* rendererName() const;
+
+    // Runs the book until it asks to exit or the window closes. Book time starts at 0. The
+    // optional frame hook runs after each runUntil (book time given), before the frame is drawn.
+    void run(App& app, const std::function<void(double)>& onFrame = {});
+
+    SDL_Window* window() const { return m_window; }
+    SDL_Renderer* renderer() const { return m_renderer; }
+
+private:
+    const Assets& m_assets;
+    Log& m_log;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Sensor* m_sensor = nullptr;
+    bool m_vsync = false;
+    bool m_videoInit = false;
+    std::unique_ptr<StageRenderer> m_stageRenderer;
+};
+
+}  // namespace platform
