@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automation/options.h"
+#include "automation/script.h"
+#include "automation/trace.h"
+
+namespace {
+
+using automation::Command;
+using automation::Op;
+using automation::parseLine;
+
+const std::string kFixture = KELMO_SOURCE_DIR "/tests/fixtures/automation";
+
+struct BookRun {
+    int rc;
+    std::string out;
+};
+
+// Runs kelmo-book with the arguments, a script given as text, and returns stdout and exit code.
+BookRun runBook(const std::string& args, const std::string& script = "")
+{
+    std::string cmd = std::string(KELMO_BOOK_EXE) + " " + args;
+    if (!script.empty()) {
+        const std::string file = testing::TempDir() + "automation_test.kbs";
+        std::ofstream(file) << script;
+        cmd += " --script " + file;
+    }
+    cmd += " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ScriptParse, LineForms)
+{
+    struct Case {
+        const char* line;
+        Op op;
+    };
+    const Case cases[] = {
+        {"tick", Op::Tick},
+        {"tick 5  # five frames", Op::Tick},
+        {"wait 700", Op::Wait},
+        {"settle", Op::Settle},
+        {"tap page01_169/ACTarbre", Op::Tap},
+        {"tap 512,384", Op::Tap},
+        {"down 1 ACTarbre", Op::Down},
+        {"move 1 10,20", Op::Move},
+        {"up 1", Op::Up},
+        {"drag a to b", Op::Drag},
+        {"accel 0.5 -0.25 -1", Op::Accel},
+        {"back", Op::Back},
+        {"deactivate", Op::Deactivate},
+        {"mark", Op::Mark},
+        {"screenshot shots/menu one.png", Op::Screenshot},
+        {"expect visible a/b", Op::Expect},
+        {"expect hidden a", Op::Expect},
+        {"expect missing a", Op::Expect},
+        {"expect frame a 2", Op::Expect},
+        {"expect label a stop_logo", Op::Expect},
+        {"expect scale a 1.2", Op::Expect},
+        {"expect scale a * 1.2", Op::Expect},
+        {"expect position a 10 *", Op::Expect},
+        {"expect played starWin", Op::Expect},
+        {"expect played 2 soundKelmo.onglets", Op::Expect},
+        {"expect not-played starWin", Op::Expect},
+        {"expect sounding intro", Op::Expect},
+        {"expect screen 11", Op::Expect},
+        {"expect screen mainMenu", Op::Expect},
+        {"expect logged fleche blanche", Op::Expect},
+        {"expect exited", Op::Expect},
+        {"expect browser http://example.org/a#b", Op::Expect},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parseLine(c.line, 7);
+        EXPECT_EQ(cmd.op, c.op) << c.line << ": " << cmd.error;
+        EXPECT_EQ(cmd.line, 7);
+    }
+}
+
+TEST(ScriptParse, Arguments)
+{
+    const Command drag = parseLine("drag leaf to 100.5,-20 steps 3 hold", 1);
+    EXPECT_EQ(drag.target.path, "leaf");
+    EXPECT_TRUE(drag.to.isPoint());
+    EXPECT_DOUBLE_EQ(drag.to.x, 100.5);
+    EXPECT_DOUBLE_EQ(drag.to.y, -20);
+    EXPECT_EQ(drag.count, 3);
+    EXPECT_TRUE(drag.hold);
+    EXPECT_EQ(parseLine("drag a to b", 1).count, 10);
+    EXPECT_FALSE(parseLine("drag a to b", 1).hold);
+
+    const Command scale = parseLine("expect scale a * 1.5", 1);
+    EXPECT_FALSE(scale.checked[0]);
+    EXPECT_TRUE(scale.checked[1]);
+    EXPECT_DOUBLE_EQ(scale.values[1], 1.5);
+    // One scale value stands for both.
+    const Command uniform = parseLine("expect scale a 2", 1);
+    EXPECT_TRUE(uniform.checked[0] && uniform.checked[1]);
+    EXPECT_DOUBLE_EQ(uniform.values[1], 2);
+
+    const Command played = parseLine("expect played 0 starWin", 1);
+    EXPECT_TRUE(played.exactCount);
+    EXPECT_EQ(played.count, 0);
+    EXPECT_EQ(played.text, "starWin");
+    EXPECT_FALSE(parseLine("expect played starWin", 1).exactCount);
+
+    EXPECT_EQ(parseLine("expect label a deux mots", 1).text, "deux mots");
+    EXPECT_EQ(parseLine("expect logged fleche blanche  ", 1).text, "fleche blanche");
+    EXPECT_EQ(parseLine("expect screen 31", 1).screenFrame, 31);
+    EXPECT_EQ(parseLine("expect screen histoire002", 1).text, "histoire002");
+    EXPECT_EQ(parseLine("tick 4", 1).count, 4);
+    EXPECT_DOUBLE_EQ(parseLine("wait 12.5", 1).ms, 12.5);
+}
+
+TEST(ScriptParse, BadLinesSayWhy)
+{
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"jump 3", "unknown command 'jump'"},
+        {"tick three", "tick count"},
+        {"tick 1 2", "usage: tick"},
+        {"wait", "usage: wait MS"},
+        {"wait -5", "wait needs milliseconds"},
+        {"tap", "usage: tap"},
+        {"down x a", "touch ID"},
+        {"up", "usage: up ID"},
+        {"drag a b", "usage: drag"},
+        {"drag a to b steps 0", "drag steps"},
+        {"drag a to b sideways", "usage: drag"},
+        {"accel 1 2", "usage: accel"},
+        {"accel 1 2 z", "three numbers"},
+        {"back now", "back takes no arguments"},
+        {"expect", "expect needs a form"},
+        {"expect glowing a", "unknown expectation 'glowing'"},
+        {"expect frame a", "usage: expect frame"},
+        {"expect frame a 0", "frame must be 1 or more"},
+        {"expect scale a big", "usage: expect scale"},
+        {"expect position a 1", "usage: expect position"},
+        {"expect played 2 3 starWin", "usage: expect played"},
+        {"expect screen 0", "screen frame"},
+        {"expect exited now", "usage: expect exited"},
+    };
+    for (const auto& c : cases) {
+        const Command cmd = parseLine(c.line, 3);
+        EXPECT_EQ(cmd.op, Op::Invalid) << c.line;
+        EXPECT_NE(cmd.error.find(c.why), std::string::npos) << c.line << " -> " << cmd.error;
+    }
+}
+
+TEST(ScriptParse, CommentsAndBlankLinesGiveNoCommand)
+{
+    std::istringstream in("# a comment\n\n   \ntick 2 # two\r\n  # indented\nback\n");
+    const auto cmds = automation::parseScript(in);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].line, 4);
+    EXPECT_EQ(cmds[0].count, 2);
+    EXPECT_EQ(cmds[1].line, 6);
+    EXPECT_EQ(cmds[1].op, Op::Back);
+}
+
+TEST(CommandLine, Options)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;  // null: accepted
+    };
+    const Case cases[] = {
+        {{"--headless", "--script", "-"}, nullptr},
+        {{"--headless",  "--script",   "a.kbs",    "--lang",      "fr",       "--languages",
+          "fr-CA,en-US", "--channel",  "vtech",    "--trace",     "-",        "--assets",
+          "x",           "--site-url", "http://s", "--probe-url", "http://p", "--store-port",
+          "1668",        "--seed",     "42"},
+         nullptr},
+        {{"--size", "800x600"}, nullptr},
+        {{"--record", "session.kbs"}, nullptr},
+        {{"--fast"}, "unknown option '--fast'"},
+        {{"--headless", "--script"}, "--script needs a value"},
+        {{"--store-port", "http"}, "--store-port needs a port number"},
+        {{"--store-port", "70000"}, "--store-port needs a port number"},
+        {{"--seed", "-1"}, "--seed needs a whole number"},
+        {{"--size", "800"}, "--size needs WIDTHxHEIGHT"},
+        {{"--headless", "--script", "a", "--record", "b"}, "cannot be used with --headless"},
+        {{"--script", "a"}, "add --headless"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"kelmo-book"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        automation::Options o;
+        std::string error;
+        const bool ok =
+            automation::parseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+        EXPECT_EQ(ok, c.error == nullptr) << argv[1] << ": " << error;
+        if (c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+
+    const char* argv[] = {"kelmo-book",   "--headless",   "--script", "a",      "--languages",
+                          "fr-CA,,de-DE", "--store-port", "1668",     "--seed", "7",
+                          "--size",       "2048x1536"};
+    automation::Options o;
+    std::string error;
+    ASSERT_TRUE(automation::parseOptions(12, argv, o, error)) << error;
+    EXPECT_EQ(o.languages, (std::vector<std::string>{"fr-CA", "de-DE"}));
+    EXPECT_EQ(o.lang, "en");
+    EXPECT_EQ(o.storePort, 1668);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.width, 2048);
+    EXPECT_EQ(o.height, 1536);
+}
+
+TEST(Trace, SecretsAreMasked)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1668/0123456789abcdef0123456789abcdef?category=x",
+         "http://127.0.0.1:1668/***?category=x"},
+        {"webview http://127.0.0.1:1668/0123456789abcdef0123456789abcdef",
+         "webview http://127.0.0.1:1668/***"},
+        // Not a key: 31 digits, or more letters after them.
+        {"http://h/0123456789abcdef0123456789abcde", "http://h/0123456789abcdef0123456789abcde"},
+        {"http://h/0123456789abcdef0123456789abcdefx",
+         "http://h/0123456789abcdef0123456789abcdefx"},
+        {"http://h/kelmoapps/page.html", "http://h/kelmoapps/page.html"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(automation::maskSecrets(c.in), c.out);
+}
+
+TEST(Trace, LinesCarryWholeBookMilliseconds)
+{
+    double now = 0;
+    automation::TraceRecorder trace([&] { return now; });
+    std::ostringstream out;
+    trace.setOutput(&out);
+    now = 19.9999999;
+    trace.event("screen 1");
+    now = 1480;
+    trace.line("two\nlines");
+    EXPECT_EQ(out.str(), "20 screen 1\n1480 log two lines\n");
+    ASSERT_EQ(trace.entries().size(), 2u);
+    EXPECT_EQ(trace.entries()[1].text, "log two lines");
+}
+
+// Failures name their line and why; the script goes on; the closing line counts the verdicts.
+TEST(ScriptRun, FailuresAndExitCodes)
+{
+    const std::string assets = "--headless --assets " + kFixture;
+    const BookRun run = runBook(assets,
+                                "tick\n"
+                                "expect screen 2\n"
+                                "wait 200\n"
+                                "expect visible mainMenuClip/ACTfoo\n"
+                                "expect visible nowhere/soleil\n"
+                                "frobnicate\n"
+                                "tap mainMenuClip/cachette\n"
+                                "up 3\n"
+                                "expect played 2 intro\n"
+                                "expect not-played intro\n"
+                                "expect sounding thunder\n"
+                                "expect hidden mainMenuClip/soleil\n"
+                                "expect browser http://example.org/\n"
+                                "expect exited\n"
+                                "expect logged nothing of the sort\n"
+                                "expect frame mainMenuClip/soleil 1\n"
+                                "expect scale mainMenuClip/soleil 0.5 1\n"
+                                "expect position mainMenuClip/ACTsol 500 421\n"
+                                "expect label mainMenuClip/soleil bas\n"
+                                "expect screen histoire009\n"
+                                "expect missing mainMenuClip/soleil\n"
+                                "expect visible mainMenuClip/soleil\n");
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out,
+              "FAIL line 2: the root timeline shows frame 1\n"
+              "FAIL line 4: no clip 'mainMenuClip/ACTfoo' (not found: ACTfoo)\n"
+              "FAIL line 5: no clip 'nowhere/soleil' (not found: nowhere)\n"
+              "FAIL line 6: unknown command 'frobnicate'\n"
+              "FAIL line 7: no point of 'mainMenuClip/cachette' is reached by a touch\n"
+              "FAIL line 8: touch 3 is not down\n"
+              "FAIL line 9: intro played 1 times, not 2\n"
+              "FAIL line 10: intro played 1 times\n"
+              "FAIL line 11: unknown cue 'thunder'\n"
+              "FAIL line 12: 'mainMenuClip/soleil' is seen\n"
+              "FAIL line 13: no browser or web view opened http://example.org/\n"
+              "FAIL line 14: the book did not exit\n"
+              "FAIL line 15: nothing logged 'nothing of the sort'\n"
+              "FAIL line 16: 'mainMenuClip/soleil' is on frame 2, not 1\n"
+              "FAIL line 17: 'mainMenuClip/soleil' has scale 0.5 0.5\n"
+              "FAIL line 18: 'mainMenuClip/ACTsol' is at 500 420\n"
+              "FAIL line 19: 'mainMenuClip/soleil' has label 'haut', not 'bas'\n"
+              "FAIL line 20: the root timeline has no label 'histoire009'\n"
+              "FAIL line 21: 'mainMenuClip/soleil' is on the display list\n"
+              "1 passed, 19 failed\n");
+
+    EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").out, "1 passed, 0 failed\n");
+    EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").rc, 0);
+    EXPECT_EQ(runBook(assets + " --script /no/such/script.kbs").rc, 2);
+    EXPECT_EQ(runBook("--headless --bogus").rc, 2);
+    EXPECT_EQ(runBook(assets + " --channel nintendo", "tick\n").rc, 2);
+    EXPECT_EQ(runBook("--headless").rc, 2);
+}
+
+// The fixture scenario's trace, line by line, has the shapes the trace contract gives, in time
+// order, with the events the scene must produce at their times.
+TEST(ScriptRun, TraceLinesFollowTheContract)
+{
+    const std::string file = testing::TempDir() + "automation_trace.txt";
+    const BookRun run =
+        runBook("--headless --assets " + kFixture + " --trace " + file +
+                " --script " KELMO_SOURCE_DIR "/tests/book/automation/runner_fixture.kbs");
+    ASSERT_EQ(run.rc, 0) << run.out;
+    const std::regex shape(
+        R"(^(\d+) (screen \d+( \w+)?|(play|stop|end) \w+ \w+|stopall|log .*|browser \S+|)"
+        R"(webview \S+|http GET \S+ -> \d+ redirected=[01]|missing \S+ \S+|exit)$)");
+    std::ifstream in(file);
+    std::string line;
+    std::vector<std::string> lines;
+    long long last = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+        const long long ms = std::stoll(m[1]);
+        EXPECT_GE(ms, last) << line;
+        last = ms;
+        if (line.find(" log ") == std::string::npos) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "20 screen 1",
+                         "200 screen 11 mainMenu",
+                         "200 play soundKelmoV03 intro",
+                         "240 play soundKelmo onglets",
+                         "440 end soundKelmo onglets",
+                         "660 play soundKelmo onglets",
+                         "660 stopall",
+                         "1660 stopall",
+                         "1660 play soundKelmo quit",
+                         "1680 stopall",
+                         "1680 stopall",
+                         "1680 play soundKelmo quit",
+                         "1700 exit",
+                     }));
+}
+
+}  // namespace
