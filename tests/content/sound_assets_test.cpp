@@ -1,0 +1,329 @@
+// The sound cue files as the book ships them: every cue of both catalogues has its file, the file
+// decodes through the same mixer the book uses, and lengths, peaks and loudness follow the house
+// rules that tools/make_sounds.sh produces. Nothing else lives in the sound folder.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSoundDir = fs::path(KELMO_ASSET_DIR) / "AS" / "soundAS";
+const fs::path kSourceDir = KELMO_SOURCE_DIR;
+
+struct Cue {
+    std::string catalogue;
+    std::string id;
+    std::string file;  // below AS/soundAS/
+};
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every match of `entry` in the file: (identifier, member suffix, "file").
+std::vector<Cue> parseCues(const fs::path& path, const std::string& catalogue,
+                           const std::regex& entry)
+{
+    std::vector<Cue> cues;
+    const std::string text = readText(path);
+    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it) {
+        cues.push_back({catalogue, (*it)[1], (*it)[3]});
+    }
+    return cues;
+}
+
+// Both catalogues, read from the sources the book is compiled from.
+const std::vector<Cue>& allCues()
+{
+    static const std::vector<Cue> cues = [] {
+        auto main = parseCues(kSourceDir / "src/sound/cues_v03.def", "soundKelmoV03",
+                              std::regex(R"re(X\((\w+),\s*(\w+),\s*"([^"]+)"\))re"));
+        // The second catalogue's declarations in the header; the macro's own definition has no
+        // quoted file and does not match.
+        auto second =
+            parseCues(kSourceDir / "src/sound/sound_catalogue.h", "soundKelmo",
+                      std::regex(R"re(KELMO_DECLARE_CUE\((\w+),\s*(\w+),\s*"([^"]+)"\))re"));
+        main.insert(main.end(), second.begin(), second.end());
+        return main;
+    }();
+    return cues;
+}
+
+std::set<std::string> cueFiles()
+{
+    std::set<std::string> files;
+    for (const Cue& cue : allCues()) files.insert(cue.file);
+    return files;
+}
+
+// The loudness classes of tools/make_sounds.sh, with the lengths each allows.
+struct LoudnessClass {
+    const char* name;
+    double minSeconds;
+    double maxSeconds;
+};
+const LoudnessClass kVoices{"voices", 0.3, 3.0};
+const LoudnessClass kNoises{"noises", 0.3, 3.0};
+const LoudnessClass kInterface{"interface", 0.3, 3.0};
+const LoudnessClass kJingle{"jingle", 5.0, 10.0};
+
+const LoudnessClass& classOf(const std::string& file)
+{
+    if (file == "MAIN/intro.mp3") return kJingle;
+    if (file.starts_with("MAIN/")) return kInterface;
+    if (file.starts_with("PERSO/")) return kVoices;
+    return kNoises;
+}
+
+constexpr double kPeakCeilingDb = -1.0;
+constexpr double kLoudnessSpreadDb = 3.0;
+
+struct Decoded {
+    bool ok = false;
+    std::string error;
+    std::vector<float> samples;  // mono, full scale = 1
+    double seconds = 0;
+    double peakDb = -200;
+    double rmsDb = -200;
+};
+
+double toDb(double amplitude)
+{
+    return 20.0 * std::log10(std::max(amplitude, 1e-10));
+}
+
+// Decodes every cue file once, through SDL_mixer opened as the book opens it (mono 16-bit).
+class SoundAssets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The CMake test environment sets the dummy driver; a hand run gets the same.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 512), 0) << Mix_GetError();
+        int channels = 0;
+        ASSERT_NE(Mix_QuerySpec(&s_rate, &s_format, &channels), 0) << Mix_GetError();
+        ASSERT_EQ(s_format, AUDIO_S16SYS);
+        ASSERT_EQ(channels, 1);
+        for (const std::string& file : cueFiles()) s_decoded[file] = decode(kSoundDir / file);
+    }
+
+    static void TearDownTestSuite()
+    {
+        Mix_CloseAudio();
+        SDL_Quit();
+        s_decoded.clear();
+    }
+
+    static Decoded decode(const fs::path& path)
+    {
+        Decoded d;
+        if (!fs::is_regular_file(path)) {
+            d.error = "missing";
+            return d;
+        }
+        Mix_Chunk* chunk = Mix_LoadWAV(path.string().c_str());
+        if (chunk == nullptr) {
+            d.error = Mix_GetError();
+            return d;
+        }
+        const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
+        const size_t count = chunk->alen / sizeof(int16_t);
+        d.samples.reserve(count);
+        double peak = 0, energy = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const float v = static_cast<float>(pcm[i]) / 32768.0f;
+            d.samples.push_back(v);
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+            energy += static_cast<double>(v) * v;
+        }
+        Mix_FreeChunk(chunk);
+        d.ok = count > 0;
+        if (!d.ok) d.error = "no samples";
+        d.seconds = static_cast<double>(count) / s_rate;
+        d.peakDb = toDb(peak);
+        d.rmsDb = count > 0 ? toDb(std::sqrt(energy / count)) : -200;
+        return d;
+    }
+
+    static const Decoded& decoded(const std::string& file) { return s_decoded.at(file); }
+
+    static inline int s_rate = 0;
+    static inline Uint16 s_format = 0;
+    static inline std::map<std::string, Decoded> s_decoded;
+};
+
+TEST_F(SoundAssets, CataloguesNameEightyCuesAndTheSecondSharesTheFirstsFiles)
+{
+    std::set<std::string> mainIds, mainFiles, secondIds;
+    for (const Cue& cue : allCues()) {
+        if (cue.catalogue == "soundKelmoV03") {
+            EXPECT_TRUE(mainIds.insert(cue.id).second) << "duplicate cue " << cue.id;
+            EXPECT_TRUE(mainFiles.insert(cue.file).second) << "two cues share " << cue.file;
+        } else {
+            secondIds.insert(cue.id);
+        }
+    }
+    EXPECT_EQ(mainIds.size(), 80u);
+    EXPECT_EQ(secondIds, (std::set<std::string>{"onglets", "quit"}));
+    for (const Cue& cue : allCues()) {
+        if (cue.catalogue == "soundKelmo") {
+            EXPECT_TRUE(mainFiles.count(cue.file)) << cue.file;
+        }
+        EXPECT_TRUE(cue.file.ends_with(".mp3")) << cue.file;
+    }
+}
+
+TEST_F(SoundAssets, EveryCueFileExistsAndDecodes)
+{
+    for (const Cue& cue : allCues()) {
+        const Decoded& d = decoded(cue.file);
+        EXPECT_TRUE(d.ok) << cue.catalogue << "." << cue.id << " " << cue.file << ": " << d.error;
+    }
+}
+
+TEST_F(SoundAssets, LengthsAndPeaksFollowTheRules)
+{
+    for (const std::string& file : cueFiles()) {
+        const Decoded& d = decoded(file);
+        if (!d.ok) continue;  // reported by EveryCueFileExistsAndDecodes
+        const LoudnessClass& cls = classOf(file);
+        EXPECT_GE(d.seconds, cls.minSeconds) << file << " (" << cls.name << ")";
+        EXPECT_LE(d.seconds, cls.maxSeconds) << file << " (" << cls.name << ")";
+        EXPECT_LE(d.peakDb, kPeakCeilingDb) << file;
+        // A cue that is nearly silent is as broken as a missing one.
+        EXPECT_GT(d.rmsDb, -40.0) << file;
+    }
+}
+
+TEST_F(SoundAssets, LoudnessIsEvenWithinEachClass)
+{
+    std::map<std::string, std::vector<std::pair<std::string, double>>> byClass;
+    for (const std::string& file : cueFiles()) {
+        const Decoded& d = decoded(file);
+        if (d.ok) byClass[classOf(file).name].push_back({file, d.rmsDb});
+    }
+    for (const auto& [cls, members] : byClass) {
+        double mean = 0;
+        for (const auto& m : members) mean += m.second;
+        mean /= static_cast<double>(members.size());
+        for (const auto& [file, rms] : members) {
+            EXPECT_NEAR(rms, mean, kLoudnessSpreadDb) << file << " against the " << cls << " mean";
+        }
+    }
+}
+
+TEST_F(SoundAssets, NoFileOutsideTheCueTable)
+{
+    const std::set<std::string> known = cueFiles();
+    uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kSoundDir)) {
+        if (entry.is_directory()) continue;
+        const std::string rel = fs::relative(entry.path(), kSoundDir).generic_string();
+        EXPECT_TRUE(known.count(rel)) << "stray file " << rel;
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    }
+    // The book downloads with its sounds: a few MB, not tens.
+    EXPECT_LT(bytes, 4u * 1024 * 1024);
+}
+
+TEST_F(SoundAssets, DistinctCuesAreDistinctSounds)
+{
+    // A recipe that writes one sound under two names would pass every other check.
+    std::map<std::vector<float>, std::string> seen;
+    for (const std::string& file : cueFiles()) {
+        const Decoded& d = decoded(file);
+        if (!d.ok) continue;
+        auto [it, fresh] = seen.emplace(d.samples, file);
+        EXPECT_TRUE(fresh) << file << " sounds exactly like " << it->second;
+    }
+}
+
+// Median fundamental frequency of the voiced parts of some sounds, by normalised autocorrelation
+// over 40 ms frames; frames without a clear period are left out.
+double medianPitchHz(const std::vector<const Decoded*>& sounds, int fullRate)
+{
+    // Half the rate is plenty for voices and quarters the work.
+    const int rate = fullRate / 2;
+    const size_t frame = static_cast<size_t>(rate * 0.04), hop = frame / 2;
+    const size_t minLag = static_cast<size_t>(rate / 1200.0),
+                 maxLag = static_cast<size_t>(rate / 70.0);
+    std::vector<double> pitches;
+    for (const Decoded* d : sounds) {
+        std::vector<float> s(d->samples.size() / 2);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = 0.5f * (d->samples[2 * i] + d->samples[2 * i + 1]);
+        for (size_t start = 0; start + frame + maxLag < s.size(); start += hop) {
+            double e0 = 0;
+            for (size_t i = 0; i < frame; ++i) e0 += s[start + i] * s[start + i];
+            if (toDb(std::sqrt(e0 / frame)) < d->rmsDb - 6) continue;  // quiet: a pause
+            double best = 0;
+            size_t bestLag = 0;
+            for (size_t lag = minLag; lag <= maxLag; ++lag) {
+                double cross = 0, e1 = 0;
+                for (size_t i = 0; i < frame; ++i) {
+                    cross += s[start + i] * s[start + i + lag];
+                    e1 += s[start + i + lag] * s[start + i + lag];
+                }
+                const double r = cross / std::sqrt(e0 * e1 + 1e-12);
+                // The first lag that comes close to the best is the period, not a multiple.
+                if (r > best * 1.08) {
+                    best = r;
+                    bestLag = lag;
+                }
+            }
+            if (best > 0.7) pitches.push_back(static_cast<double>(rate) / bestLag);
+        }
+    }
+    if (pitches.empty()) return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+TEST_F(SoundAssets, TheFiveCharactersSpeakAtDifferentPitches)
+{
+    const std::vector<std::string> characters{"kelmo", "lapin", "ecureuil", "renard", "cochon"};
+    const std::vector<std::string> moods{"Normal",    "Etonne", "Content",
+                                         "Mecontent", "Triste", "Rire"};
+    std::map<std::string, double> pitch;
+    for (const std::string& who : characters) {
+        std::vector<const Decoded*> voice;
+        for (const std::string& mood : moods) {
+            const Decoded& d = decoded("PERSO/" + who + mood + ".mp3");
+            if (d.ok) voice.push_back(&d);
+        }
+        pitch[who] = medianPitchHz(voice, s_rate);
+        EXPECT_GT(pitch[who], 0) << who << " has no voiced sound";
+    }
+    // Two semitones apart at least, so that a child hears who is talking.
+    for (size_t a = 0; a < characters.size(); ++a) {
+        for (size_t b = a + 1; b < characters.size(); ++b) {
+            const double pa = pitch[characters[a]], pb = pitch[characters[b]];
+            if (pa <= 0 || pb <= 0) continue;
+            EXPECT_GT(std::fabs(12.0 * std::log2(pa / pb)), 2.0)
+                << characters[a] << " " << pa << " Hz, " << characters[b] << " " << pb << " Hz";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+# Noises of the stories (HIST/HIST09 to HIST13) and of the colouring book (BONUS/).
+# Each recipe writes one sound; the table at the end says which file it becomes.
+
+# rustle OUT LEN FLUTTER BAND: leaves moving, band-limited noise fluttering at two uneven rates
+rustle() {
+    local out=$1 len=$2 rate=$3 band=$4
+    noise "$(tmp ru0)" "$len" pinknoise bandpass "$band" 0.9q
+    fx "$(tmp ru0)" "$(tmp ru1)" synth "$len" sine amod "$rate"
+    fx "$(tmp ru1)" "$out" synth "$len" sine amod "$(awk "BEGIN{print $rate*1.63}")" \
+        fade h 0.08 "$len" "$(awk "BEGIN{print $len*0.45}")"
+}
+
+# crackle OUT LEN BAND: dry leaves crushed, sparse clicks picked out of noise by an expander
+crackle() {
+    local out=$1 len=$2 band=$3
+    noise "$(tmp cr0)" "$len" whitenoise lowpass 4000
+    fx "$(tmp cr0)" "$out" compand 0,0 -90,-90,-14,-90,-8,-20,0,0 vol 0.5 highpass 800 \
+        bandpass "$band" 0.7q fade q 0.01 "$len" "$(awk "BEGIN{print $len*0.4}")"
+}
+
+# squeak OUT LEN SWEEP: rubber rubbed, a bright buzz sliding in pitch with a fast wobble
+squeak() {
+    local out=$1 len=$2 sweep=$3
+    syn "$(tmp sq0)" "$len" sawtooth "$sweep" synth "$len" sine fmod 23 0 0 3
+    fx "$(tmp sq0)" "$out" vol 0.5 bandpass 1800 1.2q lowpass 5000 fade h 0.03 "$len" 0.06
+}
+
+# creak OUT LEN SWEEP: wicker or wood bending, slow irregular clicks through a nasal band
+creak() {
+    local out=$1 len=$2 sweep=$3
+    syn "$(tmp ck0)" "$len" square "$sweep" synth "$len" sine fmod 5 0 0 20
+    fx "$(tmp ck0)" "$out" vol 0.3 highpass 600 bandpass 1500 1.5q equalizer 2600 1q 6 \
+        fade h 0.04 "$len" 0.1
+}
+
+# thud OUT LEN FREQ: something soft and heavy landing
+thud() {
+    local out=$1 len=$2 f=$3
+    syn "$(tmp th0)" "$len" sine "$f:$(awk "BEGIN{print $f*0.55}")" fade q 0.002 "$len" "$(awk "BEGIN{print $len*0.85}")"
+    noise "$(tmp th1)" 0.07 brownnoise lowpass 700 fade q 0.002 0.07 0.06
+    mix "$out" "$(tmp th0)" "$(tmp th1)"
+}
+
+# plop OUT LEN SWEEP: a drop into liquid or a pop out of the ground, a fast rising whistle
+plop() {
+    local out=$1 len=$2 sweep=$3
+    syn "$out" "$len" sine "$sweep" fade q 0.002 "$len" "$(awk "BEGIN{print $len*0.7}")"
+}
+
+# train OUT GAP IN COUNT [STEP-CENTS]: COUNT copies of IN, GAP seconds apart, each STEP cents
+# above the last (a series of chops, knocks or clinks that never sounds like a loop)
+train() {
+    local out=$1 gap=$2 in=$3 count=$4 step=${5:-0} parts=() i
+    for ((i = 0; i < count; i++)); do
+        fx "$in" "$(tmp "tr$i")" pitch $((i * step)) pad "$(awk "BEGIN{print $i*$gap}")" 0 \
+            vol "$(awk "BEGIN{print 1-$i*0.08}")"
+        parts+=("$(tmp "tr$i")")
+    done
+    mix "$out" "${parts[@]}"
+}
+
+# --- story 1: the tree and the balloon ---
+
+n_arbre() { # the tree shaken: a long rustle that swells and settles
+    rustle "$(tmp a)" 1.6 6 3200
+    rustle "$(tmp b)" 1.2 9 5500
+    at "$(tmp b2)" 0.2 "$(tmp b)"
+    mix "$1" "$(tmp a)" "$(tmp b2)"
+}
+n_ballon() { # the balloon touched: two short rubbery squeaks
+    squeak "$(tmp s1)" 0.22 520:700
+    squeak "$(tmp s2)" 0.28 640:480
+    at "$(tmp s2b)" 0.28 "$(tmp s2)"
+    mix "$1" "$(tmp s1)" "$(tmp s2b)"
+}
+n_ballonBouge() { # the balloon swings on its string: a long wobbling squeak and a soft boing
+    squeak "$(tmp s1)" 0.7 450:800
+    syn "$(tmp bo)" 0.5 sine 180:120 synth 0.5 sine fmod 9 0 0 8 fade q 0.005 0.5 0.4
+    at "$(tmp bo2)" 0.55 "$(tmp bo)"
+    mix "$1" "$(tmp s1)" "$(tmp bo2)"
+}
+n_feuillageChute() { # leaves tumbling down: rustles that drift lower and fade
+    rustle "$(tmp a)" 1.8 7 4500
+    rustle "$(tmp b)" 1.3 5 2200
+    at "$(tmp b2)" 0.45 "$(tmp b)"
+    crackle "$(tmp c)" 1.0 3000
+    at "$(tmp c2)" 0.3 "$(tmp c)"
+    mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c2)"
+}
+n_feuillage() { # the foliage brushed: one short rustle
+    rustle "$1" 0.9 8 3800
+}
+n_ballonChute() { # the balloon drops through the leaves: falling whistle, rustle, bounce
+    syn "$(tmp wh)" 0.9 sine 1300:380 fade q 0.02 0.9 0.1 vol 0.5
+    rustle "$(tmp ru)" 0.8 10 4000
+    at "$(tmp ru2)" 0.2 "$(tmp ru)"
+    thud "$(tmp t1)" 0.3 150
+    thud "$(tmp t2)" 0.25 170
+    at "$(tmp t1b)" 0.9 "$(tmp t1)"
+    fx "$(tmp t2)" "$(tmp t2b)" pad 1.25 0 vol 0.5
+    mix "$1" "$(tmp wh)" "$(tmp ru2)" "$(tmp t1b)" "$(tmp t2b)"
+}
+
+# --- story 2: raking the leaves ---
+
+n_arbreH10() { # a windy autumn tree: two gusts of rustle with crisp dry leaves
+    rustle "$(tmp a)" 1.0 7 3000
+    rustle "$(tmp b)" 1.1 6 3600
+    at "$(tmp b2)" 0.8 "$(tmp b)"
+    crackle "$(tmp c)" 1.6 4500
+    mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c)"
+}
+n_feuille() { # one leaf picked up: a light swish upwards
+    swish "$1" 0.4 1500-5000 fade h 0.05 0.4 0.25
+}
+n_feuilleTas() { # the leaf pile: a soft crunchy settle
+    crackle "$(tmp c)" 0.8 2500
+    rustle "$(tmp r)" 0.8 9 2400
+    mix "$1" "$(tmp c)" "$(tmp r)"
+}
+n_rateau() { # the rake pulled three times across the ground: scratchy tines
+    noise "$(tmp st)" 0.32 whitenoise bandpass 3000 0.6q synth 0.32 square amod 55 \
+        fade q 0.03 0.32 0.12
+    train "$1" 0.42 "$(tmp st)" 3 -80
+}
+
+# --- story 3: the vegetable garden ---
+
+n_beche() { # the spade pushed into soil: a crunch of earth with a metal tink
+    noise "$(tmp so)" 0.35 brownnoise lowpass 1800 fade q 0.005 0.35 0.3
+    crackle "$(tmp cr)" 0.4 1500
+    ring "$(tmp tk)" 0.4 0.2 1850 3120 4650
+    fx "$(tmp tk)" "$(tmp tk2)" vol 0.35
+    mix "$(tmp dig)" "$(tmp so)" "$(tmp cr)" "$(tmp tk2)"
+    fx "$(tmp dig)" "$1" pad 0 0.4
+}
+n_carottePop() { # a carrot pulled out: a round "pop"
+    plop "$(tmp p)" 0.12 250:1100
+    noise "$(tmp d)" 0.3 brownnoise lowpass 1200 fade q 0.002 0.3 0.28 vol 0.4
+    mix "$(tmp pp)" "$(tmp p)" "$(tmp d)"
+    fx "$(tmp pp)" "$1" pad 0 0.2 gain -4 reverb 15 50 30
+}
+n_feuilleH11() { # the carrot tops shaken: a quick leafy rustle
+    rustle "$1" 0.7 11 3000
+}
+n_panier() { # the basket: wicker creaking
+    creak "$(tmp c1)" 0.5 32:24
+    creak "$(tmp c2)" 0.45 26:38
+    at "$(tmp c2b)" 0.45 "$(tmp c2)"
+    mix "$1" "$(tmp c1)" "$(tmp c2b)"
+}
+n_patate() { # a potato dropped: a small dull thud
+    thud "$(tmp t)" 0.3 170
+    fx "$(tmp t)" "$1" pad 0 0.1
+}
+n_potiron() { # the pumpkin: a big hollow "bonk" that bounces once
+    thud "$(tmp t)" 0.5 110
+    ring "$(tmp h)" 0.5 0.35 210 330
+    mix "$(tmp b)" "$(tmp t)" "$(tmp h)"
+    fx "$(tmp b)" "$(tmp b2)" vol 0.45
+    at "$(tmp b3)" 0.38 "$(tmp b2)"
+    mix "$1" "$(tmp b)" "$(tmp b3)"
+}
+
+# --- story 4: cooking soup ---
+
+n_bouton() { # the stove knob turned: a click and two ratchet ticks
+    knock "$(tmp k)" 2600 0.05
+    train "$(tmp kk)" 0.09 "$(tmp k)" 3 -150
+    fx "$(tmp kk)" "$1" pad 0 0.15
+}
+n_casserole() { # the pan: a bright metal clang ringing out
+    ring "$(tmp r)" 1.6 1.4 523 1297 2210 3417 4890
+    knock "$(tmp k)" 900 0.05
+    mix "$1" "$(tmp r)" "$(tmp k)"
+}
+n_couper() { # vegetables chopped on the board: three crisp chops
+    knock "$(tmp w)" 320 0.12
+    noise "$(tmp n)" 0.05 whitenoise bandpass 2500 1q fade q 0.001 0.05 0.045
+    mix "$(tmp chop)" "$(tmp w)" "$(tmp n)"
+    train "$1" 0.27 "$(tmp chop)" 3 60
+}
+n_couteau() { # the knife drawn: a metallic "shing"
+    swish "$(tmp sw)" 0.35 4000-8500 fade q 0.01 0.35 0.2
+    ring "$(tmp r)" 0.6 0.55 3150 4730 6020
+    fx "$(tmp r)" "$(tmp r2)" vol 0.4 pad 0.12 0
+    mix "$1" "$(tmp sw)" "$(tmp r2)"
+}
+n_cuillere() { # a metal spoon tapped on the pan: two clinks
+    ring "$(tmp c)" 0.35 0.25 2650 4210 6390
+    train "$1" 0.2 "$(tmp c)" 2 120
+}
+n_cuisiniere() { # the stove lit: a click, then the gas flame breathes in
+    knock "$(tmp k)" 2400 0.05
+    noise "$(tmp f)" 1.1 brownnoise lowpass 900 synth 1.1 sine amod 13 0 0 30 fade h 0.25 1.1 0.4
+    at "$(tmp f2)" 0.12 "$(tmp f)"
+    mix "$1" "$(tmp k)" "$(tmp f2)"
+}
+n_legumesGlissent() { # the vegetables slide off the board into the pot: bumps, then a splash
+    noise "$(tmp sl)" 0.6 pinknoise bandpass 1200 0.8q fade h 0.1 0.6 0.2
+    thud "$(tmp t)" 0.15 260
+    train "$(tmp ts)" 0.12 "$(tmp t)" 4 90
+    splash "$(tmp sp)" 0.6
+    at "$(tmp sp2)" 0.6 "$(tmp sp)"
+    mix "$1" "$(tmp sl)" "$(tmp ts)" "$(tmp sp2)"
+}
+n_panierH12() { # the basket set down on the counter: one creak and a light bump
+    creak "$(tmp c)" 0.4 30:22
+    thud "$(tmp t)" 0.2 200
+    at "$(tmp t2)" 0.35 "$(tmp t)"
+    mix "$1" "$(tmp c)" "$(tmp t2)"
+}
+n_table() { # knuckles on the wooden table: knock knock
+    knock "$(tmp k)" 240 0.16
+    train "$1" 0.22 "$(tmp k)" 2 -40
+}
+n_touiller() { # stirring the soup: the spoon goes round, swishing and scraping
+    noise "$(tmp s)" 1.9 pinknoise bandpass 1600 0.7q synth 1.9 sine amod 1.6 fade h 0.15 1.9 0.3
+    ring "$(tmp c)" 0.2 0.12 2650 4210
+    fx "$(tmp c)" "$(tmp c1)" vol 0.3 pad 0.55 0
+    fx "$(tmp c)" "$(tmp c2)" vol 0.3 pad 1.2 0
+    mix "$1" "$(tmp s)" "$(tmp c1)" "$(tmp c2)"
+}
+
+# splash OUT LEN: liquid disturbed, a few bubbles over a wet hiss
+splash() {
+    local out=$1 len=$2
+    noise "$(tmp spn)" "$len" whitenoise bandpass 2200 0.6q fade q 0.005 "$len" "$(awk "BEGIN{print $len*0.9}")" vol 0.5
+    plop "$(tmp b1)" 0.07 500:1400
+    plop "$(tmp b2)" 0.06 700:1800
+    plop "$(tmp b3)" 0.05 900:2100
+    at "$(tmp b2b)" 0.09 "$(tmp b2)"
+    at "$(tmp b3b)" 0.2 "$(tmp b3)"
+    mix "$out" "$(tmp spn)" "$(tmp b1)" "$(tmp b2b)" "$(tmp b3b)"
+}
+
+# --- story 5: the meal ---
+
+n_bol() { # a bowl set down: a round ceramic "tonk"
+    ring "$(tmp r)" 0.8 0.6 880 2130 3710
+    knock "$(tmp k)" 500 0.06
+    mix "$1" "$(tmp r)" "$(tmp k)"
+}
+n_cochonRote() { # the pig burps: a long low rumbling "broap"
+    burp "$1" 0.75 85:62
+}
+n_cuillereH13() { # the spoon clinks around the bowl: three quick clinks
+    ring "$(tmp c)" 0.3 0.2 2950 4580 6810
+    train "$1" 0.14 "$(tmp c)" 3 -100
+}
+n_cuillereBois() { # the wooden spoon: hollow tok-tok
+    knock "$(tmp k)" 720 0.12
+    train "$(tmp kk)" 0.16 "$(tmp k)" 3 -200
+    fx "$(tmp kk)" "$1" pad 0 0.15
+}
+n_lapinPete() { # the rabbit's little comic toot, short and soft, ending on a squeak
+    syn "$(tmp f)" 0.32 square 120:85 synth 0.32 sine amod 28 vol 0.5 lowpass 700 fade q 0.01 0.32 0.1
+    plop "$(tmp q)" 0.12 700:1300
+    at "$(tmp q2)" 0.32 "$(tmp q)"
+    mix "$(tmp t)" "$(tmp f)" "$(tmp q2)"
+    fx "$(tmp t)" "$1" pad 0 0.05
+}
+n_manger() { # munching: four crunchy bites and a contented hum
+    crackle "$(tmp c)" 0.18 2200
+    thud "$(tmp t)" 0.12 130
+    mix "$(tmp bite)" "$(tmp c)" "$(tmp t)"
+    train "$(tmp bites)" 0.26 "$(tmp bite)" 4 30
+    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.5
+    at "$(tmp hum2)" 1.05 "$(tmp hum)"
+    mix "$1" "$(tmp bites)" "$(tmp hum2)"
+}
+n_kelmoRote() { # Kelmo burps: a short higher "burp"
+    burp "$1" 0.4 150:120
+}
+n_tableH13() { # a plate knocked down on the table: a single woody knock with a rattle
+    knock "$(tmp k)" 280 0.2
+    ring "$(tmp r)" 0.3 0.2 1230 1810
+    fx "$(tmp r)" "$(tmp r2)" vol 0.25
+    mix "$(tmp kr)" "$(tmp k)" "$(tmp r2)"
+    fx "$(tmp kr)" "$1" pad 0 0.2
+}
+n_tabouret() { # the stool dragged and set down: a wooden scrape and a bump
+    creak "$(tmp s)" 0.5 45:60
+    knock "$(tmp k)" 200 0.2
+    at "$(tmp k2)" 0.5 "$(tmp k)"
+    mix "$1" "$(tmp s)" "$(tmp k2)"
+}
+n_tremper() { # bread dipped in the soup: a plop and a little splash
+    plop "$(tmp p)" 0.1 350:1200
+    splash "$(tmp s)" 0.4
+    at "$(tmp s2)" 0.05 "$(tmp s)"
+    mix "$(tmp d)" "$(tmp p)" "$(tmp s2)"
+    fx "$(tmp d)" "$1" pad 0 0.1
+}
+
+# burp OUT LEN SWEEP: a throaty belch, a buzzing low pitch through a vowel-like band
+burp() {
+    local out=$1 len=$2 sweep=$3
+    syn "$(tmp bu0)" "$len" sawtooth "$sweep" synth "$len" sine amod 31 0 0 40
+    fx "$(tmp bu0)" "$out" vol 0.3 lowpass 1400 equalizer 600 1q 8 equalizer 1100 1q 4 \
+        fade h 0.03 "$len" "$(awk "BEGIN{print $len*0.4}")"
+}
+
+# --- the colouring book ---
+
+# pop OUT NOTE: a bright bubble pop on a note, for the three tool buttons
+pop() {
+    plop "$(tmp po)" 0.08 "$(awk "BEGIN{print $2*0.5}"):$2"
+    ring "$(tmp pr)" 0.3 0.25 "$2" "$(awk "BEGIN{print $2*2.01}")"
+    mix "$(tmp pm)" "$(tmp po)" "$(tmp pr)"
+    fx "$(tmp pm)" "$1" pad 0 0.1
+}
+n_bouton01Bonus() { pop "$1" 1047; }  # C6
+n_bouton02Bonus() { pop "$1" 1319; }  # E6
+n_bouton03Bonus() { pop "$1" 1568; }  # G6
+n_resetBonus() { # the picture wiped clean: a swoosh down and back up
+    swish "$(tmp d)" 0.4 6000-1200 fade h 0.08 0.4 0.15
+    swish "$(tmp u)" 0.4 1200-6500 fade h 0.1 0.4 0.2
+    at "$(tmp u2)" 0.3 "$(tmp u)"
+    mix "$1" "$(tmp d)" "$(tmp u2)"
+}
+n_peindre() { # the brush stroking paint on: two soft bristly strokes
+    noise "$(tmp s)" 0.42 pinknoise bandpass 3800 0.7q synth 0.42 sine amod 40 0 0 20 \
+        fade h 0.1 0.42 0.15
+    train "$1" 0.45 "$(tmp s)" 2 150
+}
+n_tremperBonus() { # the brush dipped in the water pot: a swirl and a drip
+    splash "$(tmp s)" 0.35
+    plop "$(tmp p)" 0.06 800:1700
+    at "$(tmp p2)" 0.45 "$(tmp p)"
+    mix "$1" "$(tmp s)" "$(tmp p2)"
+}
+
+# File below soundAS/ (without .mp3) and the recipe that makes it.
+NOISES=(
+    HIST/HIST09/arbre:n_arbre
+    HIST/HIST09/ballon:n_ballon
+    HIST/HIST09/ballonBouge:n_ballonBouge
+    HIST/HIST09/feuillageChute:n_feuillageChute
+    HIST/HIST09/feuillage:n_feuillage
+    HIST/HIST09/ballonChute:n_ballonChute
+    HIST/HIST10/arbre:n_arbreH10
+    HIST/HIST10/feuille:n_feuille
+    HIST/HIST10/feuilleTas:n_feuilleTas
+    HIST/HIST10/rateau:n_rateau
+    HIST/HIST11/beche:n_beche
+    HIST/HIST11/carottePop:n_carottePop
+    HIST/HIST11/feuille:n_feuilleH11
+    HIST/HIST11/panier:n_panier
+    HIST/HIST11/patate:n_patate
+    HIST/HIST11/potiron:n_potiron
+    HIST/HIST12/bouton:n_bouton
+    HIST/HIST12/casserole:n_casserole
+    HIST/HIST12/couper:n_couper
+    HIST/HIST12/couteau:n_couteau
+    HIST/HIST12/cuillere:n_cuillere
+    HIST/HIST12/cuisiniere:n_cuisiniere
+    HIST/HIST12/legumesGlissent:n_legumesGlissent
+    HIST/HIST12/panier:n_panierH12
+    HIST/HIST12/table:n_table
+    HIST/HIST12/touiller:n_touiller
+    HIST/HIST13/bol:n_bol
+    HIST/HIST13/cochonRote:n_cochonRote
+    HIST/HIST13/cuillere:n_cuillereH13
+    HIST/HIST13/cuillereBois:n_cuillereBois
+    HIST/HIST13/lapinPete:n_lapinPete
+    HIST/HIST13/manger:n_manger
+    HIST/HIST13/kelmoRote:n_kelmoRote
+    HIST/HIST13/table:n_tableH13
+    HIST/HIST13/tabouret:n_tabouret
+    HIST/HIST13/tremper:n_tremper
+    BONUS/BONUS01/bouton01Bonus:n_bouton01Bonus
+    BONUS/BONUS01/bouton02Bonus:n_bouton02Bonus
+    BONUS/BONUS01/bouton03Bonus:n_bouton03Bonus
+    BONUS/BONUS01/resetBonus:n_resetBonus
+    BONUS/BONUS03/peindre:n_peindre
+    BONUS/BONUS03/tremper:n_tremperBonus
+)
+
+make_noises() {
+    local entry
+    for entry in "${NOISES[@]}"; do
+        want "${entry%%:*}" || continue
+        "${entry##*:}" "$(tmp cue)"
+        emit "${entry%%:*}" "$(tmp cue)"
+    done
+}

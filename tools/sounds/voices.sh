@@ -1,0 +1,99 @@
+# The five characters' voices in six moods (PERSO/). The words are interjections that a child
+# understands in any of the book's languages; what tells the moods apart is melody and tempo.
+
+# Character: espeak-ng voice, espeak pitch (0-99), words per minute, then a sox pitch shift in
+# cents (it moves the formants too, which is what makes a voice sound small or big), then any
+# further sox effects that give the character its colour.
+declare -A CHARACTER=(
+    [kelmo]="en-us+m3 70 165 450"
+    [lapin]="en-us+f2 45 140 350 lowpass 3000 equalizer 250 1q 3"
+    [ecureuil]="en-us+f4 85 200 950 tempo -s 1.15"
+    [renard]="en-us+m7 30 120 150 equalizer 1300 0.8q 6"
+    [cochon]="en-us+m1 0 135 -350 overdrive 6 40 vol 0.5 lowpass 2200 equalizer 400 1q 4"
+)
+
+# Mood: tempo factor, then the melody laid over the words as sox bend segments
+# "start,cents,end", with times given as fractions of the spoken length.
+declare -A MOOD=(
+    [Normal]="1.0 0.05,250,0.35 0.55,-250,0.95"
+    [Etonne]="0.9 0.15,800,0.85"
+    [Content]="1.1 0,350,0.25 0.5,450,0.85"
+    [Mecontent]="1.0 0,-350,0.3 0.5,-150,0.9"
+    [Triste]="0.6 0.1,-350,0.5 0.5,-450,0.98"
+    [Rire]="1.2 0,300,0.1 0.15,-700,0.98"
+)
+
+# Words: the default for each mood, then the characters' own ("[[...]]" is espeak phoneme input,
+# used where spelling would be read out letter by letter).
+declare -A WORDS=(
+    [Normal]="Hello!"
+    [Etonne]="Oh?"
+    [Content]="Yay!"
+    [Mecontent]="Humph! No!"
+    [Triste]="Oh no..."
+    [Rire]="Ha ha ha ha!"
+    [lapin.Normal]="Hi!"
+    [lapin.Content]="[[m'm::]]"
+    [lapin.Rire]="Hee hee hee!"
+    [ecureuil.Normal]="Hi hi!"
+    [ecureuil.Etonne]="Whoa?"
+    [ecureuil.Rire]="Hee hee hee hee hee!"
+    [renard.Normal]="Hellooo."
+    [renard.Content]="[[m'm::]] yes!"
+    [renard.Rire]="Heh heh heh!"
+    [cochon.Normal]="Oink oink!"
+    [cochon.Content]="[[m'm::]] Oink!"
+    [cochon.Mecontent]="Oink! No!"
+    [cochon.Rire]="Ho ho ho!"
+)
+
+# voice OUT CHARACTER MOOD
+voice() {
+    local out=$1 who=$2 mood=$3
+    local -a c m
+    read -r -a c <<<"${CHARACTER[$who]}"
+    read -r -a m <<<"${MOOD[$mood]}"
+    local words=${WORDS[$who.$mood]:-${WORDS[$mood]}}
+    espeak-ng -v "${c[0]}" -p "${c[1]}" -s "${c[2]}" -a 70 -z -w "$(tmp v0)" "$words"
+    fx "$(tmp v0)" "$(tmp v1)" gain -3 rate "$RATE" pitch "${c[3]}" tempo -s "${m[0]}" "${c[@]:4}" \
+        silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
+    local len bends=() seg
+    read -r len _ < <(measure "$(tmp v1)")
+    for seg in "${m[@]:1}"; do
+        bends+=("$(awk -v s="$seg" -v l="$len" 'BEGIN{split(s, p, ","); d = (p[3] - p[1]) * l;
+            printf "%.3f,%s,%.3f", p[1] * l, p[2], d}')")
+    done
+    # bend takes each segment's delay after the previous one ended, not an absolute start.
+    local abs=() prev=0 b start cents dur
+    for b in "${bends[@]}"; do
+        IFS=, read -r start cents dur <<<"$b"
+        abs+=("$(awk "BEGIN{printf \"%.3f\", $start - $prev}"),$cents,$dur")
+        prev=$(awk "BEGIN{print $start + $dur}")
+    done
+    fx "$(tmp v1)" "$(tmp v2)" gain -3 bend -f 50 -o 32 "${abs[@]}" pad 0.02 0.08 fade q 0.01 -0 0.04
+    if [[ $who == cochon ]]; then
+        # The pig snorts before it speaks.
+        snort "$(tmp v3)"
+        concat "$out" "$(tmp v3)" "$(tmp v2)"
+    else
+        cp "$(tmp v2)" "$out"
+    fi
+}
+
+# snort OUT: a short nasal grunt, rough low buzz through a narrow band
+snort() {
+    syn "$(tmp sn0)" 0.22 sawtooth 95:70 synth sine amod 38 vol 0.3 lowpass 900 equalizer 500 1q 8 \
+        fade q 0.02 0.22 0.1
+    fx "$(tmp sn0)" "$1" pad 0 0.06
+}
+
+make_voices() {
+    local who mood
+    for who in kelmo lapin ecureuil renard cochon; do
+        for mood in Normal Etonne Content Mecontent Triste Rire; do
+            want "PERSO/$who$mood" || continue
+            voice "$(tmp voice)" "$who" "$mood"
+            emit "PERSO/$who$mood" "$(tmp voice)"
+        done
+    done
+}
