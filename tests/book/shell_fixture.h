@@ -18,12 +18,13 @@ namespace shelltest {
 
 class HeadlessBook {
 public:
-    explicit HeadlessBook(const std::string& lang = "en")
+    explicit HeadlessBook(const std::string& lang = "en",
+                          const std::string& assetDir = KELMO_ASSET_DIR)
     {
         automation::Options options;
         options.headless = true;
         options.lang = lang;
-        m_session = std::make_unique<automation::HeadlessSession>(options, KELMO_ASSET_DIR);
+        m_session = std::make_unique<automation::HeadlessSession>(options, assetDir);
         m_started = m_session->start();
     }
 
