@@ -239,7 +239,7 @@ void Clip::syncChildren(int frame, std::vector<ClipPtr>* created)
             if (!existing->m_scripted) applyPlacement(*existing, p, frame);
             continue;
         }
-        if (!m_home) continue;
+        if (!m_home || !m_lib) continue;
         ClipPtr child = m_home->instantiate(m_lib, m_libHold, p.symbol, created);
         if (!child) continue;
         child->m_name = p.name;
@@ -640,7 +640,7 @@ void Clip::dispatch(Event& e)
     if (m_sink || m_discarded || !m_listeners) return;
     auto it = m_listeners->byType.find(e.type);
     if (it == m_listeners->byType.end()) return;
-    ClipPtr keep = shared_from_this();
+    ClipPtr keep = weak_from_this().lock();  // a handler may remove this clip
     it->second.dispatch(e);
 }
 

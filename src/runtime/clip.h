@@ -46,6 +46,8 @@ public:
     bool isPlaying() const { return m_playing; }
     void stop();
     void play();
+    // A jump re-enters its frame (children, content stop, script), even the current one. Frames
+    // are clamped to the timeline; a label the content lacks is recorded as a miss "#label".
     void gotoAndStop(int frame);
     void gotoAndStop(std::string_view label);
     void gotoAndPlay(int frame);

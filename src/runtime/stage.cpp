@@ -78,8 +78,9 @@ ClipPtr Stage::createFrom(const SymbolLibrary* lib, std::shared_ptr<const Symbol
 ClipPtr Stage::instantiate(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
                            const std::string& symbolName, std::vector<ClipPtr>* created)
 {
-    auto it = lib ? lib->symbols().find(symbolName) : decltype(lib->symbols().end()){};
-    if (!lib || it == lib->symbols().end()) {
+    const auto& symbols = lib->symbols();
+    auto it = symbols.find(symbolName);
+    if (it == symbols.end()) {
         recordMiss("<create>", symbolName);
         return nullptr;
     }
@@ -234,8 +235,7 @@ ClipPtr hitIn(const ClipPtr& c, const Matrix& m, Point p)
 
 ClipPtr Stage::hitTest(double x, double y) const
 {
-    ClipPtr h = hitIn(m_root, m_root->localMatrix(), {x, y});
-    return h ? h : nullptr;
+    return hitIn(m_root, m_root->localMatrix(), {x, y});
 }
 
 std::optional<Point> Stage::touchPosition(int id) const
@@ -373,11 +373,11 @@ bool Stage::dragging(const Clip& clip) const
 void Stage::addAccelListener(const Clip& owner, const std::string& name,
                              std::function<void(const AccelReading&)> fn)
 {
-    if (owner.isSink() || owner.m_discarded) return;
+    ClipPtr shared = std::const_pointer_cast<Clip>(owner.weak_from_this().lock());
+    if (!shared || owner.isSink() || owner.m_discarded) return;
     for (const AccelEntry& e : m_accel)
         if (!e.removed && e.owner == &owner && e.name == name) return;
-    m_accel.push_back({&owner, std::const_pointer_cast<Clip>(owner.shared_from_this()), name,
-                       std::move(fn), false});
+    m_accel.push_back({&owner, shared, name, std::move(fn), false});
 }
 
 void Stage::removeAccelListener(const Clip& owner, const std::string& name)

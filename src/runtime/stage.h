@@ -57,7 +57,8 @@ public:
     // --- time
     Scheduler& scheduler() { return m_scheduler; }
     double now() const { return m_scheduler.now(); }
-    // One frame tick: playing clips advance one frame, then EnterFrame listeners run.
+    // One frame tick: playing clips advance one frame, then EnterFrame listeners run. A one-frame
+    // clip does not re-enter its frame. Book time is moved separately, by scheduler().advanceTo.
     void tick();
     uint64_t tickCount() const { return m_ticks; }
 
@@ -71,7 +72,8 @@ public:
     ClipPtr hitTest(double x, double y) const;
 
     // --- dragging: the clip follows the touch point keeping its offset from the finger; the
-    // optional rectangle (parent coordinates) confines its position.
+    // optional rectangle (parent coordinates) confines its position. A drag ends with stopDrag,
+    // with its touch point going up (after touch end has been dispatched), or with its clip.
     void startDrag(const ClipPtr& clip, int touchId, std::optional<Rect> bounds = std::nullopt);
     void stopDrag(int touchId);
     void stopDrag(const Clip& clip);
