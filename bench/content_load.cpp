@@ -1,0 +1,111 @@
+// What the book's content costs at start: loading every scene file (with the SVG checks), and
+// rasterising every piece of art once at 1024x768, with the memory the cached art then holds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_assets.h"
+#include "platform/sdl/renderer.h"
+#include "runtime/scene_file.h"
+#include "runtime/stage.h"
+
+namespace {
+
+const platform::FileAssets& assets()
+{
+    static const platform::FileAssets a(KELMO_ASSET_DIR);
+    return a;
+}
+
+rt::AssetReader reader()
+{
+    return [](const std::string& rel) { return assets().read(rel); };
+}
+
+// Every scene file, the quit dialog included, as (name, text).
+std::vector<std::pair<std::string, std::string>> readSceneFiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& name : assets().list("scenes")) {
+        if (!name.ends_with(".json")) continue;
+        files.emplace_back(name, assets().read("scenes/" + name).value_or(""));
+    }
+    return files;
+}
+
+// Resident memory of this process, in bytes.
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
+}
+
+void BM_LoadSceneFiles(benchmark::State& state)
+{
+    size_t symbols = 0, errors = 0, files = 0;
+    for (auto _ : state) {
+        const auto texts = readSceneFiles();
+        rt::SceneSet set = rt::loadSceneSet(texts, reader());
+        benchmark::DoNotOptimize(set);
+        symbols = set.library.symbols().size();
+        errors = set.errors.size();
+        files = texts.size();
+    }
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["symbols"] = static_cast<double>(symbols);
+    state.counters["errors"] = static_cast<double>(errors);
+}
+BENCHMARK(BM_LoadSceneFiles)->Unit(benchmark::kMillisecond);
+
+// Every symbol that draws something of its own (SVG, shape or text), all on one 1024x768 stage at
+// scale 1, drawn by a fresh renderer, so that every iteration rasterises all art anew. The cache
+// figure is the resident memory the first draw adds, the output surface already counted out.
+void BM_RasteriseAllArt(benchmark::State& state)
+{
+    const rt::SceneSet set = rt::loadSceneSet(readSceneFiles(), reader());
+    rt::Stage stage;
+    stage.library() = set.library;
+    std::vector<std::string> drawn;
+    for (const auto& [name, def] : set.library.symbols())
+        if (!def->art.svg.empty() || def->art.text || !def->art.shape.empty())
+            drawn.push_back(name);
+    std::sort(drawn.begin(), drawn.end());
+    for (const auto& name : drawn)
+        if (auto clip = stage.create(name)) stage.root().addChild(clip);
+
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    double cacheMb = 0, textures = 0, rasterised = 0;
+    for (auto _ : state) {
+        const long before = residentBytes();
+        platform::StageRenderer draw(renderer, assets());
+        draw.render(stage, 1024, 768);
+        state.PauseTiming();
+        cacheMb = std::max(cacheMb, (residentBytes() - before) / (1024.0 * 1024.0));
+        textures = static_cast<double>(draw.cachedTextures());
+        rasterised = static_cast<double>(draw.rasterisations());
+        state.ResumeTiming();
+    }
+    state.counters["symbols"] = static_cast<double>(drawn.size());
+    state.counters["textures"] = textures;
+    state.counters["rasterised"] = rasterised;
+    state.counters["cache_MB"] = cacheMb;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_RasteriseAllArt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
