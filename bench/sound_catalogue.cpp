@@ -1,0 +1,164 @@
+// Creating the main catalogue (decoding its 80 cues) against a command-line decoder doing the
+// same files in one process; the frame tick that plays intro; the memory the decoded cues take.
+
+#include "sound/sound_catalogue.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "automation/options.h"
+#include "automation/session.h"
+#include "platform/file_assets.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/stderr_log.h"
+#include "shell/book.h"
+
+namespace {
+
+const std::string kAssets = KELMO_ASSET_DIR;
+
+class QuietLog : public platform::Log {
+public:
+    void line(const std::string&) override {}
+};
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// One creation of the main catalogue on the real device's audio (dummy driver), in seconds.
+double createCatalogue()
+{
+    platform::FileAssets assets(kAssets);
+    QuietLog log;
+    platform::SdlAudio audio(assets, log, [] { return 0.0; });
+    std::string error;
+    if (!audio.open(error)) return -1;
+    book::SoundSystem::init(&audio, nullptr, nullptr, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    book::soundKelmoV03::playPersoCredit();
+    const auto t1 = std::chrono::steady_clock::now();
+    book::SoundSystem::shutdown();
+    return seconds(t1 - t0);
+}
+
+// The same 80 files decoded by mpg123 in one process, without output, in seconds.
+double decodeWithMpg123()
+{
+    std::string cmd = "mpg123 -q -t";
+    for (const auto& cue : book::soundKelmoV03::cues())
+        cmd += " '" + kAssets + "/AS/soundAS/" + cue.file + "'";
+    cmd += " >/dev/null 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? seconds(t1 - t0) : -1;
+}
+
+void BM_CatalogueCreationVsMpg123(benchmark::State& state)
+{
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double a = createCatalogue();
+        const double b = decodeWithMpg123();
+        if (a < 0 || b < 0) {
+            state.SkipWithError("no audio decoder or no mpg123");
+            return;
+        }
+        ours += a;
+        theirs += b;
+        state.SetIterationTime(a);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["catalogue_ms"] = ours / n * 1000;
+    state.counters["mpg123_ms"] = theirs / n * 1000;
+    state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_CatalogueCreationVsMpg123)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The tick on which the logo ends: the main menu is built and intro starts.
+void BM_IntroTick(benchmark::State& state)
+{
+    automation::Options options;
+    options.headless = true;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        automation::HeadlessSession session(options, kAssets);
+        if (!session.start()) {
+            state.SkipWithError("no content");
+            return;
+        }
+        book::Book& book = session.book();
+        while (book.rootTimeline() == nullptr || book.rootTimeline()->currentFrame() == 1) {
+            const double before = book.now();
+            const auto t0 = std::chrono::steady_clock::now();
+            state.ResumeTiming();
+            book.runUntil(book.nextTickAt());
+            state.PauseTiming();
+            const auto t1 = std::chrono::steady_clock::now();
+            if (book.rootTimeline() && book.rootTimeline()->currentFrame() != 1) {
+                worst = std::max(worst, seconds(t1 - t0));
+                state.SetIterationTime(seconds(t1 - t0));
+                benchmark::DoNotOptimize(before);
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_IntroTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What the decoded cues of both catalogues hold: their samples at the mixer's format, and the
+// growth of the process while they are decoded.
+void BM_DecodedCueMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::FileAssets assets(kAssets);
+        QuietLog log;
+        platform::SdlAudio audio(assets, log, [] { return 0.0; });
+        std::string error;
+        if (!audio.open(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const long before = residentBytes();
+        book::SoundSystem::init(&audio, nullptr, nullptr, nullptr);
+        book::SoundSystem::preload();
+        const long after = residentBytes();
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate, &format, &channels);
+        double samplesMs = 0;
+        for (const auto& cue : book::allCues())
+            samplesMs += audio.lengthMs(audio.load(std::string("AS/soundAS/") + cue.file));
+        const double bytes = samplesMs / 1000 * rate * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+        state.counters["decoded_MiB"] = bytes / (1024 * 1024);
+        state.counters["rss_growth_MiB"] = static_cast<double>(after - before) / (1024 * 1024);
+        state.counters["seconds_of_sound"] = samplesMs / 1000;
+        book::SoundSystem::shutdown();
+    }
+}
+BENCHMARK(BM_DecodedCueMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
