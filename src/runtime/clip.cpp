@@ -91,6 +91,8 @@ Clip::Clip()
 Clip::~Clip()
 {
     if (!m_sink) --g_liveClips;
+    // A child someone still holds must not point at its freed parent.
+    for (const ClipPtr& c : m_children) c->m_parent = nullptr;
 }
 
 long Clip::liveCount()

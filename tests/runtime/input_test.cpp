@@ -159,18 +159,25 @@ TEST_F(InputTest, ATouchOnNothingReachesTheStageRoot)
     EXPECT_EQ(onRoot, 1);
 }
 
-TEST_F(InputTest, AHandlerMayRemoveItsClipMidBubble)
+TEST_F(InputTest, AHandlerMayRemoveItsClipsMidBubble)
 {
+    // Only the display list holds these clips: the removal would free them mid-dispatch.
     auto parent = std::make_shared<Clip>();
     parent->setName("parent");
     stage.root().addChild(parent);
-    ClipPtr b = box(*parent, "b", 0, 0, 100, 100);
+    box(*parent, "b", 0, 0, 100, 100);
     listen(*parent);
-    b->addEventListener(EventType::TouchBegin, "drop",
-                        [&](const Event&) { stage.root().removeChild(parent); });
+    std::weak_ptr<Clip> watch = parent;
+    parent->at("b").addEventListener(EventType::TouchBegin, "drop", [this](const Event& e) {
+        stage.root().removeChild(e.target->parent()->weak_from_this().lock());
+        events.push_back(e.currentTarget->name() + " removed its parent");
+    });
+    parent.reset();
     stage.touchDown(0, 10, 10);
     stage.touchUp(0, 10, 10);
-    EXPECT_TRUE(events.empty()) << "the removed parent's listeners are gone";
+    EXPECT_EQ(events, (std::vector<std::string>{"b removed its parent"}))
+        << "the removed parent's listeners are gone";
+    EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
