@@ -78,9 +78,14 @@ ClipPtr Stage::createFrom(const SymbolLibrary* lib, std::shared_ptr<const Symbol
 ClipPtr Stage::instantiate(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
                            const std::string& symbolName, std::vector<ClipPtr>* created)
 {
-    const auto& symbols = lib->symbols();
-    auto it = symbols.find(symbolName);
-    if (it == symbols.end()) {
+    auto it = lib->symbols().find(symbolName);
+    if (it == lib->symbols().end() && lib != &m_library) {
+        // A scene file loaded later may place symbols of the book's own files.
+        lib = &m_library;
+        hold.reset();
+        it = lib->symbols().find(symbolName);
+    }
+    if (it == lib->symbols().end()) {
         recordMiss("<create>", symbolName);
         return nullptr;
     }

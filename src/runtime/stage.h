@@ -51,7 +51,8 @@ public:
     // Creates a clip of a library symbol with its frame-1 children, then runs the frame-1
     // scripts (parent before children, bottom to top). Null (and recorded) for an unknown symbol.
     ClipPtr create(const std::string& symbolName);
-    // As create, from another library (a scene file loaded at run time).
+    // As create, from another library (a scene file loaded at run time), which the clips keep a
+    // copy of; symbols it lacks are taken from the stage's own library.
     ClipPtr create(const SymbolLibrary& lib, const std::string& symbolName);
 
     // --- time

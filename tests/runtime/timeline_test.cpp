@@ -184,7 +184,7 @@ TEST_F(TimelineTest, ClipsFromAnotherLibraryKeepCreatingFromIt)
     {
         SymbolLibrary extra;
         SymbolDef d = symbol("dialog", 2);
-        d.children = {place("yes", "button", 2, 2)};
+        d.children = {place("yes", "button", 2, 2), place("shared", "part", 2, 2)};
         extra.add(d);
         extra.add(symbol("button"));
         dialog = stage.create(extra, "dialog");
@@ -193,6 +193,8 @@ TEST_F(TimelineTest, ClipsFromAnotherLibraryKeepCreatingFromIt)
     dialog->gotoAndStop(2);
     ASSERT_NE(dialog->findChild("yes"), nullptr);
     EXPECT_EQ(dialog->findChild("yes")->symbolName(), "button");
+    ASSERT_NE(dialog->findChild("shared"), nullptr) << "the book's own symbols are reachable";
+    EXPECT_EQ(dialog->findChild("shared")->symbolName(), "part");
     EXPECT_EQ(stage.create("dialog"), nullptr) << "not in the stage's own library";
 }
 
