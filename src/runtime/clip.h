@@ -153,7 +153,7 @@ public:
     static long liveCount();
 
 protected:
-    // Properties a behaviour class reads through these after set-up.
+    // A weak handle on this clip: the owner to give the listeners a behaviour attaches.
     std::weak_ptr<Clip> weakSelf() { return weak_from_this(); }
 
 private:
