@@ -30,6 +30,10 @@ constexpr bool builtFor(const char* name)
     return std::string_view(KELMO_CHANNEL_NAME) == name;
 }
 
+static_assert(builtFor("android") || builtFor("amazon") || builtFor("samsung") ||
+                  builtFor("tstore") || builtFor("meep") || builtFor("kurio") || builtFor("vtech"),
+              "KELMO_CHANNEL must name one of the seven distribution channels");
+
 }  // namespace
 
 bool RefsANDROID::isANDROID = builtFor("android");
