@@ -5,7 +5,8 @@
 #                                   (shell glob, e.g. 'PERSO/kelmo*' or 'HIST/HIST12/*')
 #   tools/make_sounds.sh --stats    length, peak and RMS of every file, by loudness class
 # Needs: apt-get install -y espeak-ng sox libsox-fmt-mp3 lame
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})" >&2' ERR
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUT=$(cd "$here/.." && pwd)/assets/AS/soundAS

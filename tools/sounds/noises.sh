@@ -1,20 +1,25 @@
 # Noises of the stories (HIST/HIST09 to HIST13) and of the colouring book (BONUS/).
 # Each recipe writes one sound; the table at the end says which file it becomes.
 
-# rustle OUT LEN FLUTTER BAND: leaves moving, band-limited noise fluttering at two uneven rates
+# rustle OUT LEN FLUTTER BAND: leaves moving, band-limited noise under an irregular envelope
+# (slow random noise multiplied in), so that it flutters like foliage and never like a motor.
+# FLUTTER is how fast the envelope moves, in Hz.
 rustle() {
     local out=$1 len=$2 rate=$3 band=$4
-    noise "$(tmp ru0)" "$len" pinknoise bandpass "$band" 0.9q
-    fx "$(tmp ru0)" "$(tmp ru1)" synth "$len" sine amod "$rate"
-    fx "$(tmp ru1)" "$out" synth "$len" sine amod "$(awk "BEGIN{print $rate*1.63}")" \
-        fade h 0.08 "$len" "$(awk "BEGIN{print $len*0.45}")"
+    noise "$(tmp ru0)" "$len" pinknoise bandpass "$band" 0.9q lowpass 9000
+    # Every sox run draws the same random numbers: start the envelope's noise further along, at
+    # a point that depends on the band, so that it is not the same noise as the sound's.
+    noise "$(tmp ru1)" "$(awk "BEGIN{print $len + $band / 10000}")" whitenoise \
+        trim "$(awk "BEGIN{print $band / 10000}")" lowpass "$rate" lowpass "$rate" gain -n -1
+    "${SOX[@]}" -T "$(tmp ru0)" "$(tmp ru1)" "${FMT[@]}" "$(tmp ru2)"
+    fx "$(tmp ru2)" "$out" fade h 0.08 "$len" "$(awk "BEGIN{print $len*0.45}")"
 }
 
 # crackle OUT LEN BAND: dry leaves crushed, sparse clicks picked out of noise by an expander
 crackle() {
     local out=$1 len=$2 band=$3
     noise "$(tmp cr0)" "$len" whitenoise lowpass 4000
-    fx "$(tmp cr0)" "$out" compand 0,0 -90,-90,-14,-90,-8,-20,0,0 vol 0.5 highpass 800 \
+    fx "$(tmp cr0)" "$out" compand 0,0 -90,-90,-20,-90,-12,-24,0,0 vol 0.5 highpass 800 \
         bandpass "$band" 0.7q fade q 0.01 "$len" "$(awk "BEGIN{print $len*0.4}")"
 }
 
@@ -62,8 +67,8 @@ train() {
 # --- story 1: the tree and the balloon ---
 
 n_arbre() { # the tree shaken: a long rustle that swells and settles
-    rustle "$(tmp a)" 1.6 6 3200
-    rustle "$(tmp b)" 1.2 9 5500
+    rustle "$(tmp a)" 1.6 18 3200
+    rustle "$(tmp b)" 1.2 27 5500
     at "$(tmp b2)" 0.2 "$(tmp b)"
     mix "$1" "$(tmp a)" "$(tmp b2)"
 }
@@ -80,19 +85,19 @@ n_ballonBouge() { # the balloon swings on its string: a long wobbling squeak and
     mix "$1" "$(tmp s1)" "$(tmp bo2)"
 }
 n_feuillageChute() { # leaves tumbling down: rustles that drift lower and fade
-    rustle "$(tmp a)" 1.8 7 4500
-    rustle "$(tmp b)" 1.3 5 2200
+    rustle "$(tmp a)" 1.8 21 4500
+    rustle "$(tmp b)" 1.3 15 2200
     at "$(tmp b2)" 0.45 "$(tmp b)"
     crackle "$(tmp c)" 1.0 3000
     at "$(tmp c2)" 0.3 "$(tmp c)"
     mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c2)"
 }
 n_feuillage() { # the foliage brushed: one short rustle
-    rustle "$1" 0.9 8 3800
+    rustle "$1" 0.9 24 3800
 }
 n_ballonChute() { # the balloon drops through the leaves: falling whistle, rustle, bounce
-    syn "$(tmp wh)" 0.9 sine 1300:380 fade q 0.02 0.9 0.1 vol 0.5
-    rustle "$(tmp ru)" 0.8 10 4000
+    syn "$(tmp wh)" 0.9 sine 1300:380 fade q 0.02 0.9 0.1 vol 0.25
+    rustle "$(tmp ru)" 0.8 30 4000
     at "$(tmp ru2)" 0.2 "$(tmp ru)"
     thud "$(tmp t1)" 0.3 150
     thud "$(tmp t2)" 0.25 170
@@ -104,8 +109,8 @@ n_ballonChute() { # the balloon drops through the leaves: falling whistle, rustl
 # --- story 2: raking the leaves ---
 
 n_arbreH10() { # a windy autumn tree: two gusts of rustle with crisp dry leaves
-    rustle "$(tmp a)" 1.0 7 3000
-    rustle "$(tmp b)" 1.1 6 3600
+    rustle "$(tmp a)" 1.0 21 3000
+    rustle "$(tmp b)" 1.1 18 3600
     at "$(tmp b2)" 0.8 "$(tmp b)"
     crackle "$(tmp c)" 1.6 4500
     mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c)"
@@ -115,7 +120,7 @@ n_feuille() { # one leaf picked up: a light swish upwards
 }
 n_feuilleTas() { # the leaf pile: a soft crunchy settle
     crackle "$(tmp c)" 0.8 2500
-    rustle "$(tmp r)" 0.8 9 2400
+    rustle "$(tmp r)" 0.8 27 2400
     mix "$1" "$(tmp c)" "$(tmp r)"
 }
 n_rateau() { # the rake pulled three times across the ground: scratchy tines
@@ -141,7 +146,7 @@ n_carottePop() { # a carrot pulled out: a round "pop"
     fx "$(tmp pp)" "$1" pad 0 0.2 gain -4 reverb 15 50 30
 }
 n_feuilleH11() { # the carrot tops shaken: a quick leafy rustle
-    rustle "$1" 0.7 11 3000
+    rustle "$1" 0.7 33 3000
 }
 n_panier() { # the basket: wicker creaking
     creak "$(tmp c1)" 0.5 32:24
@@ -192,7 +197,7 @@ n_cuillere() { # a metal spoon tapped on the pan: two clinks
 }
 n_cuisiniere() { # the stove lit: a click, then the gas flame breathes in
     knock "$(tmp k)" 2400 0.05
-    noise "$(tmp f)" 1.1 brownnoise lowpass 900 synth 1.1 sine amod 13 0 0 30 fade h 0.25 1.1 0.4
+    noise "$(tmp f)" 1.1 brownnoise lowpass 900 tremolo 9 25 fade h 0.25 1.1 0.4
     at "$(tmp f2)" 0.12 "$(tmp f)"
     mix "$1" "$(tmp k)" "$(tmp f2)"
 }
@@ -215,7 +220,7 @@ n_table() { # knuckles on the wooden table: knock knock
     train "$1" 0.22 "$(tmp k)" 2 -40
 }
 n_touiller() { # stirring the soup: the spoon goes round, swishing and scraping
-    noise "$(tmp s)" 1.9 pinknoise bandpass 1600 0.7q synth 1.9 sine amod 1.6 fade h 0.15 1.9 0.3
+    noise "$(tmp s)" 1.9 pinknoise bandpass 1600 0.7q lowpass 4000 tremolo 1.6 70 fade h 0.15 1.9 0.3
     ring "$(tmp c)" 0.2 0.12 2650 4210
     fx "$(tmp c)" "$(tmp c1)" vol 0.3 pad 0.55 0
     fx "$(tmp c)" "$(tmp c2)" vol 0.3 pad 1.2 0
@@ -296,7 +301,7 @@ n_tremper() { # bread dipped in the soup: a plop and a little splash
 # burp OUT LEN SWEEP: a throaty belch, a buzzing low pitch through a vowel-like band
 burp() {
     local out=$1 len=$2 sweep=$3
-    syn "$(tmp bu0)" "$len" sawtooth "$sweep" synth "$len" sine amod 31 0 0 40
+    syn "$(tmp bu0)" "$len" sawtooth "$sweep" tremolo 31 40
     fx "$(tmp bu0)" "$out" vol 0.3 lowpass 1400 equalizer 600 1q 8 equalizer 1100 1q 4 \
         fade h 0.03 "$len" "$(awk "BEGIN{print $len*0.4}")"
 }
@@ -320,7 +325,7 @@ n_resetBonus() { # the picture wiped clean: a swoosh down and back up
     mix "$1" "$(tmp d)" "$(tmp u2)"
 }
 n_peindre() { # the brush stroking paint on: two soft bristly strokes
-    noise "$(tmp s)" 0.42 pinknoise bandpass 3800 0.7q synth 0.42 sine amod 40 0 0 20 \
+    noise "$(tmp s)" 0.42 pinknoise bandpass 3800 0.7q tremolo 40 20 \
         fade h 0.1 0.42 0.15
     train "$1" 0.45 "$(tmp s)" 2 150
 }

@@ -5,11 +5,11 @@
 # cents (it moves the formants too, which is what makes a voice sound small or big), then any
 # further sox effects that give the character its colour.
 declare -A CHARACTER=(
-    [kelmo]="en-us+m3 70 165 450"
-    [lapin]="en-us+f2 45 140 350 lowpass 3000 equalizer 250 1q 3"
-    [ecureuil]="en-us+f4 85 200 950 tempo -s 1.15"
-    [renard]="en-us+m7 30 120 150 equalizer 1300 0.8q 6"
-    [cochon]="en-us+m1 0 135 -350 overdrive 6 40 vol 0.5 lowpass 2200 equalizer 400 1q 4"
+    [kelmo]="en-us+f1 60 165 350"
+    [lapin]="en-us+f5 70 140 450 lowpass 3000 equalizer 250 1q 3"
+    [ecureuil]="en-us+f4 95 200 950 tempo -s 1.15"
+    [renard]="en-us+m7 55 120 350 equalizer 1300 0.8q 6"
+    [cochon]="en-us+m1 20 135 -150 overdrive 3 40 vol 0.5 lowpass 2200 equalizer 400 1q 4"
 )
 
 # Mood: tempo factor, then the melody laid over the words as sox bend segments
@@ -27,16 +27,17 @@ declare -A MOOD=(
 # used where spelling would be read out letter by letter).
 declare -A WORDS=(
     [Normal]="Hello!"
-    [Etonne]="Oh?"
+    [Etonne]="Oh, wow!"
     [Content]="Yay!"
     [Mecontent]="Humph! No!"
     [Triste]="Oh no..."
     [Rire]="Ha ha ha ha!"
     [lapin.Normal]="Hi!"
-    [lapin.Content]="[[m'm::]]"
+    [lapin.Content]="[[m'm::]] yay!"
     [lapin.Rire]="Hee hee hee!"
     [ecureuil.Normal]="Hi hi!"
-    [ecureuil.Etonne]="Whoa?"
+    [ecureuil.Etonne]="Whoa, wow!"
+    [ecureuil.Content]="Yay yay!"
     [ecureuil.Rire]="Hee hee hee hee hee!"
     [renard.Normal]="Hellooo."
     [renard.Content]="[[m'm::]] yes!"
@@ -57,20 +58,14 @@ voice() {
     espeak-ng -v "${c[0]}" -p "${c[1]}" -s "${c[2]}" -a 70 -z -w "$(tmp v0)" "$words"
     fx "$(tmp v0)" "$(tmp v1)" gain -3 rate "$RATE" pitch "${c[3]}" tempo -s "${m[0]}" "${c[@]:4}" \
         silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
-    local len bends=() seg
+    local len bends
     read -r len _ < <(measure "$(tmp v1)")
-    for seg in "${m[@]:1}"; do
-        bends+=("$(awk -v s="$seg" -v l="$len" 'BEGIN{split(s, p, ","); d = (p[3] - p[1]) * l;
-            printf "%.3f,%s,%.3f", p[1] * l, p[2], d}')")
-    done
-    # bend takes each segment's delay after the previous one ended, not an absolute start.
-    local abs=() prev=0 b start cents dur
-    for b in "${bends[@]}"; do
-        IFS=, read -r start cents dur <<<"$b"
-        abs+=("$(awk "BEGIN{printf \"%.3f\", $start - $prev}"),$cents,$dur")
-        prev=$(awk "BEGIN{print $start + $dur}")
-    done
-    fx "$(tmp v1)" "$(tmp v2)" gain -3 bend -f 50 -o 32 "${abs[@]}" pad 0.02 0.08 fade q 0.01 -0 0.04
+    # The melody's fractions become seconds; bend counts each segment's start from the end of
+    # the one before.
+    read -r -a bends < <(awk -v l="$len" 'BEGIN{prev = 0; for (i = 1; i < ARGC; ++i) {
+        split(ARGV[i], p, ","); d = p[1] * l - prev; if (d < 0) d = 0
+        printf "%.3f,%s,%.3f ", d, p[2], (p[3] - p[1]) * l; prev = p[3] * l }; print "" }' "${m[@]:1}")
+    fx "$(tmp v1)" "$(tmp v2)" gain -3 bend -f 50 -o 32 "${bends[@]}" pad 0.02 0.08 fade q 0.01 -0 0.04
     if [[ $who == cochon ]]; then
         # The pig snorts before it speaks.
         snort "$(tmp v3)"
@@ -82,7 +77,7 @@ voice() {
 
 # snort OUT: a short nasal grunt, rough low buzz through a narrow band
 snort() {
-    syn "$(tmp sn0)" 0.22 sawtooth 95:70 synth sine amod 38 vol 0.3 lowpass 900 equalizer 500 1q 8 \
+    syn "$(tmp sn0)" 0.22 sawtooth 95:70 tremolo 38 60 vol 0.3 lowpass 900 equalizer 500 1q 8 \
         fade q 0.02 0.22 0.1
     fx "$(tmp sn0)" "$1" pad 0 0.06
 }
