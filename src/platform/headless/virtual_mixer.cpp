@@ -45,6 +45,8 @@ double VirtualMixer::lengthMs(SoundId sound) const
 
 double VirtualMixer::now() const
 {
+    // A sound started by an end starts when that end fell, however far the pump has gone.
+    if (m_endingAt) return *m_endingAt;
     return m_clock ? std::max(m_clock(), m_pumped) : m_pumped;
 }
 
@@ -84,8 +86,10 @@ void VirtualMixer::pump(double nowMs)
                 due = it;
         if (due == m_voices.end()) return;
         auto onEnd = std::move(due->second.onEnd);
+        m_endingAt = due->second.endsAt;
         m_voices.erase(due);
         if (onEnd) onEnd();
+        m_endingAt.reset();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ private:
     std::map<VoiceId, Voice> m_voices;
     VoiceId m_nextVoice = 1;
     double m_pumped = 0;
+    std::optional<double> m_endingAt;  // while an end is being delivered
 };
 
 }  // namespace platform
