@@ -33,24 +33,18 @@ void mainMenuClip_16::setup()
     secondTitre = false;
     for (const auto& f : friends()) this->*f.toggle = false;
 
-    onClick("ACTkelmo", "onContinueTapKelmo", &mainMenuClip_16::onContinueTapKelmo);
-    onClick("titre", "onContinueTapTitre", &mainMenuClip_16::onContinueTapTitre);
-    for (const auto& f : friends())
-        at(f.target).addEventListener(
-            rt::EventType::Click, f.handler, [this, &f](const rt::Event&) { friendTap(f); },
-            weak_from_this());
-    onClick("ACTdoudou", "onContinueTapACTdoudou", &mainMenuClip_16::onContinueTapACTdoudou);
+    onClick("ACTkelmo", "onContinueTapKelmo", [this] { onContinueTapKelmo(); });
+    onClick("titre", "onContinueTapTitre", [this] { onContinueTapTitre(); });
+    for (const auto& f : friends()) onClick(f.target, f.handler, [this, &f] { friendTap(f); });
+    onClick("ACTdoudou", "onContinueTapACTdoudou", [this] { onContinueTapACTdoudou(); });
     for (const auto& d : destinations())
-        at(d.target).addEventListener(
-            rt::EventType::Click, d.handler, [this, &d](const rt::Event&) { openScreen(d); },
-            weak_from_this());
+        onClick(d.target, d.handler, [this, &d] { openScreen(d); });
 }
 
-void mainMenuClip_16::onClick(const char* target, const char* handler,
-                              void (mainMenuClip_16::*fn)())
+void mainMenuClip_16::onClick(const char* target, const char* handler, std::function<void()> fn)
 {
     at(target).addEventListener(
-        rt::EventType::Click, handler, [this, fn](const rt::Event&) { (this->*fn)(); },
+        rt::EventType::Click, handler, [fn = std::move(fn)](const rt::Event&) { fn(); },
         weak_from_this());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "runtime/clip.h"
@@ -35,7 +36,8 @@ private:
     void friendTap(const Friend& f);
     void openScreen(const Destination& d);
 
-    void onClick(const char* target, const char* handler, void (mainMenuClip_16::*fn)());
+    // Binds a click on a child; the handler never outlives the scene.
+    void onClick(const char* target, const char* handler, std::function<void()> fn);
     void animateTitle();
     // Stopping a channel reports no completion, so whoever silences the intro re-arms the title.
     void silenceIntro();
