@@ -23,6 +23,16 @@ struct mainMenuClip_16::Destination {
     void (*cue)();
 };
 
+namespace {
+
+// The slot the root timeline filled when it played the intro at the end of the logo.
+void stopIntroChannel()
+{
+    if (soundKelmoV03::stopintro) soundKelmoV03::stopintro->stop();
+}
+
+}  // namespace
+
 void mainMenuClip_16::setup()
 {
     stop();
@@ -58,8 +68,7 @@ void mainMenuClip_16::onContinueTapTitre()
         soundKelmoV03::stopintro->addCompleteListener(
             "ecoutestopintro", [this] { ecoutestopintro(); }, shared_from_this());
     } else {
-        if (soundKelmoV03::stopintro) soundKelmoV03::stopintro->stop();
-        secondTitre = true;
+        silenceIntro();
         animateTitle();
     }
 }
@@ -79,7 +88,7 @@ void mainMenuClip_16::animateTitle()
 
 void mainMenuClip_16::silenceIntro()
 {
-    if (soundKelmoV03::stopintro) soundKelmoV03::stopintro->stop();
+    stopIntroChannel();
     secondTitre = true;
 }
 
@@ -119,7 +128,7 @@ void mainMenuClip_16::openScreen(const Destination& d)
             root->gotoAndStop(d.frame);
     }
     d.cue();
-    if (soundKelmoV03::stopintro) soundKelmoV03::stopintro->stop();
+    stopIntroChannel();
 }
 
 const std::array<mainMenuClip_16::Friend, 4>& mainMenuClip_16::friends()
