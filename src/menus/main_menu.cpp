@@ -73,11 +73,10 @@ void mainMenuClip_16::onContinueTapTitre()
     }
 }
 
+// A channel completes once and lets its listeners go with it: nothing is left listening.
 void mainMenuClip_16::ecoutestopintro()
 {
     secondTitre = true;
-    if (soundKelmoV03::stopintro)
-        soundKelmoV03::stopintro->removeCompleteListener("ecoutestopintro");
 }
 
 void mainMenuClip_16::animateTitle()
