@@ -1,6 +1,7 @@
 #include "shell/env.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "platform/device.h"
 #include "runtime/stage.h"
@@ -50,6 +51,12 @@ bool Env::ready()
 void Env::exitApplication()
 {
     if (g_exit) g_exit();
+}
+
+double delayToNextTick(double nowMs)
+{
+    const double tick = rt::Stage::kTickMs;
+    return (std::floor(nowMs / tick + 1e-9) + 1) * tick - nowMs;
 }
 
 void Env::set(platform::Device* device, rt::Stage* stage, std::function<void()> exit)

@@ -35,4 +35,8 @@ private:
     static void set(platform::Device* device, rt::Stage* stage, std::function<void()> exit);
 };
 
+// Book time from nowMs to the next frame tick (ticks fall on multiples of 20 ms): what a load or
+// a silent cue waits so that it completes as an event of its own, at that tick.
+double delayToNextTick(double nowMs);
+
 }  // namespace book

@@ -243,18 +243,10 @@ void MainTimeline::loadQuitDialog()
     // Like any load, it completes as an event of its own: at the next frame tick at the earliest.
     auto library = std::make_shared<rt::SymbolLibrary>(std::move(*lib));
     m_quitLoading = true;
-    const uint64_t load = ++m_quitLoad;
     rt::Scheduler& scheduler = Env::stage().scheduler();
-    const double now = scheduler.now();
-    const double next =
-        (static_cast<long long>(now / rt::Stage::kTickMs + 1e-9) + 1) * rt::Stage::kTickMs;
     auto self = std::static_pointer_cast<MainTimeline>(shared_from_this());
     scheduler.after(
-        next - now,
-        [self, library, load] {
-            if (load == self->m_quitLoad) self->onquitLoader(library);
-        },
-        self);
+        delayToNextTick(scheduler.now()), [self, library] { self->onquitLoader(library); }, self);
 }
 
 void MainTimeline::onquitLoader(std::shared_ptr<rt::SymbolLibrary> library)

@@ -53,7 +53,6 @@ private:
     int m_pendingFrame = 0;
     bool m_startedUp = false;
     bool m_quitLoading = false;
-    uint64_t m_quitLoad = 0;  // tells a load of an earlier dialog from the current one
 };
 
 // The quit dialog `quit_1` of the scene file quit-50fps: selects its language and animates its

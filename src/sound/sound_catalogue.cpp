@@ -1,11 +1,11 @@
 #include "sound/sound_catalogue.h"
 
-#include <cmath>
 #include <memory>
 
 #include "platform/device.h"
 #include "runtime/stage.h"
 #include "runtime/timer.h"
+#include "shell/env.h"
 
 namespace book {
 
@@ -82,11 +82,9 @@ private:
     void completeAtNextTick()
     {
         if (!g_device.scheduler) return;
-        const double now = g_device.scheduler->now();
-        const double next = (std::floor(now / rt::Stage::kTickMs + 1e-9) + 1) * rt::Stage::kTickMs;
         auto self = shared_from_this();
         m_timer = g_device.scheduler->after(
-            next - now, [self] { self->finish(); }, self);
+            delayToNextTick(g_device.scheduler->now()), [self] { self->finish(); }, self);
     }
 
     const CueInfo* m_cue;
