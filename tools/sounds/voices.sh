@@ -20,7 +20,7 @@ declare -A MOOD=(
     [Content]="1.1 0,350,0.25 0.5,450,0.85"
     [Mecontent]="1.0 0,-350,0.3 0.5,-150,0.9"
     [Triste]="0.6 0.1,-350,0.5 0.5,-450,0.98"
-    [Rire]="1.2 0,300,0.1 0.15,-700,0.98"
+    [Rire]="1.7 0,300,0.1 0.15,-700,0.98"
 )
 
 # Words: the default for each mood, then the characters' own ("[[...]]" is espeak phoneme input,
@@ -31,33 +31,52 @@ declare -A WORDS=(
     [Content]="Yay!"
     [Mecontent]="Humph! No!"
     [Triste]="Oh no..."
-    [Rire]="Ha ha ha ha!"
+    [Rire]="Ha ha ha ha"
     [lapin.Normal]="Hi!"
     [lapin.Content]="[[m'm::]] yay!"
-    [lapin.Rire]="Hee hee hee!"
+    [lapin.Rire]="Hee hee hee"
     [ecureuil.Normal]="Hi hi!"
     [ecureuil.Etonne]="Whoa, wow!"
     [ecureuil.Content]="Yay yay!"
-    [ecureuil.Rire]="Hee hee hee hee hee!"
+    [ecureuil.Rire]="Hee hee hee hee hee"
     [renard.Normal]="Hellooo."
     [renard.Content]="[[m'm::]] yes!"
-    [renard.Rire]="Heh heh heh!"
+    [renard.Rire]="Heh heh heh"
     [cochon.Normal]="Oink oink!"
     [cochon.Content]="[[m'm::]] Oink!"
     [cochon.Mecontent]="Oink! No!"
-    [cochon.Rire]="Ho ho ho!"
+    [cochon.Rire]="Hon hon hon"
 )
+
+# speak OUT CHARACTER TEMPO TEXT: the words in the character's voice, trimmed of silence
+speak() {
+    local out=$1 tempo=$3 text=$4
+    local -a c
+    read -r -a c <<<"${CHARACTER[$2]}"
+    espeak-ng -v "${c[0]}" -p "${c[1]}" -s "${c[2]}" -a 70 -z -w "$(tmp sp0)" "$text"
+    fx "$(tmp sp0)" "$out" gain -3 rate "$RATE" pitch "${c[3]}" tempo -s "$tempo" "${c[@]:4}" \
+        silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
+}
 
 # voice OUT CHARACTER MOOD
 voice() {
     local out=$1 who=$2 mood=$3
-    local -a c m
-    read -r -a c <<<"${CHARACTER[$who]}"
+    local -a m
     read -r -a m <<<"${MOOD[$mood]}"
     local words=${WORDS[$who.$mood]:-${WORDS[$mood]}}
-    espeak-ng -v "${c[0]}" -p "${c[1]}" -s "${c[2]}" -a 70 -z -w "$(tmp v0)" "$words"
-    fx "$(tmp v0)" "$(tmp v1)" gain -3 rate "$RATE" pitch "${c[3]}" tempo -s "${m[0]}" "${c[@]:4}" \
-        silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
+    if [[ $mood == Rire ]]; then
+        # Spoken one by one, the syllables of a laugh stay crisp and evenly spaced.
+        local parts=() i=0 syllable
+        for syllable in $words; do
+            speak "$(tmp "la$i")" "$who" "${m[0]}" "$syllable"
+            fx "$(tmp "la$i")" "$(tmp "lb$i")" pad 0 0.05
+            parts+=("$(tmp "lb$i")")
+            i=$((i + 1))
+        done
+        concat "$(tmp v1)" "${parts[@]}"
+    else
+        speak "$(tmp v1)" "$who" "${m[0]}" "$words"
+    fi
     local len bends
     read -r len _ < <(measure "$(tmp v1)")
     # The melody's fractions become seconds; bend counts each segment's start from the end of
