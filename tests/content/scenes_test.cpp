@@ -109,6 +109,34 @@ TEST(Scenes, QuitDialogLoadsOnItsOwn)
     EXPECT_TRUE(quit->contains("quit_1"));
 }
 
+// A small finger needs about 15 mm: touch areas and buttons take touches over at least 90 stage
+// pixels each way, at the smallest scale their placement gives them.
+TEST(Scenes, TouchAreasAreBigEnough)
+{
+    constexpr double kMinSide = 90;
+    const rt::SymbolLibrary& lib = allSymbols();
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        for (const rt::Placement& p : def->children) {
+            if (!p.name.starts_with("ACT") && !p.symbol.starts_with("btn")) continue;
+            const rt::SymbolDef* area = lib.find(p.symbol);
+            if (!area) continue;
+            const std::string where = def->file + ": " + def->name + "/" + p.name;
+            if (area->hit.empty()) {
+                ADD_FAILURE() << where << " (" << p.symbol << ") has no hit shape: never touched";
+                continue;
+            }
+            double sx = 1e9, sy = 1e9;
+            for (const rt::Keyframe& k : p.keyframes) {
+                sx = std::min(sx, std::abs(k.scaleX));
+                sy = std::min(sy, std::abs(k.scaleY));
+            }
+            const rt::Rect b = area->hit.bounds();
+            EXPECT_GE(b.w * sx, kMinSide) << where << " is " << b.w * sx << " pixels wide";
+            EXPECT_GE(b.h * sy, kMinSide) << where << " is " << b.h * sy << " pixels high";
+        }
+    }
+}
+
 // A line may not open with a mark that closes what came before.
 TEST(Texts, NoLineStartsWithClosingPunctuation)
 {
