@@ -37,7 +37,14 @@ if [[ ${1:-} == --stats ]]; then
     (cd "$OUT" && find . -name '*.mp3' | sed 's|^\./||' | sort) | while read -r f; do
         read -r len pk rms < <(measure "$OUT/$f")
         printf '%-36s %-9s %7.2f %7.1f %7.1f\n' "$f" "$(class_of "$f")" "$len" "$pk" "$rms"
-    done
+    done | awk '{print} {
+        c = $2; n[c]++; rs[c] += $5
+        if (!(c in lmin) || $3 < lmin[c]) lmin[c] = $3; if ($3 > lmax[c]) lmax[c] = $3
+        if (!(c in pmax) || $4 > pmax[c]) pmax[c] = $4
+        if (!(c in rmin) || $5 < rmin[c]) rmin[c] = $5; if (!(c in rmax) || $5 > rmax[c]) rmax[c] = $5 }
+        END { print ""; printf "%-9s %5s %13s %9s %21s\n", "class", "files", "length s", "max peak", "rms mean (min..max)"
+        for (c in n) printf "%-9s %5d %6.2f..%5.2f %9.1f %8.1f (%5.1f..%5.1f)\n", c, n[c], lmin[c], lmax[c],
+            pmax[c], rs[c] / n[c], rmin[c], rmax[c] }'
     exit 0
 fi
 

@@ -168,9 +168,11 @@ finish() {
     cur=$(tmp fin0)
     # Rumble and DC below hearing cost loudness a child cannot hear.
     fx "$in" "$cur" gain -3 highpass 40 rate "$RATE"
-    for pass in 1 2 3 4 5 6; do
+    for ((pass = 1; pass <= 12; pass++)); do
         read -r len pk rms < <(measure "$cur")
         g=$(awk "BEGIN{print $target - ($rms)}")
+        # Close enough: a quarter dB is below what anyone hears.
+        awk "BEGIN{exit !($g * $g < 0.0625 && $pk <= $PEAK_MAX)}" && break
         next=$(tmp "fin$pass")
         if awk "BEGIN{exit !($pk + $g <= $PEAK_MAX)}"; then
             fx "$cur" "$next" gain "$g"
