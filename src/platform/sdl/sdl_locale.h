@@ -13,8 +13,8 @@ struct LocaleName {
     std::string region;    // upper case, or empty
 };
 
-// Parses a POSIX or BCP 47 locale name; "C" and "POSIX" are "en" / "US". Nullopt-like empty
-// language for something that is no locale.
+// Parses a POSIX or BCP 47 locale name; "C" and "POSIX" are "en" / "US". The language is empty
+// for a name that is no locale.
 LocaleName parseLocale(const std::string& name);
 // The system language code the book compares with: "zh-CN" style for Chinese (region kept),
 // the plain language code otherwise.
