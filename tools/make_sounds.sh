@@ -9,6 +9,7 @@ set -Eeuo pipefail
 trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})" >&2' ERR
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
 OUT=$(cd "$here/.." && pwd)/assets/AS/soundAS
 for tool in espeak-ng sox lame; do
     command -v "$tool" >/dev/null || { echo "make_sounds: $tool is missing" >&2; exit 1; }

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -245,6 +247,50 @@ TEST_F(SoundAssets, NoFileOutsideTheCueTable)
     }
     // The book downloads with its sounds: a few MB, not tens.
     EXPECT_LT(bytes, 4u * 1024 * 1024);
+}
+
+// The first MPEG audio frame header of a file, after any ID3v2 tag.
+struct Mp3Format {
+    bool layer3 = false;
+    bool mono = false;
+    int rate = 0;
+};
+
+std::optional<Mp3Format> readMp3Format(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    size_t at = 0;
+    if (bytes.size() >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
+        at = 10 + ((bytes[6] & 0x7f) << 21 | (bytes[7] & 0x7f) << 14 | (bytes[8] & 0x7f) << 7 |
+                   (bytes[9] & 0x7f));
+    }
+    for (; at + 4 <= bytes.size(); ++at) {
+        if (bytes[at] != 0xff || (bytes[at + 1] & 0xe0) != 0xe0) continue;
+        const int version = (bytes[at + 1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int rateIndex = (bytes[at + 2] >> 2) & 3;
+        if (version == 1 || rateIndex == 3) continue;  // reserved: not a header
+        static const int kRates[4][3] = {
+            {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+        Mp3Format f;
+        f.layer3 = ((bytes[at + 1] >> 1) & 3) == 1;
+        f.mono = ((bytes[at + 3] >> 6) & 3) == 3;
+        f.rate = kRates[version][rateIndex];
+        return f;
+    }
+    return std::nullopt;
+}
+
+TEST_F(SoundAssets, FilesAreMonoMp3At44Or22kHz)
+{
+    for (const std::string& file : cueFiles()) {
+        if (!fs::is_regular_file(kSoundDir / file)) continue;  // reported as missing elsewhere
+        const std::optional<Mp3Format> f = readMp3Format(kSoundDir / file);
+        ASSERT_TRUE(f.has_value()) << file << ": no MPEG audio frame";
+        EXPECT_TRUE(f->layer3) << file;
+        EXPECT_TRUE(f->mono) << file;
+        EXPECT_TRUE(f->rate == 44100 || f->rate == 22050) << file << ": " << f->rate << " Hz";
+    }
 }
 
 TEST_F(SoundAssets, DistinctCuesAreDistinctSounds)

@@ -1,10 +1,12 @@
+# shellcheck shell=bash
 # Interface cues (MAIN/): the title jingle, the star reward and the short sounds of the menus.
 # Everything is in C major so that cues that follow each other never clash.
 
-# The title jingle: a bouncy tune over a walking bass, closed by a chime (about 7 s).
+# The title jingle: a bouncy tune over a walking bass, closed by a chime (about 8 s).
 make_intro() {
     local out=$1 q=0.24
-    local h=$(awk "BEGIN{print $q/2}") d=$(awk "BEGIN{print $q*2}") w=$(awk "BEGIN{print $q*4}")
+    local h d w
+    h=$(awk "BEGIN{print $q/2}") d=$(awk "BEGIN{print $q*2}") w=$(awk "BEGIN{print $q*4}")
     melody "$(tmp tune)" bell "C5:$q E5:$q G5:$q E5:$q C6:$d G5:$d \
         A5:$q G5:$q F5:$q E5:$q D5:$d G4:$d \
         C5:$q E5:$q G5:$q C6:$q D6:$h C6:$h B5:$q A5:$q G5:$q \

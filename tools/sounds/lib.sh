@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Building blocks for the cue recipes: synthesis, speech, sequencing and the finishing step that
 # every cue goes through. Sourced by tools/make_sounds.sh, which sets WORK and OUT.
 
@@ -163,7 +164,7 @@ measure() {
 # finish CLASS IN OUT.mp3: bring a cue to its class loudness under the peak ceiling, then encode
 # it. Limiting raises the RMS again, so gain and limiter alternate until both hold.
 finish() {
-    local class=$1 in=$2 out=$3 target=${CLASS_RMS[$1]}
+    local in=$2 out=$3 target=${CLASS_RMS[$1]}
     local cur next len pk rms g pass
     cur=$(tmp fin0)
     # Rumble and DC below hearing cost loudness a child cannot hear.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Noises of the stories (HIST/HIST09 to HIST13) and of the colouring book (BONUS/).
 # Each recipe writes one sound; the table at the end says which file it becomes.
 

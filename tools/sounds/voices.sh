@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The five characters' voices in six moods (PERSO/). The words are interjections that a child
 # understands in any of the book's languages; what tells the moods apart is melody and tempo.
 
