@@ -382,8 +382,8 @@ private:
             negative ? v.get<int64_t>()
                      : static_cast<int64_t>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX));
         if (i < lo || i > hi)
-            fail(field, "frame " + std::to_string(i) + " out of range " + std::to_string(lo) +
-                            ".." + std::to_string(hi));
+            fail(field, std::to_string(i) + " is out of range " + std::to_string(lo) + ".." +
+                            std::to_string(hi));
         return static_cast<int>(i);
     }
 
