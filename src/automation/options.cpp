@@ -89,6 +89,8 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             return false;
         }
         const std::string value = argv[++i];
+        out.langGiven |= arg == "--lang";
+        out.languagesGiven |= arg == "--languages";
         if (text) {
             if (value.empty()) {
                 error = arg + " needs a value";

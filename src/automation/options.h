@@ -13,6 +13,9 @@ struct Options {
     std::string script;  // file, or "-" for stdin
     std::string lang = "en";
     std::vector<std::string> languages{"en-US"};
+    // The window asks the system for its languages unless these were given.
+    bool langGiven = false;
+    bool languagesGiven = false;
     std::string channel;  // empty: the build's
     std::string trace;    // file, "-" for stdout, empty for none
     std::string assets;   // empty: the build's asset folder
