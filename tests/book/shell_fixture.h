@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/options.h"
 #include "automation/session.h"
@@ -85,9 +86,21 @@ public:
     }
     size_t mark() { return m_session->trace().entries().size(); }
 
+    // Trace texts from entry `from` on, only those starting with the filter when one is set.
+    std::vector<std::string> entriesSince(size_t from)
+    {
+        std::vector<std::string> out;
+        const auto& e = m_session->trace().entries();
+        for (size_t k = from; k < e.size(); ++k)
+            if (e[k].text.starts_with(m_filter)) out.push_back(e[k].text);
+        return out;
+    }
+    void setEntryFilter(std::string prefix) { m_filter = std::move(prefix); }
+
 private:
     std::unique_ptr<automation::HeadlessSession> m_session;
     bool m_started = false;
+    std::string m_filter;
 };
 
 }  // namespace shelltest

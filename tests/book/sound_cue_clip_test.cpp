@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/device.h"
 #include "runtime/stage.h"
 #include "shell/book.h"
+#include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
 
 namespace {
@@ -83,6 +85,30 @@ const std::vector<CueClipCase> kFamily = {
     {"SONgo06_620", 10, {}, "2", {{2, "bouton03Bonus"}}, 1},
 };
 
+// Starts the clip from frame 2 or a label and plays it on until it rests, noting each cue with
+// the frame it sounded on; `played` gives the cues played so far, oldest first.
+Heard playAndListen(rt::Stage& stage, rt::Clip& clip, const std::string& from,
+                    const std::function<std::vector<std::string>()>& played)
+{
+    Heard heard;
+    const size_t before = played().size();
+    auto note = [&] {
+        const auto cues = played();
+        for (size_t k = before + heard.size(); k < cues.size(); ++k)
+            heard.emplace_back(clip.currentFrame(), cues[k]);
+    };
+    if (from == "2")
+        clip.gotoAndPlay(2);
+    else
+        clip.gotoAndPlay(from);
+    note();
+    for (int k = 0; k < clip.totalFrames() + 5 && clip.isPlaying(); ++k) {
+        stage.tick();
+        note();
+    }
+    return heard;
+}
+
 class SoundCueClips : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,29 +131,9 @@ protected:
         return clip;
     }
 
-    void start(rt::Clip& clip, const std::string& from)
+    Heard playAndListen(rt::Clip& clip, const std::string& from)
     {
-        if (from == "2")
-            clip.gotoAndPlay(2);
-        else
-            clip.gotoAndPlay(from);
-    }
-
-    // Plays on until the clip rests, noting each cue with the frame it sounded on.
-    Heard listen(rt::Clip& clip, int maxTicks)
-    {
-        Heard heard;
-        size_t seen = 0;
-        auto note = [&] {
-            for (; seen < cues.played.size(); ++seen)
-                heard.emplace_back(clip.currentFrame(), cues.played[seen]);
-        };
-        note();
-        for (int k = 0; k < maxTicks && clip.isPlaying(); ++k) {
-            stage.tick();
-            note();
-        }
-        return heard;
+        return ::playAndListen(stage, clip, from, [this] { return cues.played; });
     }
 
     rt::Stage stage;
@@ -146,8 +152,7 @@ TEST_F(SoundCueClips, EachClassSoundsItsCuesOnItsFramesAndRestsWhereItShould)
         stage.tick();
         EXPECT_TRUE(cues.played.empty());
 
-        start(*clip, c.start);
-        EXPECT_EQ(listen(*clip, c.frames + 5), c.heard);
+        EXPECT_EQ(playAndListen(*clip, c.start), c.heard);
         EXPECT_FALSE(clip->isPlaying());
         EXPECT_EQ(clip->currentFrame(), c.restsOn);
         // At rest it stays there.
@@ -190,6 +195,37 @@ TEST_F(SoundCueClips, ADiscardedClipNeverSoundsItsLaterCues)
     stage.root().removeChild(clip);
     for (int k = 0; k < 60; ++k) stage.tick();
     EXPECT_TRUE(cues.played.empty());
+}
+
+// The same family on the book's own content: each class drawn with its frames, and with its
+// labels where the page's set-up expects them.
+TEST(SoundCueClipContent, TheBooksClipsSoundAndRestAsTheFamilyDoes)
+{
+    shelltest::HeadlessBook b;
+    ASSERT_TRUE(b.started());
+    b.tick();
+    // The logo stays put, so that only the clips under test sound.
+    b.find("logoClip")->stop();
+    for (const auto& c : kFamily) {
+        SCOPED_TRACE(std::string(c.symbol) + " from " + c.start);
+        const rt::ClipPtr clip = b.stage().create(c.symbol);
+        ASSERT_NE(clip, nullptr);
+        b.stage().root().addChild(clip);
+        if (c.start != "2") {
+            ASSERT_GT(clip->frameOfLabel(c.start), 0);
+        }
+        const size_t since = b.mark();
+        const std::string prefix = "play soundKelmoV03 ";
+        b.setEntryFilter(prefix);
+        const Heard heard = playAndListen(b.stage(), *clip, c.start, [&] {
+            auto lines = b.entriesSince(since);
+            for (auto& l : lines) l.erase(0, prefix.size());
+            return lines;
+        });
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(clip->currentFrame(), c.restsOn);
+        b.stage().root().removeChild(clip);
+    }
 }
 
 }  // namespace
