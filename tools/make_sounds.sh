@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Makes the book's sound cues under assets/AS/soundAS/ from espeak-ng, sox and lame.
 #   tools/make_sounds.sh            every cue
 #   tools/make_sounds.sh PATTERN... only the cues whose path below soundAS/ matches a pattern
@@ -9,7 +10,6 @@ set -Eeuo pipefail
 trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})" >&2' ERR
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source-path=SCRIPTDIR
 OUT=$(cd "$here/.." && pwd)/assets/AS/soundAS
 for tool in espeak-ng sox lame; do
     command -v "$tool" >/dev/null || { echo "make_sounds: $tool is missing" >&2; exit 1; }

@@ -3,7 +3,9 @@
 # every cue goes through. Sourced by tools/make_sounds.sh, which sets WORK and OUT.
 
 RATE=44100
-# Intermediate files are float so that nothing clips before the final gain.
+# Intermediate files are float, so that levels pass between steps unrounded. (Inside one sox run
+# samples are fixed point: a step that would pass full scale clips, hence the "vol" before loud
+# filters in the recipes.)
 FMT=(-r "$RATE" -c 1 -b 32 -e floating-point)
 # -R seeds the noise generators with a fixed value, so every run makes the same files.
 SOX=(sox -R -V2)
@@ -16,13 +18,13 @@ declare -A CLASS_RMS=([voices]=-19 [noises]=-21 [interface]=-20 [jingle]=-19)
 PEAK_MAX=-2.5
 # Where the limiter starts to bend the curve, below the ceiling.
 LIMIT_KNEE=-8
-# Constant bitrate keeps the files small and the output byte-identical between runs.
+# 80 kbit/s mono is plenty for short voices and noises and keeps the whole set near 1 MB.
 MP3_KBPS=80
 
 # tmp NAME -> path of a scratch file
 tmp() { echo "$WORK/$1.wav"; }
 
-# syn OUT LEN SYNTH-ARGS... [EFFECTS...]: "${SOX[@]}" -n OUT synth LEN ...
+# syn OUT LEN SYNTH-ARGS... [EFFECTS...]: a synthesised sound LEN seconds long
 syn() {
     local out=$1 len=$2
     shift 2
@@ -66,7 +68,7 @@ silence() { syn "$1" "$2" sine 0 vol 0; }
 note() {
     local out=$1 n=$2 len=$3 voice=${4:-bell}
     case $voice in
-    bell) # plucked string plus a quiet octave sine: bright and round
+    bell) # plucked string over quiet sines on the note and its octave: bright and round
         syn "$(tmp n1)" "$len" pluck "$n"
         syn "$(tmp n2)" "$len" sine "$n" fade q 0.005 "$len" "$len" vol 0.35
         syn "$(tmp n3)" "$len" sine "$n" vol 0.7 pitch 1200 fade q 0.002 "$len" "$(awk "BEGIN{print $len*0.9}")" vol 0.15

@@ -6,11 +6,11 @@
 # cents (it moves the formants too, which is what makes a voice sound small or big), then any
 # further sox effects that give the character its colour.
 declare -A CHARACTER=(
-    [kelmo]="en-us+f1 60 165 350"
-    [lapin]="en-us+f5 70 140 450 lowpass 3000 equalizer 250 1q 3"
-    [ecureuil]="en-us+f4 95 200 950 tempo -s 1.15"
-    [renard]="en-us+m7 55 120 350 equalizer 1300 0.8q 6"
-    [cochon]="en-us+m1 20 135 -150 overdrive 3 40 vol 0.5 lowpass 2200 equalizer 400 1q 4"
+    [kelmo]="en-us+f1 60 165 350"                                                 # a young boy
+    [lapin]="en-us+f5 70 140 450 lowpass 3000 equalizer 250 1q 3"                 # soft, muffled
+    [ecureuil]="en-us+f4 95 200 950 tempo -s 1.15"                                # high, quick
+    [renard]="en-us+m7 55 120 350 equalizer 1300 0.8q 6"                          # sly, nasal
+    [cochon]="en-us+m1 20 135 -150 overdrive 3 40 vol 0.5 lowpass 2200 equalizer 400 1q 4" # gruff
 )
 
 # Mood: tempo factor, then the melody laid over the words as sox bend segments
@@ -25,7 +25,7 @@ declare -A MOOD=(
 )
 
 # Words: the default for each mood, then the characters' own ("[[...]]" is espeak phoneme input,
-# used where spelling would be read out letter by letter).
+# used where spelling would be read out letter by letter). A laugh lists its syllables.
 declare -A WORDS=(
     [Normal]="Hello!"
     [Etonne]="Oh, wow!"
