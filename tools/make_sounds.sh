@@ -31,7 +31,11 @@ class_of() {
 }
 
 # emit CUE-PATH WAV: finish a made sound into its file below soundAS/
-emit() { finish "$(class_of "$1.mp3")" "$2" "$OUT/$1.mp3"; }
+MADE=0
+emit() {
+    finish "$(class_of "$1.mp3")" "$2" "$OUT/$1.mp3"
+    MADE=$((MADE + 1))
+}
 
 if [[ ${1:-} == --stats ]]; then
     printf '%-36s %-9s %7s %7s %7s\n' file class length peak rms
@@ -67,4 +71,8 @@ trap 'rm -rf "$WORK"' EXIT
 make_interface
 make_voices
 make_noises
-echo "make_sounds: done, files in ${OUT#"$(cd "$here/.." && pwd)/"}"
+if [[ $MADE -eq 0 ]]; then
+    echo "make_sounds: no cue matches ${PATTERNS[*]}" >&2
+    exit 1
+fi
+echo "make_sounds: made $MADE files in ${OUT#"$(cd "$here/.." && pwd)/"}"
