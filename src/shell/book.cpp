@@ -114,9 +114,13 @@ void Book::runUntil(double bookMs)
     constexpr double inf = std::numeric_limits<double>::infinity();
     rt::Scheduler& scheduler = m_stage.scheduler();
     platform::Audio* audio = m_device.audio;
+    double pumpedAt = -inf;
     while (!m_exit) {
         const double timerAt = scheduler.nextDue();
-        const double soundAt = audio ? audio->nextDue() : inf;
+        double soundAt = audio ? audio->nextDue() : inf;
+        // An end the device still reports after a pump at its time is left to the next tick's
+        // pump rather than spun on.
+        if (soundAt <= pumpedAt) soundAt = inf;
         const double tickAt = m_started ? m_nextTick : inf;
         const double t = std::min({timerAt, soundAt, tickAt});
         if (t > bookMs) break;
@@ -126,6 +130,7 @@ void Book::runUntil(double bookMs)
         } else if (soundAt <= t) {
             scheduler.advanceTo(t);
             audio->pump(t);
+            pumpedAt = t;
         } else {
             stepTo(t);
         }
