@@ -10,7 +10,7 @@ declare -A CHARACTER=(
     [lapin]="en-us+f5 70 140 450 lowpass 3000 equalizer 250 1q 3"                 # soft, muffled
     [ecureuil]="en-us+f4 95 200 950 tempo -s 1.15"                                # high, quick
     [renard]="en-us+m7 55 120 350 equalizer 1300 0.8q 6"                          # sly, nasal
-    [cochon]="en-us+m1 20 135 -150 overdrive 3 40 vol 0.5 lowpass 2200 equalizer 400 1q 4" # gruff
+    [cochon]="en-us+m1 35 135 -150 overdrive 2 40 vol 0.5 lowpass 2200 equalizer 400 1q 4" # gruff
 )
 
 # Mood: tempo factor, then the melody laid over the words as sox bend segments
