@@ -1,0 +1,284 @@
+// The page framework on small fixture pages: the variants that story 2 does not use (inverse
+// zone test, confined drag, hint at the goal, the tilt protocol), bad table entries, and the
+// lifetime of a page that has been left with its timer running.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/scene_file.h"
+#include "shell/refs.h"
+#include "shell_fixture.h"
+#include "stories/framework/page.h"
+
+namespace {
+
+// A page of 1000 x 700 with a zone, two pieces, a touch area, the texts and the reward clips.
+constexpr std::string_view kFixture = R"({"symbols": {
+  "fx_page": {"frames": 1, "stops": [1], "children": [
+    {"name": "zone", "symbol": "fx_zone", "at": {"x": 500, "y": 400}},
+    {"name": "piece01", "symbol": "fx_piece", "at": {"x": 500, "y": 400}},
+    {"name": "piece02", "symbol": "fx_piece", "at": {"x": 500, "y": 150}},
+    {"name": "ACTtruc", "symbol": "fx_area", "at": {"x": 800, "y": 200}},
+    {"name": "texteFR", "symbol": "fx_texte"}, {"name": "texteEN", "symbol": "fx_texte"},
+    {"name": "texteDE", "symbol": "fx_texte"}, {"name": "texteES", "symbol": "fx_texte"},
+    {"name": "texteIT", "symbol": "fx_texte"}, {"name": "texteJA", "symbol": "fx_texte"},
+    {"name": "texteKO", "symbol": "fx_texte"}, {"name": "texteZH", "symbol": "fx_texte"},
+    {"name": "starWin", "symbol": "pageStar"}, {"name": "starWin2", "symbol": "pageStar"},
+    {"name": "next_arrow_indication", "symbol": "nextArrow"}]},
+  "fx_zone": {"shape": [{"rect": [-60, -60, 120, 120], "opacity": 0}]},
+  "fx_piece": {"hit": [{"rect": [-50, -50, 100, 100], "opacity": 0}]},
+  "fx_area": {"hit": [{"circle": [0, 0, 50], "opacity": 0}]},
+  "fx_texte": {"frames": 4, "stops": [1, 2, 3, 4]}
+}})";
+
+using stories::CueArea;
+using stories::DragStyle;
+using stories::SoundHotspot;
+using stories::ZoneTest;
+
+constexpr std::array<std::string_view, 2> kPieces{"piece01", "piece02"};
+
+// Story 1 page 4's form: pieces count when they leave their zone, dragged along a vertical
+// line; the goal shows the hint at once and the timer only the stars and finChapitre.
+class InversePage : public stories::Page {
+public:
+    InversePage() : Page("texte", {.delayMs = 500, .cue = "finChapitre", .hintWithStars = false}) {}
+    void setup() override
+    {
+        setUpPage();
+        i = 1;
+        addDragPieces(kPieces,
+                      {.stackAt = 25, .grabCue = "feuille", .confine = rt::Rect{500, 0, 0, 700}});
+        watchZone("piece01", "zone", stories::collisionListener(1), ZoneTest::Leave,
+                  [this](rt::Clip&) { ++i; });
+        watchGoal(
+            "enterFrameArrowPage04", [this] { return i == 2; },
+            [this] {
+                textsGotoAndStop(2);
+                playHint();
+            });
+    }
+};
+
+// A page with one sound hotspot whose cue may be wrong, a cue area, free drags, and the tilt.
+class HotspotPage : public stories::Page {
+public:
+    static inline std::string s_cue = "rateau";
+    HotspotPage() : Page("texte", {.delayMs = 700}) {}
+    void setup() override
+    {
+        setUpPage();
+        const SoundHotspot hotspots[] = {{"ACTtruc", s_cue}};
+        addSoundHotspots(hotspots);
+        addDragPieces(kPieces, {.stackAt = 25, .grabCue = {}, .confine = std::nullopt});
+        watchGoal("enterFrameArrowPage01", [this] { return i == 1; }, {});
+        listenToTilt(
+            book::RefsX::shakeIt03,
+            [this](const rt::AccelReading& r) {
+                if (!book::RefsX::shakeIt03 && r.x > 0.5) {
+                    book::RefsX::shakeIt03 = true;
+                    ++tilts;
+                }
+            },
+            [this] { ++stops; });
+    }
+    int tilts = 0;
+    int stops = 0;
+};
+
+class StoryFramework : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(b.started());
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(
+            kFixture, "fixture.json", err, [](const std::string&) { return std::nullopt; },
+            [this](const std::string& name) { return b.stage().library().contains(name); });
+        ASSERT_TRUE(lib) << err.describe();
+        b.stage().library().merge(*lib);
+        book::RefsX::reset();
+        b.tick();
+    }
+
+    template <class T>
+    std::shared_ptr<T> open()
+    {
+        b.stage().bind<T>("fx_page");
+        auto page = std::dynamic_pointer_cast<T>(b.stage().create("fx_page"));
+        b.stage().root().addChild(page);
+        return page;
+    }
+
+    // A drag with one finger from a clip's centre by (dx, dy), ticking at each of its steps.
+    void dragBy(rt::Clip& clip, double dx, double dy, int steps = 4)
+    {
+        const rt::Rect r = clip.bounds();
+        const double x = r.x + r.w / 2, y = r.y + r.h / 2;
+        b.stage().touchDown(0, x, y);
+        for (int k = 1; k <= steps; ++k) {
+            b.stage().touchMove(0, x + dx * k / steps, y + dy * k / steps);
+            b.tick();
+        }
+        b.stage().touchUp(0, x + dx, y + dy);
+    }
+
+    shelltest::HeadlessBook b;
+};
+
+TEST_F(StoryFramework, InverseZoneCountsEachPieceOnceWhenItLeaves)
+{
+    auto page = open<InversePage>();
+    rt::Clip& piece = page->at("piece01");
+    b.tick(3);
+    EXPECT_EQ(page->i, 1) << "a piece on its zone does not count";
+
+    dragBy(piece, 0, 150);
+    EXPECT_EQ(page->i, 2);
+    dragBy(piece, 0, -150);
+    dragBy(piece, 0, 150);
+    EXPECT_EQ(page->i, 2) << "a counted piece never counts again";
+}
+
+TEST_F(StoryFramework, ConfinedDragNeitherRaisesNorScalesAndKeepsItsLine)
+{
+    auto page = open<InversePage>();
+    rt::Clip& piece = page->at("piece02");
+    const int index = page->getChildIndex(piece);
+    const size_t since = b.mark();
+
+    const rt::Rect r = piece.bounds();
+    b.stage().touchDown(0, r.x + r.w / 2, r.y + r.h / 2);
+    b.stage().touchMove(0, r.x + r.w / 2 + 120, r.y + r.h / 2 + 80);
+    EXPECT_EQ(page->getChildIndex(piece), index);
+    EXPECT_DOUBLE_EQ(piece.scaleX(), 1);
+    EXPECT_DOUBLE_EQ(piece.x(), 500) << "a rectangle 0 wide allows vertical movement only";
+    EXPECT_DOUBLE_EQ(piece.y(), 230);
+    b.stage().touchUp(0, r.x + r.w / 2 + 120, r.y + r.h / 2 + 80);
+    EXPECT_EQ(b.count("play soundKelmoV03 feuille", since), 1);
+}
+
+TEST_F(StoryFramework, FreeDragRisesToTheTopOfASmallPageAndGrowsWhileHeld)
+{
+    auto page = open<HotspotPage>();
+    rt::Clip& piece = page->at("piece02");
+    const rt::Rect r = piece.bounds();
+    b.stage().touchDown(3, r.x + r.w / 2 - 20, r.y + r.h / 2);
+    EXPECT_EQ(page->getChildIndex(piece), page->numChildren() - 1);
+    EXPECT_DOUBLE_EQ(piece.scaleX(), 1.2);
+    EXPECT_DOUBLE_EQ(piece.scaleY(), 1.2);
+    b.stage().touchMove(3, r.x + r.w / 2 + 80, r.y + r.h / 2 + 100);
+    EXPECT_DOUBLE_EQ(piece.x(), 600) << "the piece keeps its offset from the finger";
+    EXPECT_DOUBLE_EQ(piece.y(), 250);
+    b.stage().touchUp(3, r.x + r.w / 2 + 80, r.y + r.h / 2 + 100);
+    EXPECT_DOUBLE_EQ(piece.scaleX(), 1);
+}
+
+TEST_F(StoryFramework, HintAtTheGoalThenStarsAndFinChapitreAtTheTimer)
+{
+    auto page = open<InversePage>();
+    const size_t since = b.mark();
+    dragBy(page->at("piece01"), 0, 200);
+    EXPECT_EQ(page->at("next_arrow_indication").currentLabel(), "arrow_indication");
+    EXPECT_EQ(page->at("texteEN").currentFrame(), 2);
+    EXPECT_FALSE(page->at("texteFR").visible());
+    EXPECT_EQ(page->at("starWin").currentFrame(), 1);
+
+    b.tick(30);
+    EXPECT_GT(page->at("starWin").currentFrame(), 1);
+    EXPECT_EQ(b.count("play soundKelmoV03 finChapitre", since), 1);
+    EXPECT_EQ(b.count("play soundKelmoV03 starWin", since), 0);
+    EXPECT_EQ(b.count("log fleche blanche", since), 1);
+    EXPECT_FALSE(page->stage()->misses().count({"fx_page", "next_arrow_indication"}));
+}
+
+TEST_F(StoryFramework, HotspotWithAnUnknownCueIsLeftOutWithOneLogLine)
+{
+    HotspotPage::s_cue = "pasDeCeSon";
+    const size_t since = b.mark();
+    auto page = open<HotspotPage>();
+    HotspotPage::s_cue = "rateau";
+    EXPECT_EQ(b.count("log no such cue: pasDeCeSon", since), 1);
+    b.tap(page->at("ACTtruc"));
+    EXPECT_TRUE(page->at("ACTtruc").visible());
+}
+
+TEST_F(StoryFramework, HotspotComesBackWhenItsPlayEndsWhateverHappenedMeanwhile)
+{
+    auto page = open<HotspotPage>();
+    rt::Clip& area = page->at("ACTtruc");
+    b.tap(area);
+    EXPECT_FALSE(area.visible());
+    area.setVisible(true);
+    area.setVisible(false);
+    b.tick(200);
+    EXPECT_TRUE(area.visible());
+}
+
+TEST_F(StoryFramework, TiltIsTakenOnceAndTheFlagStopsTheListening)
+{
+    auto page = open<HotspotPage>();
+    const size_t accel = b.stage().accelListenerCount();
+    ASSERT_GE(accel, 1u);
+    b.book().accelerometer(0.2, 0, 1);
+    EXPECT_EQ(page->tilts, 0);
+    b.book().accelerometer(0.9, 0, 1);
+    b.book().accelerometer(0.9, 0, 1);
+    EXPECT_EQ(page->tilts, 1);
+    EXPECT_EQ(page->stops, 0);
+    b.tick();
+    EXPECT_EQ(page->stops, 1);
+    EXPECT_EQ(b.stage().accelListenerCount(), accel - 1);
+    EXPECT_FALSE(page->hasEventListener(rt::EventType::EnterFrame, "accStop"));
+    b.tick(3);
+    EXPECT_EQ(page->stops, 1);
+}
+
+TEST_F(StoryFramework, LeftPageStopsListeningAtItsNextTickWhenTheFlagIsSet)
+{
+    auto page = open<HotspotPage>();
+    const size_t accel = b.stage().accelListenerCount();
+    book::RefsX::shakeIt03 = true;  // the root timeline's step away from the tilt page
+    b.tick();
+    EXPECT_EQ(b.stage().accelListenerCount(), accel - 1);
+    b.book().accelerometer(0.9, 0, 1);
+    EXPECT_EQ(page->tilts, 0);
+}
+
+TEST_F(StoryFramework, LeftPageStillRewardsOnceItsTimerFiresThenGoes)
+{
+    std::weak_ptr<HotspotPage> weak;
+    const size_t ticksBefore = b.stage().tickListenerCount();
+    {
+        auto page = open<HotspotPage>();
+        page->i = 1;
+        b.tick();
+        ASSERT_TRUE(page->timerStarWin->running());
+        b.stage().root().removeChild(page);
+        weak = page;
+    }
+    EXPECT_EQ(b.stage().tickListenerCount(), ticksBefore);
+    EXPECT_FALSE(weak.expired()) << "the running timer keeps the page";
+    const size_t since = b.mark();
+    b.tick(40);
+    EXPECT_EQ(b.count("play soundKelmoV03 starWin", since), 1);
+    EXPECT_EQ(b.count("log fleche blanche", since), 1);
+    EXPECT_TRUE(weak.expired()) << "nothing holds the page once its timer has fired";
+}
+
+TEST(StoryFrameworkNames, CollisionListenersAreNumberedFromTheSecond)
+{
+    const std::pair<int, const char*> cases[] = {
+        {1, "enterFrameCollision"},
+        {2, "enterFrameCollision02"},
+        {9, "enterFrameCollision09"},
+        {12, "enterFrameCollision12"},
+    };
+    for (const auto& [index, name] : cases) EXPECT_EQ(stories::collisionListener(index), name);
+}
+
+}  // namespace
