@@ -120,6 +120,21 @@ void BM_IntroTick(benchmark::State& state)
 }
 BENCHMARK(BM_IntroTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The launch, where the cues are decoded before the first frame: content load, binding, decode.
+void BM_BookStart(benchmark::State& state)
+{
+    automation::Options options;
+    options.headless = true;
+    for (auto _ : state) {
+        automation::HeadlessSession session(options, kAssets);
+        if (!session.start()) {
+            state.SkipWithError("no content");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_BookStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 long residentBytes()
 {
     long pages = 0, resident = 0;
