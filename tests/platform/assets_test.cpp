@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/file_assets.h"
+#include "sound_fixture.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 
 TEST(FileAssets, ReadsInsideRefusesOutside)
 {
-    const fs::path root = fs::temp_directory_path() / "kelmo_assets_test";
+    const fs::path root = testing_platform::uniqueTempDir("kelmo_assets_test");
     fs::remove_all(root);
     fs::create_directories(root / "art/menu");
     std::ofstream(root / "art/menu/a.svg") << "<svg/>";

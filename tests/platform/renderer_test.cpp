@@ -76,7 +76,7 @@ protected:
         return c;
     }
 
-    fs::path root = fs::temp_directory_path() / "kelmo_renderer_test";
+    fs::path root = testing_platform::uniqueTempDir("kelmo_renderer_test");
     platform::FileAssets assets{root.string()};
     LogLines log;
     rt::Stage stage;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -39,11 +41,16 @@ struct LogLines : platform::Log {
     void line(const std::string& text) override { lines.push_back(text); }
 };
 
+// A fresh temporary folder of this process: tests may run in parallel.
+inline std::filesystem::path uniqueTempDir(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+}
+
 // A folder of sound files for one test.
 struct SoundFolder {
     std::filesystem::path root;
-    explicit SoundFolder(const std::string& name)
-        : root(std::filesystem::temp_directory_path() / name)
+    explicit SoundFolder(const std::string& name) : root(uniqueTempDir(name))
     {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "AS");
