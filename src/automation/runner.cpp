@@ -114,6 +114,7 @@ std::string ScriptRunner::execute(const Command& c)
             return {};
         }
         case Op::Tap:
+            if (stage.touchPosition(0)) return "touch 0 is already down";
             if (auto why = resolve(c.target, true, x, y); !why.empty()) return why;
             stage.touchDown(0, x, y);
             stage.touchUp(0, x, y);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "automation/options.h"
+#include "automation/runner.h"
 #include "automation/script.h"
+#include "automation/session.h"
 #include "automation/trace.h"
 
 namespace {
@@ -356,6 +358,35 @@ TEST(ScriptRun, TraceLinesFollowTheContract)
                          "1680 play soundKelmo quit",
                          "1700 exit",
                      }));
+}
+
+// What the promotion opens reaches the trace masked, and `expect browser` reads it there.
+TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
+{
+    automation::HeadlessSession session(automation::Options{}, kFixture);
+    ASSERT_TRUE(session.start());
+    std::ostringstream report;
+    automation::ScriptRunner runner(session.book(), session.trace(), report);
+    auto run = [&](const std::string& text) {
+        std::istringstream in(text);
+        runner.run(automation::parseScript(in));
+    };
+    run("tick\nmark\n");
+    session.device().browser->open("http://example.org/kelmoapps/store.html");
+    session.device().webView->show("http://127.0.0.1:1668/0123456789abcdef0123456789abcdef?a=1",
+                                   {});
+    run("expect browser http://example.org/kelmoapps/store.html\n"
+        "expect browser http://127.0.0.1:1668/***?a=1\n"
+        "mark\n"
+        "expect browser http://example.org/kelmoapps/store.html\n");
+    EXPECT_EQ(runner.passed(), 2);
+    EXPECT_EQ(report.str(),
+              "FAIL line 4: no browser or web view opened "
+              "http://example.org/kelmoapps/store.html\n");
+    const auto& entries = session.trace().entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(automation::TraceRecorder::format(entries[entries.size() - 1]),
+              "20 webview http://127.0.0.1:1668/***?a=1");
 }
 
 }  // namespace
