@@ -146,21 +146,26 @@ void MainTimeline::mainMenuSetup()
 
 void MainTimeline::onClickOption2()
 {
-    rt::Clip& panel = at("optionClip");
-    panel.setY(kOptionShownY);
-    setBannerVisible(false);
-    soundKelmo::playonglets();
-    panel.addEventListener(
-        rt::EventType::Click, "onClickBtn_Close", [this](const rt::Event&) { onClickBtn_Close(); },
-        weak_from_this());
+    showOptionPanel(true);
 }
 
 void MainTimeline::onClickBtn_Close()
 {
+    showOptionPanel(false);
+}
+
+// The panel shows or hides by its height alone; the banner never covers it.
+void MainTimeline::showOptionPanel(bool shown)
+{
     rt::Clip& panel = at("optionClip");
-    panel.setY(kOptionHiddenY);
-    setBannerVisible(true);
-    panel.removeEventListener(rt::EventType::Click, "onClickBtn_Close");
+    panel.setY(shown ? kOptionShownY : kOptionHiddenY);
+    setBannerVisible(!shown);
+    if (shown)
+        panel.addEventListener(
+            rt::EventType::Click, "onClickBtn_Close",
+            [this](const rt::Event&) { onClickBtn_Close(); }, weak_from_this());
+    else
+        panel.removeEventListener(rt::EventType::Click, "onClickBtn_Close");
     soundKelmo::playonglets();
 }
 

@@ -42,6 +42,7 @@ private:
     void onLogoEnterFrame();
     void onClickOption2();
     void onClickBtn_Close();
+    void showOptionPanel(bool shown);
     void onBeginTouchPad(const rt::Event& e);
     void onClickTouchPad();
     void onClickBeginTouchPad();
