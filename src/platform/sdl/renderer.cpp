@@ -134,6 +134,9 @@ void StageRenderer::dropCaches()
     for (auto& [key, c] : m_textures)
         if (c.texture) SDL_DestroyTexture(c.texture);
     m_textures.clear();
+    for (auto& [clip, cover] : m_maskCovers)
+        if (cover.surface) SDL_FreeSurface(cover.surface);
+    m_maskCovers.clear();
     if (m_layer) SDL_DestroyTexture(m_layer);
     m_layer = nullptr;
 }
@@ -179,6 +182,14 @@ void StageRenderer::sweep()
         if (m_frame - it->second.usedAt > kKeepUnusedFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_maskCovers.begin(); it != m_maskCovers.end();) {
+        if (m_frame - it->second.usedAt > kKeepUnusedFrames) {
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            it = m_maskCovers.erase(it);
         } else {
             ++it;
         }
@@ -453,11 +464,21 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         appendPrimitive(doc, p, transform);
     }
     doc += "</svg>";
-    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, rect.w, rect.h) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    SDL_Surface* cover = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (raw) SDL_FreeSurface(raw);
+    // The paint changes only when the mask is painted on or moves: rasterised then only.
+    MaskCover& cached = m_maskCovers[&clip];
+    cached.usedAt = m_frame;
+    if (cached.doc != doc || !cached.surface) {
+        if (cached.surface) SDL_FreeSurface(cached.surface);
+        cached.surface = nullptr;
+        cached.doc = doc;
+        SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+        SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, rect.w, rect.h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        cached.surface = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (raw) SDL_FreeSurface(raw);
+        ++m_rasterised;
+    }
+    SDL_Surface* cover = cached.surface;
     if (!cover) return;
 
     SDL_Surface* shown =
@@ -493,7 +514,6 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         }
         SDL_FreeSurface(shown);
     }
-    SDL_FreeSurface(cover);
 }
 
 }  // namespace platform

@@ -42,6 +42,11 @@ private:
         uint64_t usedAt = 0;
     };
     struct Paint;
+    struct MaskCover {
+        std::string doc;  // the mask's paint as drawn, in output pixels
+        SDL_Surface* surface = nullptr;
+        uint64_t usedAt = 0;
+    };
 
     void drawClip(const rt::Clip& clip, const rt::Matrix& parent, const rt::ColorTransform& color,
                   bool inLayer);
@@ -73,6 +78,7 @@ private:
     std::unordered_map<std::string, Cached> m_textures;
     std::unordered_map<std::string, std::unique_ptr<std::string>> m_svgSources;  // null: unreadable
     std::unordered_set<const rt::Clip*> m_masks;
+    std::unordered_map<const rt::Clip*, MaskCover> m_maskCovers;  // by masked clip
     std::unordered_set<std::string> m_warned;
     SDL_Texture* m_layer = nullptr;
     std::unique_ptr<FontBook> m_fonts;

@@ -101,7 +101,10 @@ void SdlWindow::run(App& app, const std::function<void(double)>& onFrame)
         SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
         m_stageRenderer->render(app.stage(), outW, outH);
         SDL_RenderPresent(m_renderer);
-        if (!m_vsync) {
+        // A hidden or minimised window does not wait for the display: pace it ourselves.
+        const bool unseen =
+            (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        if (!m_vsync || unseen) {
             // No vsync to pace us: about 60 frames a second.
             const double spent = (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / freq;
             if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
