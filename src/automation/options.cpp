@@ -92,7 +92,7 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         out.langGiven |= arg == "--lang";
         out.languagesGiven |= arg == "--languages";
         if (text) {
-            if (value.empty()) {
+            if (value.empty() && arg != "--lang") {
                 error = arg + " needs a value";
                 return false;
             }

@@ -189,6 +189,8 @@ TEST(CommandLine, Options)
           "1668",        "--seed",     "42"},
          nullptr},
         {{"--size", "800x600"}, nullptr},
+        {{"--headless", "--script", "-", "--lang", "", "--languages", ""}, nullptr},
+        {{"--headless", "--script", ""}, "--script needs a value"},
         {{"--record", "session.kbs"}, nullptr},
         {{"--fast"}, "unknown option '--fast'"},
         {{"--headless", "--script"}, "--script needs a value"},
