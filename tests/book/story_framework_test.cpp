@@ -90,6 +90,26 @@ public:
     int stops = 0;
 };
 
+// Story 3 page 4's form: a second timer, started with the completion timer, makes the changes,
+// and the texts go to their last frame.
+class SecondTimerPage : public stories::Page {
+public:
+    SecondTimerPage() : Page("texte", {.delayMs = 1500, .cue = "finChapitre"}) {}
+    void setup() override
+    {
+        setUpPage();
+        watchGoal(
+            "enterFrameArrowPage04", [this] { return i == 1; },
+            [this] {
+                m_changes =
+                    startTimer(800, "timerChangesComplete", [this] { textsGotoAndStop(4); });
+            });
+    }
+
+private:
+    std::shared_ptr<rt::Timer> m_changes;
+};
+
 class StoryFramework : public ::testing::Test {
 protected:
     void SetUp() override
@@ -268,6 +288,23 @@ TEST_F(StoryFramework, LeftPageStillRewardsOnceItsTimerFiresThenGoes)
     EXPECT_EQ(b.count("play soundKelmoV03 starWin", since), 1);
     EXPECT_EQ(b.count("log fleche blanche", since), 1);
     EXPECT_TRUE(weak.expired()) << "nothing holds the page once its timer has fired";
+}
+
+TEST_F(StoryFramework, SecondTimerMakesTheChangesBeforeTheReward)
+{
+    auto page = open<SecondTimerPage>();
+    const size_t since = b.mark();
+    page->i = 1;
+    b.tick();
+    b.tick(39);
+    EXPECT_EQ(page->at("texteEN").currentFrame(), 1);
+    b.tick();
+    EXPECT_EQ(page->at("texteEN").currentFrame(), 4);
+    EXPECT_EQ(page->at("texteJA").currentFrame(), 4);
+    EXPECT_EQ(b.count("play soundKelmoV03 finChapitre", since), 0);
+    b.tick(35);
+    EXPECT_EQ(b.count("play soundKelmoV03 finChapitre", since), 1);
+    EXPECT_EQ(page->at("next_arrow_indication").currentLabel(), "arrow_indication");
 }
 
 TEST(StoryFrameworkNames, CollisionListenersAreNumberedFromTheSecond)
