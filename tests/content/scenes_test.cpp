@@ -204,6 +204,80 @@ TEST(Texts, FontsHaveEveryCharacter)
     TTF_Quit();
 }
 
+// The ink of a rendered line: its leftmost, rightmost, top and bottom painted pixels.
+struct Ink {
+    int left = 0, right = -1, top = 0, bottom = -1;
+};
+
+Ink inkOf(SDL_Surface* s)
+{
+    Ink ink{s->w, -1, s->h, -1};
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] >> 24) < 64) continue;  // faint anti-aliasing does not count
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    SDL_UnlockSurface(s);
+    return ink;
+}
+
+// Text is neither shrunk nor clipped when drawn: ink outside its box runs out of its bubble.
+// Lines are laid out as the renderer does: one step of size x lineHeight each, the font's
+// height centred in its step, the line placed by its alignment.
+TEST(Texts, InkStaysInItsBox)
+{
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    const std::map<std::string, std::string> kFiles = {{"sans", "kelmo-sans.ttf"},
+                                                       {"ja", "kelmo-ja.otf"},
+                                                       {"ko", "kelmo-ko.otf"},
+                                                       {"zh", "kelmo-zh.otf"}};
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        if (!def->art.text) continue;
+        const rt::TextArt& t = *def->art.text;
+        const int px = static_cast<int>(std::lround(t.size));
+        TTF_Font*& font = fonts[{t.font, px}];
+        if (!font) font = TTF_OpenFont((kAssets / "fonts" / kFiles.at(t.font)).c_str(), px);
+        ASSERT_TRUE(font) << t.font << ": " << TTF_GetError();
+        const double step = t.size * t.lineHeight;
+        for (size_t f = 0; f < t.frames.size(); ++f) {
+            std::stringstream lines(t.frames[f]);
+            int i = 0;
+            for (std::string line; std::getline(lines, line); ++i) {
+                if (line.empty()) continue;
+                SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), {0, 0, 0, 255});
+                if (!s) continue;
+                const Ink ink = inkOf(s);
+                double x = 0;
+                if (t.align == rt::TextArt::Align::Center) x = (t.box.w - s->w) / 2;
+                if (t.align == rt::TextArt::Align::Right) x = t.box.w - s->w;
+                const double y = i * step + (step - TTF_FontHeight(font)) / 2;
+                SDL_FreeSurface(s);
+                if (ink.right < 0) continue;
+                // A descender's tip past the edge reads as inside; a word past it does not.
+                const double slack = std::max(2.0, t.size / 10);
+                const bool inside = x + ink.left >= -slack && x + ink.right < t.box.w + slack &&
+                                    y + ink.top >= -slack && y + ink.bottom < t.box.h + slack;
+                EXPECT_TRUE(inside)
+                    << def->file << ": " << def->name << " frame " << f + 1 << " line " << i + 1
+                    << " \"" << line << "\": ink spans x " << x + ink.left << ".." << x + ink.right
+                    << ", y " << y + ink.top << ".." << y + ink.bottom << " of a box " << t.box.w
+                    << " x " << t.box.h;
+            }
+        }
+    }
+    for (auto& [key, font] : fonts)
+        if (font) TTF_CloseFont(font);
+    TTF_Quit();
+}
+
 // A Chinese text set in the Japanese font would show Japanese shapes of shared ideographs.
 TEST(Texts, VariantsUseTheirLanguagesFont)
 {
