@@ -46,7 +46,7 @@ std::string usage()
            "  --store-port N    port of the device's store service (promotion, VTech)\n"
            "  --seed N          seed of random draws, such as the gate's question\n"
            "  --record FILE     window: write this session's input as a script\n"
-           "  --size WxH        window size (default 1024x768)\n";
+           "  --size WxH        window or screenshot size (default 1024x768)\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error)

@@ -20,6 +20,8 @@ struct HeadlessSession::Parts {
 HeadlessSession::HeadlessSession(const Options& options, const std::string& assetDir)
     : m_parts(std::make_unique<Parts>()), m_trace([this] { return m_book ? m_book->now() : 0.0; })
 {
+    m_width = options.width;
+    m_height = options.height;
     m_parts->assets = std::make_unique<platform::FileAssets>(assetDir);
     m_parts->languages =
         std::make_unique<platform::FixedLanguages>(options.lang, options.languages);
@@ -59,7 +61,8 @@ bool HeadlessSession::start()
 bool HeadlessSession::screenshot(const std::string& file, std::string& error)
 {
     if (!m_parts->canvas)
-        m_parts->canvas = std::make_unique<platform::SoftwareCanvas>(*m_parts->assets, &m_trace);
+        m_parts->canvas = std::make_unique<platform::SoftwareCanvas>(*m_parts->assets, &m_trace,
+                                                                     m_width, m_height);
     if (!m_parts->canvas->ok()) {
         error = "no software renderer";
         return false;

@@ -25,12 +25,13 @@ public:
     book::Book& book() { return *m_book; }
     TraceRecorder& trace() { return m_trace; }
     platform::Device& device() { return m_device; }
-    // Writes the stage as it shows now into a PNG.
+    // Writes the stage as it shows now into a PNG of the options' size, stretched exactly.
     bool screenshot(const std::string& file, std::string& error);
 
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
+    int m_width = 1024, m_height = 768;
     platform::Device m_device;
     TraceRecorder m_trace;
     std::unique_ptr<book::Book> m_book;
