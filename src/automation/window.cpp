@@ -123,7 +123,9 @@ int runWindow(const Options& options, const std::string& assetDir)
     }
 
     if (recording) {
-        recordFile << "# Recorded window session. Replay: kelmo-book --headless --lang "
+        recordFile << "# Recorded window session. Replay: kelmo-book --headless"
+                   << (options.assets.empty() ? "" : " --assets " + options.assets)
+                   << (options.channel.empty() ? "" : " --channel " + options.channel) << " --lang "
                    << languages->systemLanguage() << " --languages "
                    << joined(languages->preferredLanguages()) << " --script " << options.record
                    << "\n";
