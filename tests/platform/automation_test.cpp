@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -31,7 +32,8 @@ BookRun runBook(const std::string& args, const std::string& script = "")
 {
     std::string cmd = std::string(KELMO_BOOK_EXE) + " " + args;
     if (!script.empty()) {
-        const std::string file = testing::TempDir() + "automation_test.kbs";
+        const std::string file =
+            testing::TempDir() + "automation_test_" + std::to_string(getpid()) + ".kbs";
         std::ofstream(file) << script;
         cmd += " --script " + file;
     }
@@ -325,7 +327,8 @@ TEST(ScriptRun, FailuresAndExitCodes)
 // order, with the events the scene must produce at their times.
 TEST(ScriptRun, TraceLinesFollowTheContract)
 {
-    const std::string file = testing::TempDir() + "automation_trace.txt";
+    const std::string file =
+        testing::TempDir() + "automation_trace_" + std::to_string(getpid()) + ".txt";
     const BookRun run =
         runBook("--headless --assets " + kFixture + " --trace " + file +
                 " --script " KELMO_SOURCE_DIR "/tests/book/automation/runner_fixture.kbs");
