@@ -265,6 +265,42 @@ TEST(Trace, LinesCarryWholeBookMilliseconds)
     EXPECT_EQ(trace.entries()[1].text, "log two lines");
 }
 
+// Each answer the book receives leaves one line, with its status and redirect, before the
+// book's own handler runs.
+TEST(Trace, HttpAnswersAreTraced)
+{
+    struct QueuedHttp : platform::Http {
+        std::vector<
+            std::pair<std::function<void(const platform::HttpResponse&)>, platform::HttpResponse>>
+            queue;
+        void get(const std::string&,
+                 std::function<void(const platform::HttpResponse&)> done) override
+        {
+            queue.push_back({std::move(done), {302, true, "", ""}});
+        }
+        void pump() override
+        {
+            for (auto& [done, r] : queue) done(r);
+            queue.clear();
+        }
+        bool pending() const override { return !queue.empty(); }
+    } inner;
+    automation::TraceRecorder trace([] { return 1700.0; });
+    automation::TracedHttp http(inner, trace);
+    int heard = 0;
+    http.get("http://127.0.0.1:1668/0123456789abcdef0123456789abcdef", [&](const auto& r) {
+        EXPECT_EQ(trace.entries().size(), 1u);
+        heard = r.status;
+    });
+    EXPECT_TRUE(http.pending());
+    EXPECT_TRUE(trace.entries().empty());
+    http.pump();
+    EXPECT_EQ(heard, 302);
+    ASSERT_EQ(trace.entries().size(), 1u);
+    EXPECT_EQ(automation::TraceRecorder::format(trace.entries()[0]),
+              "1700 http GET http://127.0.0.1:1668/*** -> 302 redirected=1");
+}
+
 // Failures name their line and why; the script goes on; the closing line counts the verdicts.
 TEST(ScriptRun, FailuresAndExitCodes)
 {
