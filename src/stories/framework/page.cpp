@@ -98,23 +98,10 @@ void Page::addSoundHotspots(std::span<const SoundHotspot> table)
                 area->setVisible(true);
                 return;
             }
-            const std::weak_ptr<book::SoundChannel> weak = channel;
-            const std::string silenced = "silence" + completion;
-            auto showAgain = [area, weak, completion, silenced] {
-                area->setVisible(true);
-                if (auto c = weak.lock()) c->removeCompleteListener(completion);
-                area->removeEventListener(rt::EventType::EnterFrame, silenced);
-            };
-            channel->addCompleteListener(completion, showAgain, shared_from_this());
-            // A play silenced with all sound (the book sent to the background) never completes:
-            // the area comes back at the next tick rather than staying hidden for the visit.
-            area->addEventListener(
-                rt::EventType::EnterFrame, silenced,
-                [weak, showAgain](const rt::Event&) {
-                    const auto c = weak.lock();
-                    if (!c || !c->sounding()) showAgain();
-                },
-                weakSelf());
+            // A play silenced with all sound never completes: the area then stays hidden until
+            // the page is shown again.
+            channel->addCompleteListener(
+                completion, [area] { area->setVisible(true); }, shared_from_this());
         });
     }
 }
