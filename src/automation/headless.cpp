@@ -14,15 +14,14 @@ namespace automation {
 int runHeadless(const Options& options, const std::string& assetDir)
 {
     std::vector<Command> commands;
-    if (options.script == "-") {
-        commands = parseScript(std::cin);
-    } else {
-        std::ifstream in(options.script);
-        if (!in) {
-            std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
-            return 2;
-        }
-        commands = parseScript(in);
+    std::ifstream file;
+    if (options.script != "-") file.open(options.script);
+    std::istream& in = options.script == "-" ? std::cin : file;
+    if (in) commands = parseScript(in);
+    // A folder opens as a file and fails at the first read: that too is a script not read.
+    if (!in && !in.eof()) {
+        std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
+        return 2;
     }
 
     std::ofstream traceFile;

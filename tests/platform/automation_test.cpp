@@ -354,6 +354,8 @@ TEST(ScriptRun, FailuresAndExitCodes)
     EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").out, "1 passed, 0 failed\n");
     EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").rc, 0);
     EXPECT_EQ(runBook(assets + " --script /no/such/script.kbs").rc, 2);
+    // A folder opens like a file but reads nothing: not an empty script that passes.
+    EXPECT_EQ(runBook(assets + " --script " + kFixture).rc, 2);
     EXPECT_EQ(runBook("--headless --bogus").rc, 2);
     EXPECT_EQ(runBook(assets + " --channel nintendo", "tick\n").rc, 2);
     EXPECT_EQ(runBook("--headless").rc, 2);
