@@ -536,7 +536,7 @@ Rect subtreeBounds(const Clip& c, const Matrix& m)
 
 bool subtreeContains(const Clip& c, const Matrix& m, Point stagePoint)
 {
-    if (c.ownShapeContains(m.inverted().apply(stagePoint))) return true;
+    if (m.invertible() && c.ownShapeContains(m.inverted().apply(stagePoint))) return true;
     for (const ClipPtr& ch : c.children())
         if (subtreeContains(*ch, m * ch->localMatrix(), stagePoint)) return true;
     return false;

@@ -232,7 +232,7 @@ ClipPtr hitIn(const ClipPtr& c, const Matrix& m, Point p)
     const auto& kids = c->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (ClipPtr h = hitIn(*it, m * (*it)->localMatrix(), p)) return h;
-    if (c->hitEnabled() && c->ownShapeContains(m.inverted().apply(p))) return c;
+    if (c->hitEnabled() && m.invertible() && c->ownShapeContains(m.inverted().apply(p))) return c;
     return nullptr;
 }
 

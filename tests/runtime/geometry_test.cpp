@@ -114,10 +114,11 @@ TEST_F(GeometryTest, PointTestFollowsTheDrawnShapeOfTheSubtree)
     holder->graphics().fillCircle(0, 0, 10, 0);
     ClipPtr kid = box(*holder, "kid", 50, 0, 10, 10);
     kid->setVisible(false);
+    box(*holder, "flat", 300, 0, 10, 10)->setScale(1, 0);
     const std::pair<Point, bool> cases[] = {
-        {{100, 100}, true},  {{108, 100}, true}, {{108, 108}, false},  // circle, not its box
-        {{155, 105}, true},                                            // hidden child counts
-        {{170, 105}, false},
+        {{100, 100}, true},  {{108, 100}, true},  {{108, 108}, false},  // circle, not its box
+        {{155, 105}, true},                                             // hidden child counts
+        {{170, 105}, false}, {{700, 700}, false},  // a child scaled flat covers nothing
     };
     for (const auto& [p, hit] : cases)
         EXPECT_EQ(holder->hitTestPoint(p.x, p.y), hit) << p.x << "," << p.y;

@@ -68,6 +68,8 @@ TEST_F(InputTest, HitTestPicksTheTopmostTouchableShape)
     disabled->setHitEnabled(false);
     ClipPtr backdrop = box(stage.root(), "backdrop", 240, 0, 100, 100);
     stage.root().setChildIndex(*backdrop, 0);
+    // Scaled flat, a clip covers nothing, not the whole stage.
+    box(stage.root(), "flat", 600, 600, 200, 200)->setScale(0, 1);
     // A drawing without a hit shape never blocks what lies under it.
     SymbolDef art = symbol("art");
     art.art.svg = "art/cloud.svg";
@@ -82,7 +84,8 @@ TEST_F(InputTest, HitTestPicksTheTopmostTouchableShape)
         {{160, 10}, "child"},     // child above its parent
         {{260, 10}, "backdrop"},  // hit-disabled clip lets the touch through
         {{250, 250}, "high"},     // transparent fill counts
-        {{700, 700}, nullptr},    // nothing
+        {{700, 700}, nullptr},    // nothing, and not the flattened clip
+        {{600, 650}, nullptr},    // not even on its line
     };
     for (const auto& [p, expected] : cases) {
         ClipPtr hit = stage.hitTest(p.x, p.y);
