@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "runtime/scene_file.h"
 #include "shell/main_timeline.h"
 #include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
@@ -157,6 +159,43 @@ TEST(ShellQuit, NoSilencesEverythingAndTheDialogsOwnTapNeverFires)
     b.stage().touchUp(0, r.x + r.w / 2, r.y + r.h / 2);
     b.tick(30);
     EXPECT_EQ(b.count("play soundKelmo onglets", since), 0);
+}
+
+// Shown on its own, without the root timeline's touch-begin answers, the dialog's tap on its no
+// target runs the dialog's own response: the `non` animation from frame 2 and the tab sound.
+TEST(ShellQuit, TheDialogsOwnTapOnNoAnimatesItAndPlaysTheTabSound)
+{
+    HeadlessBook b;
+    ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
+    const fs::path file = fs::path(KELMO_ASSET_DIR) / "scenes" / "quit-50fps.json";
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    rt::SceneError err;
+    const auto lib = rt::parseSceneFile(text, "quit-50fps.json", err, [](const std::string& p) {
+        std::ifstream art(fs::path(KELMO_ASSET_DIR) / p);
+        return std::optional<std::string>(
+            std::string((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>()));
+    });
+    ASSERT_TRUE(lib) << err.describe();
+    const rt::ClipPtr dialog = b.stage().create(*lib, "quitDialog");
+    ASSERT_NE(dialog, nullptr);
+    b.stage().root().addChild(dialog);
+    rt::Clip& quit = dialog->at("quit");
+    EXPECT_EQ(quit.at("non").currentFrame(), 1);
+
+    const size_t since = b.mark();
+    b.tap(quit.at("ACTnon"));
+    EXPECT_EQ(quit.at("non").currentFrame(), 2);
+    EXPECT_TRUE(quit.at("non").isPlaying());
+    EXPECT_EQ(b.count("play soundKelmo onglets", since), 1);
+    EXPECT_EQ(b.count("play soundKelmoV03 onglets", since), 0);
+    // Not a touch begin answer: the dialog stays, Back is not armed, nothing exits.
+    EXPECT_TRUE(dialog->onStage());
+    EXPECT_FALSE(mainTimeline(b).quitClick);
+    EXPECT_FALSE(b.book().exitRequested());
+    b.tick(40);
+    EXPECT_EQ(quit.at("non").currentFrame(), 1);
+    EXPECT_TRUE(b.stage().misses().empty());
 }
 
 TEST(ShellDeactivation, SilencesIntroAndNothingResumes)
