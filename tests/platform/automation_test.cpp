@@ -30,7 +30,8 @@ struct BookRun {
 // Runs kelmo-book with the arguments, a script given as text, and returns stdout and exit code.
 BookRun runBook(const std::string& args, const std::string& script = "")
 {
-    std::string cmd = std::string(KELMO_BOOK_EXE) + " " + args;
+    // In the temporary folder, so that a script's screenshots land there, not where we ran.
+    std::string cmd = "cd '" + testing::TempDir() + "' && " + KELMO_BOOK_EXE + " " + args;
     if (!script.empty()) {
         const std::string file =
             testing::TempDir() + "automation_test_" + std::to_string(getpid()) + ".kbs";
