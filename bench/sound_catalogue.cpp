@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -87,7 +88,31 @@ BENCHMARK(BM_CatalogueCreationVsMpg123)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The tick on which the logo ends: the main menu is built and intro starts.
+// Runs the book tick by tick to the end of the logo; the time of the tick that showed the main
+// menu and started intro, in seconds (negative without a root timeline).
+double introTick(book::Book& book, benchmark::State& state)
+{
+    for (int k = 0; k < 1000; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        book.runUntil(book.nextTickAt());
+        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (book.rootTimeline() && book.rootTimeline()->currentFrame() != 1)
+            return seconds(t1 - t0);
+    }
+    return -1;
+}
+
+void reportIntroTick(benchmark::State& state, double tick, double& worst)
+{
+    worst = std::max(worst, tick);
+    state.SetIterationTime(tick);
+    state.counters["worst_ms"] = worst * 1000;
+}
+
+// The tick on which the logo ends: the main menu is built and intro starts, on the headless
+// book's virtual mixer.
 void BM_IntroTick(benchmark::State& state)
 {
     automation::Options options;
@@ -96,29 +121,49 @@ void BM_IntroTick(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         automation::HeadlessSession session(options, kAssets);
-        if (!session.start()) {
+        const double tick = session.start() ? introTick(session.book(), state) : -1;
+        state.ResumeTiming();
+        if (tick < 0) {
             state.SkipWithError("no content");
             return;
         }
-        book::Book& book = session.book();
-        while (book.rootTimeline() == nullptr || book.rootTimeline()->currentFrame() == 1) {
-            const double before = book.now();
-            const auto t0 = std::chrono::steady_clock::now();
-            state.ResumeTiming();
-            book.runUntil(book.nextTickAt());
-            state.PauseTiming();
-            const auto t1 = std::chrono::steady_clock::now();
-            if (book.rootTimeline() && book.rootTimeline()->currentFrame() != 1) {
-                worst = std::max(worst, seconds(t1 - t0));
-                state.SetIterationTime(seconds(t1 - t0));
-                benchmark::DoNotOptimize(before);
-            }
-        }
-        state.ResumeTiming();
+        reportIntroTick(state, tick, worst);
     }
-    state.counters["worst_ms"] = worst * 1000;
 }
 BENCHMARK(BM_IntroTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same tick with the real device's mixer (dummy driver): intro starts on a mixer channel.
+void BM_IntroTickOnTheMixer(benchmark::State& state)
+{
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::FileAssets assets(kAssets);
+        QuietLog log;
+        book::Book* running = nullptr;
+        platform::SdlAudio audio(assets, log, [&running] { return running ? running->now() : 0; });
+        std::string error;
+        if (!audio.open(error)) {
+            state.ResumeTiming();
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        platform::Device device;
+        device.log = &log;
+        device.audio = &audio;
+        device.assets = &assets;
+        book::Book book(device);
+        running = &book;
+        const double tick = book.start() ? introTick(book, state) : -1;
+        state.ResumeTiming();
+        if (tick < 0) {
+            state.SkipWithError("no content");
+            return;
+        }
+        reportIntroTick(state, tick, worst);
+    }
+}
+BENCHMARK(BM_IntroTickOnTheMixer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The launch, where the cues are decoded before the first frame: content load, binding, decode.
 void BM_BookStart(benchmark::State& state)
