@@ -37,17 +37,7 @@ bool SdlAudio::open(std::string& error)
         error = "another mixer is open";
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    // 512 frames: a tap's sound starts within about 12 ms.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
-        error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (!openMixerDevice(error)) return false;
     Mix_AllocateChannels(kChannels);
     m_onChannel.assign(kChannels, 0);
     m_open = true;

@@ -29,6 +29,22 @@ Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::
     return chunk;
 }
 
+bool openMixerDevice(std::string& error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    // 512 frames: a tap's sound starts within about 12 ms.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
 double chunkLengthMs(const Mix_Chunk& chunk)
 {
     int freq = 0, channels = 0;
@@ -46,16 +62,7 @@ bool openSilentMixer(std::string& error)
     }
     // Never a real sound card: this mixer only decodes.
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
-        error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (!openMixerDevice(error)) return false;
     ++g_silentUsers;
     return true;
 }

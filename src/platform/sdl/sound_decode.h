@@ -14,6 +14,8 @@ Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::
 // Length of a decoded chunk, in milliseconds of the open mixer's format.
 double chunkLengthMs(const Mix_Chunk& chunk);
 
+// Opens SDL_mixer on the current audio driver in the one format both mixers decode to.
+bool openMixerDevice(std::string& error);
 // Opens SDL_mixer on the dummy audio driver: decoding without a sound card. Refcounted.
 bool openSilentMixer(std::string& error);
 void closeSilentMixer();
