@@ -42,6 +42,7 @@ struct CueClipCase {
 const std::vector<CueClipCase> kFamily = {
     {"ACTballon01Page01_85", 20, {}, "2", {{2, "ballon"}}, 1},
     {"ballonPage02_108", 45, {{"ballonTirer", 10}}, "ballonTirer", {{17, "ballonBouge"}}, 40},
+    {"ballonPage02_108", 45, {{"ballonTirer", 10}}, "2", {{17, "ballonBouge"}}, 40},
     {"ballonPage03_119",
      131,
      {},
@@ -61,6 +62,12 @@ const std::vector<CueClipCase> kFamily = {
      {{15, "renardRire"}},
      43},
     {"renardPage03_220", 85, {{"sortCache", 2}, {"rentreCache", 50}}, "rentreCache", {}, 85},
+    {"renardPage03_220",
+     85,
+     {{"sortCache", 2}, {"rentreCache", 50}},
+     "2",
+     {{15, "renardRire"}},
+     43},
     {"ACTkelmo01Page04_237", 20, {}, "2", {{2, "kelmoRire"}}, 1},
     {"carotteTerre01_266", 20, {}, "2", {{2, "carottePop"}}, 1},
     {"ACTcochon01Page03_335", 20, {}, "2", {{2, "cochonMecontent"}}, 1},
@@ -169,6 +176,24 @@ TEST_F(SoundCueClips, TheFamilyBindsExactlyTheClassesOfTheTable)
     for (const auto& c : kFamily) expected.insert(c.symbol);
     for (const auto& def : book::soundCueClips()) bound.insert(def.symbol);
     EXPECT_EQ(bound, expected);
+}
+
+TEST_F(SoundCueClips, EachClassRestartedFromFrameTwoSoundsItsWholeSequenceAgain)
+{
+    for (const auto& c : kFamily) {
+        if (c.start != "2") continue;
+        // At once (two starts in one tick) and halfway through its animation.
+        for (const int after : {0, c.frames / 2}) {
+            SCOPED_TRACE(std::string(c.symbol) + " restarted after " + std::to_string(after));
+            auto clip = place(c);
+            ASSERT_NE(clip, nullptr);
+            clip->gotoAndPlay(2);
+            for (int k = 0; k < after; ++k) stage.tick();
+            EXPECT_EQ(playAndListen(*clip, "2"), c.heard);
+            EXPECT_EQ(clip->currentFrame(), c.restsOn);
+            stage.root().removeChild(clip);
+        }
+    }
 }
 
 TEST_F(SoundCueClips, ARestartFromFrameTwoSoundsAgainOverTheEarlierPlayAlsoWhenHidden)
