@@ -63,7 +63,7 @@ void Scheduler::advanceTo(double t)
 
 Timer::~Timer()
 {
-    if (m_id != 0) m_scheduler->cancel(m_id);
+    if (running()) m_scheduler->cancel(m_id);
 }
 
 void Timer::addListener(const std::string& name, std::function<void()> fn,
@@ -79,7 +79,7 @@ void Timer::removeListener(const std::string& name)
 
 void Timer::start(std::shared_ptr<void> keepAlive)
 {
-    if (m_id != 0) return;
+    if (m_id != 0 || m_schedulerAlive.expired()) return;
     // Held by the scheduled call when the timer is shared, so that it outlives its starter.
     std::shared_ptr<Timer> self = weak_from_this().lock();
     Timer* raw = this;
@@ -95,7 +95,7 @@ void Timer::start(std::shared_ptr<void> keepAlive)
 
 void Timer::stop()
 {
-    if (m_id == 0) return;
+    if (!running()) return;
     const Scheduler::Id id = m_id;
     m_id = 0;
     m_scheduler->cancel(id);

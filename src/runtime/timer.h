@@ -32,6 +32,9 @@ public:
     // Moves book time to t (never backwards) and runs every callback due by then, in due order;
     // a callback scheduled while running with a due time <= t runs in the same call.
     void advanceTo(double t);
+    // Expires with the scheduler: a timer that outlives it (its clip held by a sound after the
+    // stage has gone) then knows there is nothing left to call.
+    std::weak_ptr<void> lifetime() const { return m_alive; }
 
 private:
     struct Item {
@@ -45,6 +48,7 @@ private:
     double m_now = 0;
     Id m_nextId = 1;
     uint64_t m_seq = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // A one-shot timer with a delay in milliseconds of book time, and named listeners on its
@@ -52,7 +56,10 @@ private:
 // stop it lets go, and its listeners stay attached for a later start.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
-    Timer(Scheduler& scheduler, double delayMs) : m_scheduler(&scheduler), m_delay(delayMs) {}
+    Timer(Scheduler& scheduler, double delayMs)
+        : m_scheduler(&scheduler), m_schedulerAlive(scheduler.lifetime()), m_delay(delayMs)
+    {
+    }
     ~Timer();
 
     double delay() const { return m_delay; }
@@ -62,11 +69,12 @@ public:
     // Starts (or restarts) the countdown. Does nothing while it already runs.
     void start(std::shared_ptr<void> keepAlive = {});
     void stop();
-    bool running() const { return m_id != 0; }
+    bool running() const { return m_id != 0 && !m_schedulerAlive.expired(); }
     int fireCount() const { return m_fired; }
 
 private:
     Scheduler* m_scheduler;
+    std::weak_ptr<void> m_schedulerAlive;
     double m_delay;
     Scheduler::Id m_id = 0;
     int m_fired = 0;

@@ -52,6 +52,26 @@ protected:
     }
 };
 
+// A page held by a sound after the book has gone still owns its timer; letting it go must not
+// reach for the scheduler that went with the stage.
+TEST(SchedulerTest, ATimerThatOutlivesItsSchedulerLetsGoQuietly)
+{
+    int fired = 0;
+    std::shared_ptr<Timer> held;
+    {
+        Scheduler sched;
+        held = std::make_shared<Timer>(sched, 700);
+        held->addListener("timerStarWinComplete", [&fired] { ++fired; });
+        held->start();
+    }
+    EXPECT_FALSE(held->running());
+    held->stop();
+    held->start();
+    EXPECT_FALSE(held->running());
+    held.reset();
+    EXPECT_EQ(fired, 0);
+}
+
 TEST_F(TimerTest, FiresOnceWhenItsDelayHasPassed)
 {
     sched.advanceTo(100);
