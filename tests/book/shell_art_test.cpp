@@ -42,7 +42,9 @@ TEST(ShellArt, EveryDrawingStaysInsideItsViewBox)
         svg.replace(m.position(0), m.length(0), wider);
 
         const int iw = static_cast<int>(w) + 2 * margin, ih = static_cast<int>(h) + 2 * margin;
-        SDL_Surface* raw = IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(svg.data(), svg.size()), iw, ih);
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+        SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, iw, ih);
+        SDL_RWclose(rw);
         ASSERT_NE(raw, nullptr) << IMG_GetError();
         SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
