@@ -614,10 +614,7 @@ bool Clip::hasEventListener(EventType type, const std::string& name) const
         if (m_listeners)
             for (const auto& p : m_listeners->pendingTicks)
                 if (p.name == name) return true;
-        if (!m_home) return false;
-        for (const auto& e : m_home->m_tickListeners)
-            if (!e.removed && e.targetRaw == this && e.name == name) return true;
-        return false;
+        return m_home && m_home->m_tickListeners.has(*this, name);
     }
     if (!m_listeners) return false;
     auto it = m_listeners->byType.find(type);
@@ -631,9 +628,7 @@ size_t Clip::listenerCount() const
         for (const auto& [type, list] : m_listeners->byType) n += list.size();
         n += m_listeners->pendingTicks.size();
     }
-    if (m_home)
-        for (const auto& e : m_home->m_tickListeners)
-            if (!e.removed && e.targetRaw == this && !(e.hasOwner && e.owner.expired())) ++n;
+    if (m_home) n += m_home->m_tickListeners.count(this);
     return n;
 }
 

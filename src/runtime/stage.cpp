@@ -136,16 +136,12 @@ void Stage::discard(Clip& clip)
         Clip::Internal::releaseListeners(*c);
     }
     const std::unordered_set<const Clip*> gone(subtree.begin(), subtree.end());
-    for (TickEntry& e : m_tickListeners)
-        if (gone.count(e.targetRaw)) e.removed = true;
-    for (AccelEntry& e : m_accel)
-        if (gone.count(e.owner)) e.removed = true;
+    m_tickListeners.removeTargets(gone);
+    m_accel.removeTargets(gone);
     std::erase_if(m_drags, [&](const auto& d) {
         ClipPtr c = d.second.clip.lock();
         return !c || gone.count(c.get());
     });
-    sweepTicks();
-    sweepAccel();
 }
 
 // --- time
@@ -158,68 +154,30 @@ void Stage::tick()
     for (const ClipPtr& c : playing)
         if (c->onStage() && c->isPlaying() && !c->m_discarded) c->advance();
 
-    ++m_tickDepth;
-    const size_t n = m_tickListeners.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (m_tickListeners[i].removed) continue;
-        ClipPtr target = m_tickListeners[i].target.lock();
-        if (!target || target->m_discarded) {
-            m_tickListeners[i].removed = true;
-            continue;
-        }
-        if (!target->onStage()) continue;
-        std::shared_ptr<void> owner;
-        if (m_tickListeners[i].hasOwner) {
-            owner = m_tickListeners[i].owner.lock();
-            if (!owner) {
-                m_tickListeners[i].removed = true;
-                continue;
-            }
-        }
-        Handler fn = m_tickListeners[i].fn;  // the handler may add entries and move the list
+    m_tickListeners.dispatch([](Clip& target, const Handler& fn) {
+        // A clip made but not yet shown hears its first tick once it is on the stage.
+        if (!target.onStage()) return;
         Event e;
         e.type = EventType::EnterFrame;
-        e.target = e.currentTarget = target.get();
+        e.target = e.currentTarget = &target;
         fn(e);
-    }
-    --m_tickDepth;
-    sweepTicks();
+    });
 }
 
 void Stage::registerTick(Clip& target, const std::string& name, Handler fn,
                          std::weak_ptr<void> owner)
 {
-    for (const TickEntry& e : m_tickListeners)
-        if (!e.removed && e.targetRaw == &target && e.name == name) return;
-    const bool hasOwner = !owner.expired();
-    m_tickListeners.push_back(
-        {target.weak_from_this(), &target, name, std::move(fn), std::move(owner), hasOwner, false});
+    m_tickListeners.add(target, name, std::move(fn), std::move(owner));
 }
 
 void Stage::unregisterTick(const Clip& target, const std::string& name)
 {
-    for (TickEntry& e : m_tickListeners)
-        if (!e.removed && e.targetRaw == &target && e.name == name) e.removed = true;
-    sweepTicks();
-}
-
-void Stage::sweepTicks()
-{
-    if (m_tickDepth > 0) return;
-    std::erase_if(m_tickListeners, [](const TickEntry& e) {
-        return e.removed || e.target.expired() || (e.hasOwner && e.owner.expired());
-    });
+    m_tickListeners.remove(target, name);
 }
 
 size_t Stage::tickListenerCount() const
 {
-    size_t n = 0;
-    for (const TickEntry& e : m_tickListeners) {
-        if (e.removed || (e.hasOwner && e.owner.expired())) continue;
-        ClipPtr t = e.target.lock();
-        if (t && !t->m_discarded) ++n;
-    }
-    return n;
+    return m_tickListeners.count();
 }
 
 // --- input
@@ -378,52 +336,23 @@ bool Stage::dragging(const Clip& clip) const
 void Stage::addAccelListener(const Clip& owner, const std::string& name,
                              std::function<void(const AccelReading&)> fn)
 {
-    ClipPtr shared = std::const_pointer_cast<Clip>(owner.weak_from_this().lock());
-    if (!shared || owner.isSink() || owner.m_discarded) return;
-    for (const AccelEntry& e : m_accel)
-        if (!e.removed && e.owner == &owner && e.name == name) return;
-    m_accel.push_back({&owner, shared, name, std::move(fn), false});
+    if (owner.weak_from_this().expired() || owner.isSink() || owner.m_discarded) return;
+    m_accel.add(owner, name, std::move(fn));
 }
 
 void Stage::removeAccelListener(const Clip& owner, const std::string& name)
 {
-    for (AccelEntry& e : m_accel)
-        if (!e.removed && e.owner == &owner && e.name == name) e.removed = true;
-    sweepAccel();
+    m_accel.remove(owner, name);
 }
 
 void Stage::accelerometer(const AccelReading& r)
 {
-    ++m_accelDepth;
-    const size_t n = m_accel.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (m_accel[i].removed) continue;
-        ClipPtr owner = m_accel[i].ownerWeak.lock();
-        if (!owner || owner->m_discarded) {
-            m_accel[i].removed = true;
-            continue;
-        }
-        auto fn = m_accel[i].fn;
-        fn(r);
-    }
-    --m_accelDepth;
-    sweepAccel();
-}
-
-void Stage::sweepAccel()
-{
-    if (m_accelDepth > 0) return;
-    std::erase_if(m_accel, [](const AccelEntry& e) { return e.removed || e.ownerWeak.expired(); });
+    m_accel.dispatch([&r](Clip&, const auto& fn) { fn(r); });
 }
 
 size_t Stage::accelListenerCount() const
 {
-    size_t n = 0;
-    for (const AccelEntry& e : m_accel) {
-        ClipPtr o = e.ownerWeak.lock();
-        if (!e.removed && o && !o->m_discarded) ++n;
-    }
-    return n;
+    return m_accel.count();
 }
 
 // --- diagnostics

@@ -20,6 +20,97 @@ struct AccelReading {
     double x = 0, y = 0, z = 0;  // in g
 };
 
+// Named handlers of many clips in one attach order (frame ticks, accelerometer): a name once per
+// clip; removal marks and the sweep erases only when no dispatch runs; an entry goes with its
+// clip, or with its owner when it has one.
+template <class Fn>
+class ClipHandlers {
+public:
+    // Returns false when the clip already has the name (nothing is added).
+    bool add(const Clip& target, const std::string& name, Fn fn, std::weak_ptr<void> owner = {})
+    {
+        if (has(target, name)) return false;
+        const bool hasOwner = !owner.expired();
+        m_entries.push_back({std::const_pointer_cast<Clip>(target.weak_from_this().lock()), &target,
+                             name, std::move(fn), std::move(owner), hasOwner, false});
+        return true;
+    }
+    void remove(const Clip& target, const std::string& name)
+    {
+        for (Entry& e : m_entries)
+            if (!e.removed && e.targetRaw == &target && e.name == name) e.removed = true;
+        sweep();
+    }
+    // Drops every handler of the given clips.
+    template <class Set>
+    void removeTargets(const Set& gone)
+    {
+        for (Entry& e : m_entries)
+            if (gone.count(e.targetRaw)) e.removed = true;
+        sweep();
+    }
+    bool has(const Clip& target, const std::string& name) const
+    {
+        for (const Entry& e : m_entries)
+            if (live(e) && e.targetRaw == &target && e.name == name) return true;
+        return false;
+    }
+    // Live handlers, of one clip or of all.
+    size_t count(const Clip* target = nullptr) const
+    {
+        size_t n = 0;
+        for (const Entry& e : m_entries)
+            if (live(e) && (!target || e.targetRaw == target)) ++n;
+        return n;
+    }
+    void clear() { m_entries.clear(); }
+    // Calls call(clip, fn) for every handler present when the dispatch starts, in attach order;
+    // handlers added meanwhile first run on the next dispatch.
+    template <class Call>
+    void dispatch(Call&& call)
+    {
+        ++m_depth;
+        const size_t n = m_entries.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (m_entries[i].removed) continue;
+            std::shared_ptr<Clip> target = m_entries[i].target.lock();
+            std::shared_ptr<void> owner;
+            if (m_entries[i].hasOwner) owner = m_entries[i].owner.lock();
+            if (!target || (m_entries[i].hasOwner && !owner)) {
+                m_entries[i].removed = true;
+                continue;
+            }
+            Fn fn = m_entries[i].fn;  // a copy: the handler may add entries and move the list
+            call(*target, fn);
+        }
+        --m_depth;
+        sweep();
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<Clip> target;
+        const Clip* targetRaw;
+        std::string name;
+        Fn fn;
+        std::weak_ptr<void> owner;
+        bool hasOwner;
+        bool removed;
+    };
+    static bool live(const Entry& e)
+    {
+        return !e.removed && !e.target.expired() && !(e.hasOwner && e.owner.expired());
+    }
+    void sweep()
+    {
+        if (m_depth > 0) return;
+        std::erase_if(m_entries, [](const Entry& e) { return !live(e); });
+    }
+
+    std::vector<Entry> m_entries;
+    int m_depth = 0;
+};
+
 // The root of the display list, book time, input routing, dragging and the behaviour registry.
 // The stage is itself a clip (the outermost container, no symbol); width and height are the
 // authored stage size.
@@ -123,8 +214,6 @@ private:
                         const std::string& symbolName, std::vector<ClipPtr>* created);
     ClipPtr createFrom(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
                        const std::string& symbolName);
-    void sweepTicks();
-    void sweepAccel();
     void dispatchBubbling(const ClipPtr& target, EventType type, int touchId, double x, double y);
 
     ClipPtr m_root;
@@ -134,17 +223,7 @@ private:
     Scheduler m_scheduler;
     uint64_t m_ticks = 0;
 
-    struct TickEntry {
-        std::weak_ptr<Clip> target;
-        Clip* targetRaw;
-        std::string name;
-        Handler fn;
-        std::weak_ptr<void> owner;
-        bool hasOwner;
-        bool removed;
-    };
-    std::vector<TickEntry> m_tickListeners;
-    int m_tickDepth = 0;
+    ClipHandlers<Handler> m_tickListeners;
 
     struct Touch {
         Point pos;
@@ -163,15 +242,7 @@ private:
     std::map<int, Drag> m_drags;
 
     bool m_accelSupported = false;
-    struct AccelEntry {
-        const Clip* owner;
-        std::weak_ptr<Clip> ownerWeak;
-        std::string name;
-        std::function<void(const AccelReading&)> fn;
-        bool removed;
-    };
-    std::vector<AccelEntry> m_accel;
-    int m_accelDepth = 0;
+    ClipHandlers<std::function<void(const AccelReading&)>> m_accel;
 
     std::set<Miss> m_misses;
     std::function<void(const Miss&)> m_onMiss;
