@@ -35,15 +35,19 @@ Stage::~Stage()
     m_drags.clear();
     m_tickListeners.clear();
     m_accel.clear();
+    // A clip someone still holds (a sound's completion) must not point at the stage once it has
+    // gone, so the whole tree forgets it before it is discarded.
+    std::vector<Clip*> tree;
+    collectSubtree(*m_root, tree);
+    std::vector<ClipPtr> held;
+    for (Clip* c : tree) {
+        held.push_back(c->shared_from_this());
+        c->m_home = nullptr;
+    }
     // Handlers may hold their clips: clearing them with the tree breaks any cycle.
     std::vector<ClipPtr> children = m_root->children();
     for (const ClipPtr& c : children) m_root->removeChild(c);
-    std::vector<Clip*> rest;
-    collectSubtree(*m_root, rest);
-    for (Clip* c : rest) {
-        c->m_stage = nullptr;
-        c->m_home = nullptr;
-    }
+    for (const ClipPtr& c : held) c->m_stage = nullptr;
     m_sink->m_home = nullptr;
 }
 

@@ -161,5 +161,26 @@ TEST(StageLifetimeTest, AStageGoesWithEverythingItHeld)
     EXPECT_EQ(Clip::liveCount(), before);
 }
 
+TEST(StageLifetimeTest, AClipThatOutlivesItsStageForgetsIt)
+{
+    ClipPtr held;
+    {
+        Stage stage;
+        SymbolDef page = symbol("page", 1, 10, 10);
+        page.children = {place("hotspot", "hotspot")};
+        stage.library().add(page);
+        stage.library().add(symbol("hotspot", 3, 10, 10));
+        held = stage.create("page");
+        stage.root().addChild(held);
+    }
+    EXPECT_EQ(held->home(), nullptr);
+    EXPECT_EQ(held->findChild("hotspot")->home(), nullptr);
+    EXPECT_FALSE(held->onStage());
+    // Neither records a miss on, nor registers with, the stage that has gone.
+    EXPECT_EQ(held->get("nothing"), nullptr);
+    held->addEventListener(EventType::EnterFrame, "late", [](const Event&) {});
+    EXPECT_EQ(held->listenerCount(), 0u);
+}
+
 }  // namespace
 }  // namespace rt::test
