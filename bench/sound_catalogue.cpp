@@ -104,11 +104,17 @@ double introTick(book::Book& book, benchmark::State& state)
     return -1;
 }
 
-void reportIntroTick(benchmark::State& state, double tick, double& worst)
+// Notes one measured tick; false (the run skipped) when there was none to measure.
+bool reportIntroTick(benchmark::State& state, double tick, double& worst)
 {
+    if (tick < 0) {
+        state.SkipWithError("no content");
+        return false;
+    }
     worst = std::max(worst, tick);
     state.SetIterationTime(tick);
     state.counters["worst_ms"] = worst * 1000;
+    return true;
 }
 
 // The tick on which the logo ends: the main menu is built and intro starts, on the headless
@@ -123,11 +129,7 @@ void BM_IntroTick(benchmark::State& state)
         automation::HeadlessSession session(options, kAssets);
         const double tick = session.start() ? introTick(session.book(), state) : -1;
         state.ResumeTiming();
-        if (tick < 0) {
-            state.SkipWithError("no content");
-            return;
-        }
-        reportIntroTick(state, tick, worst);
+        if (!reportIntroTick(state, tick, worst)) return;
     }
 }
 BENCHMARK(BM_IntroTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -156,11 +158,7 @@ void BM_IntroTickOnTheMixer(benchmark::State& state)
         running = &book;
         const double tick = book.start() ? introTick(book, state) : -1;
         state.ResumeTiming();
-        if (tick < 0) {
-            state.SkipWithError("no content");
-            return;
-        }
-        reportIntroTick(state, tick, worst);
+        if (!reportIntroTick(state, tick, worst)) return;
     }
 }
 BENCHMARK(BM_IntroTickOnTheMixer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
