@@ -6,6 +6,7 @@
 #include "shell/main_timeline.h"
 #include "shell/refs.h"
 #include "shell_fixture.h"
+#include "sound/sound_catalogue.h"
 
 namespace {
 
@@ -195,6 +196,35 @@ TEST(ShellPaging, ReenteringAStoryStartsOnAFreshFirstPage)
     EXPECT_NE(secondVisit, firstVisit);
     EXPECT_EQ(secondVisit->currentFrame(), 1);
     EXPECT_EQ(mainTimeline(b).i02, 1);
+}
+
+// The trace lines the shell writes: each screen (with its label), each play, stop by name (also
+// of an ended channel), stop of all sound, end of a play, and the exit.
+TEST(ShellTrace, ScreensSoundsAndTheExitAreTracedInTheirOrder)
+{
+    HeadlessBook b;
+    ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
+    b.tick(500);
+    b.root().gotoAndStop("histoire002");
+    b.tick();
+    b.tap(*b.find("nextBtn"));
+    b.tick(500);
+    book::soundKelmoV03::stoponglets->stop();
+    b.book().deactivate();
+    b.root().gotoAndStop(71);
+    b.book().back();
+    b.tick();
+    b.book().back();
+
+    std::vector<std::string> lines;
+    for (const auto& text : b.entriesSince(0))
+        if (!text.starts_with("log ")) lines.push_back(text);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "screen 1", "screen 11 mainMenu", "play soundKelmoV03 intro",
+                  "end soundKelmoV03 intro", "screen 31 histoire002", "play soundKelmoV03 onglets",
+                  "end soundKelmoV03 onglets", "stop soundKelmoV03 onglets", "stopall", "screen 71",
+                  "stopall", "play soundKelmo quit", "exit"}));
 }
 
 TEST(ShellRipple, OneFingerTapShowsOneRippleAtTheTapPoint)
