@@ -57,7 +57,7 @@ void Clip::Internal::resetSink(Clip& c)
     c.m_scaleX = c.m_scaleY = c.m_alpha = 1;
     c.m_color = {};
     c.m_graphics.clear();
-    c.m_mask.reset();
+    c.m_mask.reset();  // never set: a sink masks nothing
     c.m_textOverride.reset();
     c.m_hitEnabled = true;
 }
@@ -91,6 +91,7 @@ Clip::Clip()
 Clip::~Clip()
 {
     if (!m_sink) --g_liveClips;
+    if (m_mask) --m_mask->m_maskOf;
     // A child someone still holds must not point at its freed parent.
     for (const ClipPtr& c : m_children) c->m_parent = nullptr;
 }
@@ -422,6 +423,14 @@ void Clip::flushPendingTicks()
 }
 
 // --- display properties
+
+void Clip::setMask(ClipPtr mask)
+{
+    if (m_sink) return;
+    if (m_mask) --m_mask->m_maskOf;
+    m_mask = std::move(mask);
+    if (m_mask) ++m_mask->m_maskOf;
+}
 
 void Clip::setX(double v)
 {

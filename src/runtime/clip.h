@@ -106,8 +106,11 @@ public:
     Graphics& graphics() { return m_graphics; }  // drawn above the symbol's art, hit-tested
     const Graphics& graphics() const { return m_graphics; }
     // A mask clip: only where its graphics paint does this clip show. Null for none.
-    void setMask(ClipPtr mask) { m_mask = std::move(mask); }
+    void setMask(ClipPtr mask);
     const ClipPtr& mask() const { return m_mask; }
+    // Masking some clip: never drawn itself, and never the target of a touch, so that its paint
+    // does not cover what lies under it.
+    bool isMask() const { return m_maskOf > 0; }
     // Text symbols show the string of their current frame unless behaviour set one.
     std::string text() const;
     void setText(std::string t) { m_textOverride = std::move(t); }
@@ -190,6 +193,7 @@ private:
     ColorTransform m_color;
     Graphics m_graphics;
     ClipPtr m_mask;
+    int m_maskOf = 0;  // how many clips this one masks
     std::optional<std::string> m_textOverride;
     bool m_hitEnabled = true;
     bool m_sink = false;

@@ -190,7 +190,7 @@ namespace {
 
 ClipPtr hitIn(const ClipPtr& c, const Matrix& m, Point p)
 {
-    if (!c->visible()) return nullptr;
+    if (!c->visible() || c->isMask()) return nullptr;
     const auto& kids = c->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (ClipPtr h = hitIn(*it, m * (*it)->localMatrix(), p)) return h;

@@ -68,6 +68,11 @@ TEST_F(InputTest, HitTestPicksTheTopmostTouchableShape)
     disabled->setHitEnabled(false);
     ClipPtr backdrop = box(stage.root(), "backdrop", 240, 0, 100, 100);
     stage.root().setChildIndex(*backdrop, 0);
+    // A reveal mask laid on top, painted where the ground shows, covers nothing either.
+    ClipPtr ground = box(stage.root(), "ground", 400, 400, 100, 100);
+    ClipPtr reveal = box(stage.root(), "reveal", 0, 0, 0, 0);
+    reveal->graphics().fillCircle(450, 450, 40, 0x000000);
+    ground->setMask(reveal);
     // Scaled flat, a clip covers nothing, not the whole stage.
     box(stage.root(), "flat", 600, 600, 200, 200)->setScale(0, 1);
     // A drawing without a hit shape never blocks what lies under it.
@@ -84,6 +89,7 @@ TEST_F(InputTest, HitTestPicksTheTopmostTouchableShape)
         {{160, 10}, "child"},     // child above its parent
         {{260, 10}, "backdrop"},  // hit-disabled clip lets the touch through
         {{250, 250}, "high"},     // transparent fill counts
+        {{450, 450}, "ground"},   // under the paint of its own mask
         {{700, 700}, nullptr},    // nothing, and not the flattened clip
         {{600, 650}, nullptr},    // not even on its line
     };
