@@ -336,7 +336,11 @@ ClipPtr Clip::get(std::string_view path)
 
 void Clip::markMissing(std::string_view name)
 {
-    if (m_home && !m_sink) m_home->recordMiss(symbolName(), std::string(name));
+    if (!m_home || m_sink) return;
+    // A clip made by code has no symbol: its instance name stands in, so that the miss still
+    // names where it happened in one word.
+    const std::string& where = !symbolName().empty() ? symbolName() : m_name;
+    m_home->recordMiss(where.empty() ? "<clip>" : where, std::string(name));
 }
 
 void Clip::addChild(ClipPtr child)

@@ -215,7 +215,16 @@ TEST_F(LookupTest, PathsFindNestedChildrenAndMissesAreRecordedOnce)
     o->at("page/zz");
     o->at("nope");
     EXPECT_EQ(o->findChild("other"), nullptr);
-    EXPECT_EQ(reported, (std::vector<std::string>{"outer page/zz", "outer nope"}));
+    // Clips made by code have no symbol to name: their instance name stands in.
+    auto panel = std::make_shared<Clip>();
+    panel->setName("rectangle");
+    o->addChild(panel);
+    panel->at("mCloseButton");
+    auto unnamed = std::make_shared<Clip>();
+    o->addChild(unnamed);
+    unnamed->at("x");
+    EXPECT_EQ(reported, (std::vector<std::string>{"outer page/zz", "outer nope",
+                                                  "rectangle mCloseButton", "<clip> x"}));
 }
 
 TEST_F(LookupTest, TheSinkIsHarmless)
