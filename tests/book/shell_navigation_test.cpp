@@ -64,6 +64,12 @@ struct PagingCase {
     std::vector<Step> steps;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PagingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShellPaging : public ::testing::TestWithParam<PagingCase> {};
 
 TEST_P(ShellPaging, CountsPagesKeepsTiltFlagsAndLeavesAtEitherEnd)

@@ -54,6 +54,11 @@ struct BrokenQuitFile {
     std::optional<std::string> text;
 };
 
+void PrintTo(const BrokenQuitFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShellQuitFileFault : public ::testing::TestWithParam<BrokenQuitFile> {};
 
 TEST_P(ShellQuitFileFault, NoDialogAndTheNextBackExits)
@@ -110,6 +115,11 @@ struct DialogLanguage {
     const char* lang;
     const char* shown;
 };
+
+void PrintTo(const DialogLanguage& c, std::ostream* os)
+{
+    *os << c.lang;
+}
 
 class ShellQuitLanguage : public ::testing::TestWithParam<DialogLanguage> {};
 
