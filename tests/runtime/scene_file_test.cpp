@@ -222,6 +222,9 @@ const std::vector<BadCase> kBadFiles = {
      "s_b", "children[0].symbol", "contains itself"},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+
 class BadSceneFile : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadSceneFile, NamesFileSymbolAndField)
