@@ -79,14 +79,19 @@ rt::Clip* Book::rootTimeline() const
     return m_root.get();
 }
 
+MainTimeline* Book::mainTimeline() const
+{
+    return dynamic_cast<MainTimeline*>(m_root.get());
+}
+
 void Book::back()
 {
-    if (auto* main = dynamic_cast<MainTimeline*>(m_root.get())) main->handleKeys();
+    if (auto* main = mainTimeline()) main->handleKeys();
 }
 
 void Book::deactivate()
 {
-    if (auto* main = dynamic_cast<MainTimeline*>(m_root.get())) main->handleDeactivate();
+    if (auto* main = mainTimeline()) main->handleDeactivate();
 }
 
 void Book::accelerometer(double x, double y, double z)
@@ -96,8 +101,7 @@ void Book::accelerometer(double x, double y, double z)
 
 bool Book::busy() const
 {
-    if (auto* main = dynamic_cast<MainTimeline*>(m_root.get()); main && main->quitLoading())
-        return true;
+    if (auto* main = mainTimeline(); main && main->quitLoading()) return true;
     return m_device.http && m_device.http->pending();
 }
 
@@ -153,7 +157,6 @@ void Book::stepTo(double t)
         m_root = m_stage.create(kRootSymbol);
         if (!m_root) return;
         m_stage.root().addChildAt(m_root, 0);
-        if (auto* main = dynamic_cast<MainTimeline*>(m_root.get())) main->attached();
     }
 }
 

@@ -8,6 +8,8 @@
 
 namespace book {
 
+class MainTimeline;
+
 // The whole book on one stage: content, behaviour, sound and the root timeline. The window and
 // the headless runner drive it the same way: input and Back/deactivation as they happen, and
 // runUntil() for the passing of book time.
@@ -42,6 +44,7 @@ public:
 
 private:
     void stepTo(double t);
+    MainTimeline* mainTimeline() const;
 
     platform::Device& m_device;
     rt::Stage m_stage;

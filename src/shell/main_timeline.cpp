@@ -71,10 +71,6 @@ const std::array<TiltRule, 8> kTiltRules{{
 
 void MainTimeline::frameScript(int frame)
 {
-    if (!onStage()) {
-        m_pendingFrame = frame;
-        return;
-    }
     std::string line = "screen " + std::to_string(frame);
     if (symbol())
         if (auto it = symbol()->labels.find(frame); it != symbol()->labels.end())
@@ -91,14 +87,6 @@ void MainTimeline::frameScript(int frame)
         for (const auto& story : kStories)
             if (story.frame == frame) storySetup(story);
     }
-}
-
-void MainTimeline::attached()
-{
-    if (m_pendingFrame == 0) return;
-    const int frame = m_pendingFrame;
-    m_pendingFrame = 0;
-    frameScript(frame);
 }
 
 void MainTimeline::startUp()

@@ -24,8 +24,6 @@ public:
     bool mouseUtilise = false;
 
     void frameScript(int frame) override;
-    // The book placed this clip on the stage: a frame script that ran before runs now.
-    void attached();
 
     void handleKeys();
     void handleDeactivate();
@@ -51,7 +49,6 @@ private:
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
 
-    int m_pendingFrame = 0;
     bool m_startedUp = false;
     bool m_quitLoading = false;
 };
