@@ -285,20 +285,29 @@ StageRenderer::Cached* StageRenderer::svgTexture(const std::string& cacheKey,
                                                  const std::string& svgText, int w, int h,
                                                  const Paint& paint)
 {
-    const std::string key = cacheKey + paint.key;
-    if (auto it = m_textures.find(key); it != m_textures.end()) {
+    return cachedTexture(cacheKey, paint, [&]() -> SDL_Surface* {
+        SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
+        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
+        return surface;
+    });
+}
+
+StageRenderer::Cached* StageRenderer::cachedTexture(const std::string& key, const Paint& paint,
+                                                    const std::function<SDL_Surface*()>& rasterise)
+{
+    const std::string full = key + paint.key;
+    if (auto it = m_textures.find(full); it != m_textures.end()) {
         it->second.usedAt = m_frame;
         return it->second.texture ? &it->second : nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    SDL_Surface* surface = rasterise();
     if (!surface) {
-        warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
-        m_textures[key] = {nullptr, 0, 0, m_frame};
+        m_textures[full] = {nullptr, 0, 0, m_frame};
         return nullptr;
     }
-    Cached* c = surfaceTexture(key, surface, paint);
+    Cached* c = surfaceTexture(full, surface, paint);
     SDL_FreeSurface(surface);
     return c;
 }
@@ -388,18 +397,10 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
     std::string line;
     for (int i = 0; std::getline(lines, line); ++i) {
         if (line.empty()) continue;
-        const std::string key = "text|" + art.font + "|" + std::to_string(px) + "|" +
-                                hexColor(art.color) + "|" + line + paint.key;
-        Cached* tex = nullptr;
-        if (auto it = m_textures.find(key); it != m_textures.end()) {
-            it->second.usedAt = m_frame;
-            tex = it->second.texture ? &it->second : nullptr;
-        } else if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), ink)) {
-            tex = surfaceTexture(key, s, paint);
-            SDL_FreeSurface(s);
-        } else {
-            m_textures[key] = {nullptr, 0, 0, m_frame};
-        }
+        const std::string key =
+            "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+        Cached* tex = cachedTexture(
+            key, paint, [&] { return TTF_RenderUTF8_Blended(font, line.c_str(), ink); });
         if (!tex) continue;
         const double w = tex->w / scale, h = tex->h / scale;
         double x = art.box.x;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ private:
     // part; null when it cannot be drawn.
     Cached* svgTexture(const std::string& cacheKey, const std::string& svgText, int w, int h,
                        const Paint& paint);
+    // The texture cached under key (plus the paint's), made from rasterise()'s surface the first
+    // time; a null surface is remembered too, so a drawing that fails is not retried each frame.
+    Cached* cachedTexture(const std::string& key, const Paint& paint,
+                          const std::function<SDL_Surface*()>& rasterise);
     Cached* surfaceTexture(const std::string& cacheKey, SDL_Surface* surface, const Paint& paint);
     void blit(Cached& tex, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     const std::string* svgSource(const std::string& file);
