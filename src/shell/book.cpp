@@ -105,6 +105,27 @@ bool Book::busy() const
     return m_device.http && m_device.http->pending();
 }
 
+std::optional<bool> Book::sharedFlag(std::string_view name) const
+{
+    struct Flag {
+        std::string_view name;
+        const bool* value;
+    };
+    const Flag flags[] = {
+        {"RefsX.shakeIt04", &RefsX::shakeIt04},       {"RefsX.shakeIt03", &RefsX::shakeIt03},
+        {"RefsANDROID.isANDROID", &RefsANDROID::isANDROID},
+        {"RefsANDROID.isAMAZON", &RefsANDROID::isAMAZON},
+        {"RefsANDROID.isSAMSUNG", &RefsANDROID::isSAMSUNG},
+        {"RefsANDROID.isTSTORE", &RefsANDROID::isTSTORE},
+        {"RefsANDROID.isMEEP", &RefsANDROID::isMEEP},
+        {"RefsANDROID.isKURIO", &RefsANDROID::isKURIO},
+        {"RefsANDROID.isVTECH", &RefsANDROID::isVTECH},
+    };
+    for (const Flag& f : flags)
+        if (f.name == name) return *f.value;
+    return std::nullopt;
+}
+
 void Book::requestExit()
 {
     if (m_exit) return;

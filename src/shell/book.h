@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/device.h"
 #include "runtime/stage.h"
@@ -29,6 +31,8 @@ public:
     // Device events.
     void back();
     void deactivate();
+    // Regaining the foreground resumes nothing: what deactivation silenced stays silent.
+    void activate() {}
     void accelerometer(double x, double y, double z);
 
     // Book time: runs, in order, every timer, sound completion, load completion and frame tick
@@ -38,6 +42,10 @@ public:
     double nextTickAt() const { return m_nextTick; }
     // Whether a scene load or network answer is still on its way.
     bool busy() const;
+
+    // A shared flag by its qualified name ("RefsX.shakeIt04", "RefsANDROID.isKURIO"); nothing
+    // for a name the book has no flag of.
+    std::optional<bool> sharedFlag(std::string_view name) const;
 
     bool exitRequested() const { return m_exit; }
     void requestExit();
