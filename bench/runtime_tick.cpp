@@ -143,7 +143,7 @@ void tickPage(benchmark::State& state)
     book->gotoAndStop(2);
     for (auto _ : state) stage.tick();
     state.counters["pageClips"] = countClips(*book->findChild("page"));
-    state.counters["liveClips"] = double(rt::Clip::liveCount());
+    state.counters["liveClips"] = double(rt::Clip::Internal::liveCount());
     state.counters["tickListeners"] = double(stage.tickListenerCount());
     state.counters["pendingTimers"] = double(stage.scheduler().pendingCount());
 }

@@ -43,11 +43,10 @@ double createCatalogue()
     platform::SdlAudio audio(assets, log, [] { return 0.0; });
     std::string error;
     if (!audio.open(error)) return -1;
-    book::SoundSystem::init(&audio, nullptr, nullptr, nullptr);
+    book::SoundSystem sound({&audio, nullptr, nullptr, nullptr});
     const auto t0 = std::chrono::steady_clock::now();
-    book::soundKelmoV03::playPersoCredit();
+    sound.soundKelmoV03.playPersoCredit();
     const auto t1 = std::chrono::steady_clock::now();
-    book::SoundSystem::shutdown();
     return seconds(t1 - t0);
 }
 
@@ -199,8 +198,8 @@ void BM_DecodedCueMemory(benchmark::State& state)
             return;
         }
         const long before = residentBytes();
-        book::SoundSystem::init(&audio, nullptr, nullptr, nullptr);
-        book::SoundSystem::preload();
+        book::SoundSystem sound({&audio, nullptr, nullptr, nullptr});
+        sound.preload();
         const long after = residentBytes();
         int rate = 0, channels = 0;
         Uint16 format = 0;
@@ -212,7 +211,6 @@ void BM_DecodedCueMemory(benchmark::State& state)
         state.counters["decoded_MiB"] = bytes / (1024 * 1024);
         state.counters["rss_growth_MiB"] = static_cast<double>(after - before) / (1024 * 1024);
         state.counters["seconds_of_sound"] = samplesMs / 1000;
-        book::SoundSystem::shutdown();
     }
 }
 BENCHMARK(BM_DecodedCueMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include "automation/headless.h"
 #include "automation/options.h"
 #include "automation/window.h"
-#include "shell/refs.h"
+#include "book/refs.h"
 
 #ifndef KELMO_ASSET_DIR
 #define KELMO_ASSET_DIR "assets"

@@ -253,7 +253,7 @@ std::string ScriptRunner::expect(const Command& c)
             std::string why;
             const book::CueInfo* info = cue(c.text, why);
             if (!info) return why;
-            return book::soundingChannels(*info) > 0 ? "" : c.text + " is not sounding";
+            return m_book.sound().soundingChannels(*info) > 0 ? "" : c.text + " is not sounding";
         }
         case Expect::Screen: {
             const rt::Clip* root = m_book.rootTimeline();

@@ -1,4 +1,4 @@
-#include "shell/book.h"
+#include "bonus/bonus.h"
 
 namespace book {
 

@@ -1,15 +1,13 @@
 #include "menus/main_menu.h"
 
-#include "shell/env.h"
-#include "shell/language.h"
-#include "sound/sound_catalogue.h"
+#include "book/language.h"
 
 namespace book {
 
 struct mainMenuClip_16::Friend {
     const char* target;   // touch area
     const char* handler;  // listener name
-    void (*voice)();
+    Cue voice;
     const char* anim;   // animation clip in amis
     const char* inner;  // the clip with the two looks, inside anim
     bool mainMenuClip_16::*toggle;
@@ -20,52 +18,37 @@ struct mainMenuClip_16::Destination {
     const char* handler;
     const char* label;  // root timeline frame label, or null for the frame number
     int frame;
-    void (*cue)();
+    Cue cue;
 };
-
-namespace {
-
-// The slot the root timeline filled when it played the intro at the end of the logo.
-void stopIntroChannel()
-{
-    if (soundKelmoV03::stopintro) soundKelmoV03::stopintro->stop();
-}
-
-}  // namespace
 
 void mainMenuClip_16::setup()
 {
     stop();
-    Env::useTouchPointMode();
-    langueCourante = Env::systemLanguage();
-    selectLanguageVariant(*this, "text_", langueCourante);
+    useTouchPointMode();
+    showLanguage("text_");
 
     secondTitre = false;
     for (const auto& f : friends()) this->*f.toggle = false;
 
-    onClick("ACTkelmo", "onContinueTapKelmo", [this] { onContinueTapKelmo(); });
-    onClick("titre", "onContinueTapTitre", [this] { onContinueTapTitre(); });
-    for (const auto& f : friends()) onClick(f.target, f.handler, [this, &f] { friendTap(f); });
-    onClick("ACTdoudou", "onContinueTapACTdoudou", [this] { onContinueTapACTdoudou(); });
+    const auto click = rt::EventType::Click;
+    on("ACTkelmo", click, "onContinueTapKelmo", [this](const rt::Event&) { onContinueTapKelmo(); });
+    on("titre", click, "onContinueTapTitre", [this](const rt::Event&) { onContinueTapTitre(); });
+    for (const auto& f : friends())
+        on(f.target, click, f.handler, [this, &f](const rt::Event&) { friendTap(f); });
+    on("ACTdoudou", click, "onContinueTapACTdoudou",
+       [this](const rt::Event&) { onContinueTapACTdoudou(); });
     for (const auto& d : destinations())
-        onClick(d.target, d.handler, [this, &d] { openScreen(d); });
-}
-
-void mainMenuClip_16::onClick(const char* target, const char* handler, std::function<void()> fn)
-{
-    at(target).addEventListener(
-        rt::EventType::Click, handler, [fn = std::move(fn)](const rt::Event&) { fn(); },
-        weak_from_this());
+        on(d.target, click, d.handler, [this, &d](const rt::Event&) { openScreen(d); });
 }
 
 void mainMenuClip_16::onContinueTapTitre()
 {
     if (secondTitre) {
-        soundKelmoV03::playintro();
+        const ChannelPtr intro = soundKelmoV03().playintro();
         secondTitre = false;
         animateTitle();
         // The scene is kept until the intro ends, so that its end re-arms this visit's title.
-        soundKelmoV03::stopintro->addCompleteListener(
+        intro->addCompleteListener(
             "ecoutestopintro", [this] { ecoutestopintro(); }, shared_from_this());
     } else {
         silenceIntro();
@@ -85,6 +68,12 @@ void mainMenuClip_16::animateTitle()
     at("starWin").gotoAndPlay(2);
 }
 
+// The slot the root timeline filled when it played the intro at the end of the logo.
+void mainMenuClip_16::stopIntroChannel()
+{
+    if (const ChannelPtr& intro = soundKelmoV03().stopintro) intro->stop();
+}
+
 void mainMenuClip_16::silenceIntro()
 {
     stopIntroChannel();
@@ -93,22 +82,22 @@ void mainMenuClip_16::silenceIntro()
 
 void mainMenuClip_16::onContinueTapKelmo()
 {
-    soundKelmoV03::playkelmoNormal();
-    at("kelmo").gotoAndPlay(2);
+    soundKelmoV03().playkelmoNormal();
+    startFrom2("kelmo");
     silenceIntro();
 }
 
 void mainMenuClip_16::onContinueTapACTdoudou()
 {
-    soundKelmoV03::playballon();
-    at("kelmo/kelmoAnim/doudou").gotoAndPlay(2);
+    soundKelmoV03().playballon();
+    startFrom2("kelmo/kelmoAnim/doudou");
     silenceIntro();
 }
 
 void mainMenuClip_16::friendTap(const Friend& f)
 {
     silenceIntro();
-    f.voice();
+    play(f.voice);
     rt::Clip& anim = at("amis").at(f.anim);
     anim.gotoAndPlay(2);
     bool& secondLook = this->*f.toggle;
@@ -126,7 +115,7 @@ void mainMenuClip_16::openScreen(const Destination& d)
         else
             root->gotoAndStop(d.frame);
     }
-    d.cue();
+    play(d.cue);
     stopIntroChannel();
 }
 
@@ -134,13 +123,13 @@ const std::array<mainMenuClip_16::Friend, 4>& mainMenuClip_16::friends()
 {
     using Menu = mainMenuClip_16;
     static const std::array<Friend, 4> table{{
-        {"ACTecureuil", "onContinueTapecureuil", &soundKelmoV03::playecureuilNormal, "ecureuilAnim",
+        {"ACTecureuil", "onContinueTapecureuil", Cue::ecureuilNormal, "ecureuilAnim",
          "ecureuil", &Menu::silouhetteecureuil},
-        {"ACTlapin", "onContinueTaplapin", &soundKelmoV03::playlapinNormal, "lapinAnim", "lapin",
+        {"ACTlapin", "onContinueTaplapin", Cue::lapinNormal, "lapinAnim", "lapin",
          &Menu::silouhettelapin},
-        {"ACTcochon", "onContinueTapcochon", &soundKelmoV03::playcochonNormal, "cochonAnim",
+        {"ACTcochon", "onContinueTapcochon", Cue::cochonNormal, "cochonAnim",
          "cochon", &Menu::silouhettecochon},
-        {"ACTrenard", "onContinueTaprenard", &soundKelmoV03::playrenardNormal, "renardAnim",
+        {"ACTrenard", "onContinueTaprenard", Cue::renardNormal, "renardAnim",
          "renard", &Menu::silouhetterenard},
     }};
     return table;
@@ -150,16 +139,16 @@ const std::array<mainMenuClip_16::Destination, 6>& mainMenuClip_16::destinations
 {
     static const std::array<Destination, 6> table{{
         {"Histoire001", "onTouchTapHistoire001", "histoire001", 0,
-         &soundKelmoV03::playdebutChapitre},
+         Cue::debutChapitre},
         {"Histoire002", "onTouchTapHistoire002", "histoire002", 0,
-         &soundKelmoV03::playdebutChapitre},
+         Cue::debutChapitre},
         {"Histoire003", "onTouchTapHistoire003", "histoire003", 0,
-         &soundKelmoV03::playdebutChapitre},
+         Cue::debutChapitre},
         {"Histoire004", "onTouchTapHistoire004", "histoire004", 0,
-         &soundKelmoV03::playdebutChapitre},
+         Cue::debutChapitre},
         {"Histoire005", "onTouchTapHistoire005", "histoire005", 0,
-         &soundKelmoV03::playdebutChapitre},
-        {"Bonus", "onTouchTapBonus", nullptr, 71, &soundKelmoV03::playdebutBonus},
+         Cue::debutChapitre},
+        {"Bonus", "onTouchTapBonus", nullptr, 71, Cue::debutBonus},
     }};
     return table;
 }

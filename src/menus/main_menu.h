@@ -4,17 +4,16 @@
 #include <functional>
 #include <string>
 
-#include "runtime/clip.h"
+#include "book/scene.h"
 
 namespace book {
 
 // The main menu: the title that replays or silences the intro, Kelmo with his cuddly toy, the four
 // friends that answer a tap, and the buttons that open the five stories and the colouring book.
-class mainMenuClip_16 : public rt::Clip {
+class mainMenuClip_16 : public Scene {
 public:
     void setup() override;
 
-    std::string langueCourante;
     // True: the next title tap plays the intro; false: it silences it.
     bool secondTitre = false;
     // Per friend: true while its inner clip shows its second look.
@@ -36,11 +35,10 @@ private:
     void friendTap(const Friend& f);
     void openScreen(const Destination& d);
 
-    // Binds a click on a child; the handler never outlives the scene.
-    void onClick(const char* target, const char* handler, std::function<void()> fn);
     void animateTitle();
     // Stopping a channel reports no completion, so whoever silences the intro re-arms the title.
     void silenceIntro();
+    void stopIntroChannel();
 };
 
 }  // namespace book

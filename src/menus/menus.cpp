@@ -1,6 +1,8 @@
+#include "menus/menus.h"
+
 #include "menus/main_menu.h"
 #include "menus/option_panel.h"
-#include "shell/book.h"
+#include "runtime/stage.h"
 
 namespace book {
 

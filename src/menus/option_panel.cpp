@@ -1,15 +1,11 @@
 #include "menus/option_panel.h"
 
-#include "shell/env.h"
-#include "shell/language.h"
-
 namespace book {
 
 void optionClip_61::setup()
 {
     stop();
-    langueCourante = Env::systemLanguage();
-    selectLanguageVariant(*this, "texte", langueCourante);
+    showLanguage("texte");
 }
 
 }  // namespace book

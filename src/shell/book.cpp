@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "bonus/bonus.h"
+#include "book/sound_cue_clip.h"
+#include "menus/menus.h"
 #include "runtime/scene_file.h"
-#include "shell/env.h"
 #include "shell/main_timeline.h"
-#include "shell/refs.h"
-#include "sound/sound_catalogue.h"
+#include "shell/quit_dialog.h"
+#include "stories/stories.h"
 
 namespace book {
 
@@ -18,19 +20,25 @@ constexpr const char* kRootSymbol = "kelmoBook3";
 // Loaded on demand by the Back key, never at start.
 constexpr const char* kQuitFile = "quit-50fps.json";
 
+void registerShell(rt::Stage& stage)
+{
+    stage.bind<MainTimeline>(kRootSymbol);
+    stage.bind<quit_1>("quit_1");
+}
+
 }  // namespace
 
-Book::Book(platform::Device& device) : m_device(device)
+Book::Book(platform::Device& device)
+    : m_device(device),
+      m_context(std::make_unique<Context>(m_device, m_stage, [this] { requestExit(); }))
 {
-    Env::set(&m_device, &m_stage, [this] { requestExit(); });
-    SoundSystem::init(m_device.audio, m_device.trace, m_device.log, &m_stage.scheduler());
-    RefsX::reset();
 }
 
 Book::~Book()
 {
-    SoundSystem::shutdown();
-    Env::set(nullptr, nullptr, {});
+    // The sound goes first: its channels' listeners may hold scenes, which go with the stage.
+    m_root.reset();
+    m_context.reset();
 }
 
 bool Book::start()
@@ -69,7 +77,7 @@ bool Book::start()
     registerStories(m_stage);
     registerBonus(m_stage);
     // Decoded now, at launch, so that the end of the logo never waits for a file.
-    SoundSystem::preload();
+    m_context->sound.preload();
     m_started = true;
     return true;
 }
@@ -103,27 +111,6 @@ bool Book::busy() const
 {
     if (auto* main = mainTimeline(); main && main->quitLoading()) return true;
     return m_device.http && m_device.http->pending();
-}
-
-std::optional<bool> Book::sharedFlag(std::string_view name) const
-{
-    struct Flag {
-        std::string_view name;
-        const bool* value;
-    };
-    const Flag flags[] = {
-        {"RefsX.shakeIt04", &RefsX::shakeIt04},       {"RefsX.shakeIt03", &RefsX::shakeIt03},
-        {"RefsANDROID.isANDROID", &RefsANDROID::isANDROID},
-        {"RefsANDROID.isAMAZON", &RefsANDROID::isAMAZON},
-        {"RefsANDROID.isSAMSUNG", &RefsANDROID::isSAMSUNG},
-        {"RefsANDROID.isTSTORE", &RefsANDROID::isTSTORE},
-        {"RefsANDROID.isMEEP", &RefsANDROID::isMEEP},
-        {"RefsANDROID.isKURIO", &RefsANDROID::isKURIO},
-        {"RefsANDROID.isVTECH", &RefsANDROID::isVTECH},
-    };
-    for (const Flag& f : flags)
-        if (f.name == name) return *f.value;
-    return std::nullopt;
 }
 
 void Book::requestExit()
@@ -179,12 +166,6 @@ void Book::stepTo(double t)
         if (!m_root) return;
         m_stage.root().addChildAt(m_root, 0);
     }
-}
-
-void registerShell(rt::Stage& stage)
-{
-    stage.bind<MainTimeline>(kRootSymbol);
-    stage.bind<quit_1>("quit_1");
 }
 
 }  // namespace book

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "book/context.h"
 #include "platform/device.h"
 #include "runtime/stage.h"
 
@@ -25,6 +26,9 @@ public:
     bool start();
 
     rt::Stage& stage() { return m_stage; }
+    // The book's context: its sound, shared flags and the device its scenes reach.
+    Context& context() { return *m_context; }
+    SoundSystem& sound() { return m_context->sound; }
     // The root timeline (null before start()).
     rt::Clip* rootTimeline() const;
 
@@ -45,7 +49,7 @@ public:
 
     // A shared flag by its qualified name ("RefsX.shakeIt04", "RefsANDROID.isKURIO"); nothing
     // for a name the book has no flag of.
-    std::optional<bool> sharedFlag(std::string_view name) const;
+    std::optional<bool> sharedFlag(std::string_view name) const { return m_context->sharedFlag(name); }
 
     bool exitRequested() const { return m_exit; }
     void requestExit();
@@ -56,17 +60,11 @@ private:
 
     platform::Device& m_device;
     rt::Stage m_stage;
+    std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;
     bool m_exit = false;
 };
-
-// Behaviour registration of each area (symbol name -> scene class).
-void registerShell(rt::Stage& stage);
-void registerSoundClips(rt::Stage& stage);
-void registerMenus(rt::Stage& stage);
-void registerStories(rt::Stage& stage);
-void registerBonus(rt::Stage& stage);
 
 }  // namespace book

@@ -6,10 +6,7 @@
 #include "platform/device.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
-#include "shell/env.h"
-#include "shell/language.h"
-#include "shell/refs.h"
-#include "sound/sound_catalogue.h"
+#include "book/refs.h"
 
 namespace book {
 
@@ -20,11 +17,6 @@ constexpr double kOptionShownY = 266;
 constexpr const char* kQuitFile = "scenes/quit-50fps.json";
 constexpr const char* kQuitSymbol = "quitDialog";
 constexpr const char* kBanner = "banner";
-
-void trace(const std::string& text)
-{
-    if (Env::ready() && Env::device().trace) Env::device().trace->event(text);
-}
 
 }  // namespace
 
@@ -52,7 +44,7 @@ struct TiltRule {
     int frame;  // story frame
     int step;   // +1 next, -1 previous
     int counter;
-    bool* flag;
+    bool RefsX::*flag;
     bool value;
 };
 
@@ -75,7 +67,7 @@ void MainTimeline::frameScript(int frame)
     if (symbol())
         if (auto it = symbol()->labels.find(frame); it != symbol()->labels.end())
             line += " " + it->second;
-    trace(line);
+    if (platform::Trace* trace = ctx().device.trace) trace->event(line);
 
     if (frame == 1) {
         startUp();
@@ -96,29 +88,25 @@ void MainTimeline::startUp()
     m_startedUp = true;
     // Exact-fit scaling of the stage is the window's own: it stretches 1024 x 768 to the screen.
     stop();
-    addEventListener(
-        rt::EventType::EnterFrame, "onLogoEnterFrame",
-        [this](const rt::Event&) { onLogoEnterFrame(); }, weak_from_this());
-    Env::useTouchPointMode();
+    on("", rt::EventType::EnterFrame, "onLogoEnterFrame",
+       [this](const rt::Event&) { onLogoEnterFrame(); });
+    useTouchPointMode();
     quitClick = false;
     quitClip.reset();
     curPt = {0, 0};
     touchUtilise = false;
     mouseUtilise = false;
-    addEventListener(
-        rt::EventType::TouchTap, "onBeginTouchPad",
-        [this](const rt::Event& e) { onBeginTouchPad(e); }, weak_from_this());
-    addEventListener(
-        rt::EventType::Click, "onClickTouchPad", [this](const rt::Event&) { onClickTouchPad(); },
-        weak_from_this());
+    on("", rt::EventType::TouchTap, "onBeginTouchPad",
+       [this](const rt::Event& e) { onBeginTouchPad(e); });
+    on("", rt::EventType::Click, "onClickTouchPad", [this](const rt::Event&) { onClickTouchPad(); });
 }
 
 void MainTimeline::onLogoEnterFrame()
 {
     if (at("logoClip").currentLabel() != "stop_logo") return;
-    removeEventListener(rt::EventType::EnterFrame, "onLogoEnterFrame");
+    off("", rt::EventType::EnterFrame, "onLogoEnterFrame");
     gotoAndStop("mainMenu");
-    soundKelmoV03::playintro();
+    soundKelmoV03().playintro();
 }
 
 void MainTimeline::mainMenuSetup()
@@ -127,9 +115,8 @@ void MainTimeline::mainMenuSetup()
     at("optionClip").setY(kOptionHiddenY);
     // The promotion decides later whether the more-apps button shows; until then it stays hidden.
     at("moreApps").setVisible(false);
-    at("option").addEventListener(
-        rt::EventType::Click, "onClickOption2", [this](const rt::Event&) { onClickOption2(); },
-        weak_from_this());
+    on("option", rt::EventType::Click, "onClickOption2",
+       [this](const rt::Event&) { onClickOption2(); });
 }
 
 void MainTimeline::onClickOption2()
@@ -149,12 +136,11 @@ void MainTimeline::showOptionPanel(bool shown)
     panel.setY(shown ? kOptionShownY : kOptionHiddenY);
     setBannerVisible(!shown);
     if (shown)
-        panel.addEventListener(
-            rt::EventType::Click, "onClickBtn_Close",
-            [this](const rt::Event&) { onClickBtn_Close(); }, weak_from_this());
+        on(panel, rt::EventType::Click, "onClickBtn_Close",
+           [this](const rt::Event&) { onClickBtn_Close(); });
     else
-        panel.removeEventListener(rt::EventType::Click, "onClickBtn_Close");
-    soundKelmo::playonglets();
+        off(panel, rt::EventType::Click, "onClickBtn_Close");
+    soundKelmo().playonglets();
 }
 
 void MainTimeline::setBannerVisible(bool visible)
@@ -169,22 +155,19 @@ void MainTimeline::storySetup(const StoryFrame& story)
     rt::Clip& next = at("nextBtn");
     rt::Clip& prev = at("prevBtn");
     for (const auto& other : kStories) {
-        next.removeEventListener(rt::EventType::Click, other.onNext);
-        prev.removeEventListener(rt::EventType::Click, other.onPrev);
+        off(next, rt::EventType::Click, other.onNext);
+        off(prev, rt::EventType::Click, other.onPrev);
     }
+    // The story rows are constants of the book: a handler may keep a pointer to one.
     const StoryFrame* s = &story;
-    next.addEventListener(
-        rt::EventType::Click, story.onNext, [this, s](const rt::Event&) { turnPage(*s, +1); },
-        weak_from_this());
-    prev.addEventListener(
-        rt::EventType::Click, story.onPrev, [this, s](const rt::Event&) { turnPage(*s, -1); },
-        weak_from_this());
+    on(next, rt::EventType::Click, story.onNext, [this, s](const rt::Event&) { turnPage(*s, +1); });
+    on(prev, rt::EventType::Click, story.onPrev, [this, s](const rt::Event&) { turnPage(*s, -1); });
     setBannerVisible(false);
 }
 
 void MainTimeline::turnPage(const StoryFrame& story, int step)
 {
-    soundKelmoV03::playonglets();
+    soundKelmoV03().playonglets();
     rt::Clip& clip = at(story.clip);
     if (step > 0)
         clip.nextFrame();
@@ -195,32 +178,32 @@ void MainTimeline::turnPage(const StoryFrame& story, int step)
     if (counter > 4 || counter < 1) gotoAndStop("mainMenu");
     for (const auto& rule : kTiltRules)
         if (rule.frame == story.frame && rule.step == step && rule.counter == counter)
-            *rule.flag = rule.value;
+            ctx().refsX.*rule.flag = rule.value;
 }
 
 void MainTimeline::handleDeactivate()
 {
-    SoundSystem::stopAll();
+    ctx().sound.stopAll();
 }
 
 void MainTimeline::handleKeys()
 {
     if (quitClick) {
-        Env::exitApplication();
+        ctx().exitApplication();
         return;
     }
-    SoundSystem::stopAll();
-    soundKelmo::playquit();
+    ctx().sound.stopAll();
+    soundKelmo().playquit();
     loadQuitDialog();
     quitClick = true;
 }
 
 void MainTimeline::loadQuitDialog()
 {
-    platform::Device& device = Env::device();
+    platform::Device& device = ctx().device;
     const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
     if (!text) {
-        Env::log(std::string("quit dialog: cannot read ") + kQuitFile);
+        log(std::string("quit dialog: cannot read ") + kQuitFile);
         return;
     }
     rt::SceneError err;
@@ -229,45 +212,44 @@ void MainTimeline::loadQuitDialog()
     };
     auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader);
     if (!lib || !lib->contains(kQuitSymbol)) {
-        Env::log("quit dialog: " +
+        log("quit dialog: " +
                  (lib ? std::string("no symbol ") + kQuitSymbol : err.describe()));
         return;
     }
     // Like any load, it completes as an event of its own: at the next frame tick at the earliest.
     auto library = std::make_shared<rt::SymbolLibrary>(std::move(*lib));
     m_quitLoading = true;
-    rt::Scheduler& scheduler = Env::stage().scheduler();
-    auto self = std::static_pointer_cast<MainTimeline>(shared_from_this());
+    rt::Scheduler& scheduler = bookStage().scheduler();
+    auto self = sharedScene<MainTimeline>();
     scheduler.after(
-        delayToNextTick(scheduler.now()), [self, library] { self->onquitLoader(library); }, self);
+        rt::delayToNextTick(scheduler.now()), [self, library] { self->onquitLoader(library); },
+        self);
 }
 
 void MainTimeline::onquitLoader(std::shared_ptr<rt::SymbolLibrary> library)
 {
     m_quitLoading = false;
-    rt::Stage& stage = Env::stage();
+    rt::Stage& stage = bookStage();
     auto content = stage.create(*library, kQuitSymbol);
     if (!content) return;
     quitClip = content;
     stage.root().addChild(content);
     rt::Clip& quit = content->at("quit");
-    quit.at("ACToui").addEventListener(
-        rt::EventType::TouchBegin, "onTouchBeginACToui",
-        [this](const rt::Event&) { onTouchBeginACToui(); }, weak_from_this());
-    quit.at("ACTnon").addEventListener(
-        rt::EventType::TouchBegin, "onTouchBeginACTnon",
-        [this](const rt::Event&) { onTouchBeginACTnon(); }, weak_from_this());
+    on(quit.at("ACToui"), rt::EventType::TouchBegin, "onTouchBeginACToui",
+       [this](const rt::Event&) { onTouchBeginACToui(); });
+    on(quit.at("ACTnon"), rt::EventType::TouchBegin, "onTouchBeginACTnon",
+       [this](const rt::Event&) { onTouchBeginACTnon(); });
 }
 
 void MainTimeline::onTouchBeginACToui()
 {
-    Env::exitApplication();
+    ctx().exitApplication();
 }
 
 void MainTimeline::onTouchBeginACTnon()
 {
     if (quitClip && quitClip->parent()) quitClip->parent()->removeChild(quitClip);
-    SoundSystem::stopAll();
+    ctx().sound.stopAll();
     quitClip.reset();
     quitClick = false;
 }
@@ -291,29 +273,12 @@ void MainTimeline::onClickBeginTouchPad()
     if (touchUtilise) {
         pad.setPosition(curPt.x, curPt.y);
     } else if (mouseUtilise) {
-        const rt::Point p = globalToLocal(Env::stage().pointer());
+        const rt::Point p = globalToLocal(bookStage().pointer());
         pad.setPosition(p.x, p.y);
     }
-    pad.gotoAndPlay(2);
+    startFrom2("touchPad");
     touchUtilise = false;
     mouseUtilise = false;
-}
-
-void quit_1::setup()
-{
-    stop();
-    Env::useTouchPointMode();
-    langueCourante = Env::systemLanguage();
-    selectLanguageVariant(*this, "texte", langueCourante);
-    at("ACTnon").addEventListener(
-        rt::EventType::TouchTap, "onTouchTapACTnon",
-        [this](const rt::Event&) { onTouchTapACTnon(); }, weak_from_this());
-}
-
-void quit_1::onTouchTapACTnon()
-{
-    at("non").gotoAndPlay(2);
-    soundKelmo::playonglets();
 }
 
 }  // namespace book

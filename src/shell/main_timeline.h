@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "runtime/clip.h"
+#include "book/scene.h"
 #include "runtime/geometry.h"
 #include "runtime/symbol.h"
 
@@ -13,7 +13,7 @@ struct StoryFrame;
 // The root timeline `kelmoBook3`: the book's screens are its frames, and its behaviour is the
 // glue between them (start-up, the logo, page turning, the options panel, Back and deactivation,
 // the touch ripple, the quit dialog).
-class MainTimeline : public rt::Clip {
+class MainTimeline : public Scene {
 public:
     // Page counters of stories 1 to 5.
     int i = 1, i02 = 1, i03 = 1, i04 = 1, i05 = 1;
@@ -51,17 +51,6 @@ private:
 
     bool m_startedUp = false;
     bool m_quitLoading = false;
-};
-
-// The quit dialog `quit_1` of the scene file quit-50fps: selects its language and animates its
-// `non` target on a completed tap.
-class quit_1 : public rt::Clip {
-public:
-    std::string langueCourante;
-    void setup() override;
-
-private:
-    void onTouchTapACTnon();
 };
 
 }  // namespace book

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/event.h"
+
 namespace book {
 
 // One play of a cue. It either plays to its end and then calls its completion listeners once, or
@@ -27,12 +29,7 @@ protected:
     void dropListeners();
 
 private:
-    struct Listener {
-        std::string name;
-        std::function<void()> fn;
-        std::shared_ptr<void> keepAlive;
-    };
-    std::vector<Listener> m_listeners;
+    rt::NamedList<std::function<void()>> m_listeners;
 };
 
 using ChannelPtr = std::shared_ptr<SoundChannel>;

@@ -5,7 +5,6 @@
 #include "platform/device.h"
 #include "runtime/stage.h"
 #include "runtime/timer.h"
-#include "shell/env.h"
 
 namespace book {
 
@@ -13,44 +12,31 @@ namespace {
 
 constexpr const char* kSoundFolder = "AS/soundAS/";
 
-// Where the catalogues play: the device and the book clock, set by SoundSystem::init.
-struct Device {
-    platform::Audio* audio = nullptr;
-    platform::Trace* trace = nullptr;
-    platform::Log* log = nullptr;
-    rt::Scheduler* scheduler = nullptr;
-};
-Device g_device;
-
-void trace(const std::string& text)
-{
-    if (g_device.trace) g_device.trace->event(text);
-}
-
-void log(const std::string& text)
-{
-    if (g_device.log) g_device.log->line(text);
-}
+}  // namespace
 
 // One play of one cue, on a voice of the device or, when the cue has no sound, on the clock alone.
+// It reaches the device through the sound system's output, which is emptied when the system goes.
 class CueChannel : public SoundChannel, public std::enable_shared_from_this<CueChannel> {
 public:
-    CueChannel(const CueInfo& cue) : m_cue(&cue) {}
+    CueChannel(const CueInfo& cue, std::shared_ptr<SoundSystem::Output> output)
+        : m_cue(&cue), m_out(std::move(output))
+    {
+    }
 
     const CueInfo& cue() const { return *m_cue; }
 
     void start(platform::Audio::SoundId sound)
     {
         auto self = shared_from_this();
-        if (g_device.audio && sound >= 0)
-            m_voice = g_device.audio->play(sound, [self] { self->finish(); });
+        if (m_out->audio && sound >= 0)
+            m_voice = m_out->audio->play(sound, [self] { self->finish(); });
         if (m_voice == 0) completeAtNextTick();
     }
 
     // A stop by name, through the cue's slot.
     void stop() override
     {
-        trace(std::string("stop ") + m_cue->catalogue + " " + m_cue->id);
+        if (m_out->trace) m_out->trace->event(std::string("stop ") + m_cue->catalogue + " " + m_cue->id);
         halt();
     }
 
@@ -61,8 +47,8 @@ public:
     {
         if (m_state != State::Playing) return;
         m_state = State::Stopped;
-        if (m_voice != 0 && g_device.audio) g_device.audio->stop(m_voice);
-        if (m_timer != 0 && g_device.scheduler) g_device.scheduler->cancel(m_timer);
+        if (m_voice != 0 && m_out->audio) m_out->audio->stop(m_voice);
+        if (m_timer != 0 && m_out->scheduler) m_out->scheduler->cancel(m_timer);
         dropListeners();
     }
 
@@ -74,153 +60,191 @@ private:
         if (m_state != State::Playing) return;
         m_state = State::Ended;
         m_timer = 0;
-        trace(std::string("end ") + m_cue->catalogue + " " + m_cue->id);
+        if (m_out->trace) m_out->trace->event(std::string("end ") + m_cue->catalogue + " " + m_cue->id);
         complete();
     }
 
     // A silent play still ends, at the next frame tick, so that no listener waits forever.
     void completeAtNextTick()
     {
-        if (!g_device.scheduler) return;
+        rt::Scheduler* scheduler = m_out->scheduler;
+        if (!scheduler) return;
         auto self = shared_from_this();
-        m_timer = g_device.scheduler->after(
-            delayToNextTick(g_device.scheduler->now()), [self] { self->finish(); }, self);
+        m_timer = scheduler->after(
+            rt::delayToNextTick(scheduler->now()), [self] { self->finish(); }, self);
     }
 
     const CueInfo* m_cue;
+    std::shared_ptr<SoundSystem::Output> m_out;
     State m_state = State::Playing;
     platform::Audio::VoiceId m_voice = 0;
     rt::Scheduler::Id m_timer = 0;
 };
 
-// A catalogue's sounds, created together at its first use, and the channels it has started.
-struct Catalogue {
-    using List = const std::vector<CueInfo>& (*)();
-    explicit Catalogue(List l) : list(l) {}
+namespace {
 
-    List list;
-    std::vector<platform::Audio::SoundId> sounds;
-    bool created = false;
-
-    void create()
-    {
-        if (created) return;
-        created = true;
-        const auto& cues = list();
-        sounds.assign(cues.size(), -1);
-        if (!g_device.audio) return;
-        for (size_t i = 0; i < cues.size(); ++i) {
-            sounds[i] = g_device.audio->load(std::string(kSoundFolder) + cues[i].file);
-            if (sounds[i] < 0) log(std::string("sound missing: ") + kSoundFolder + cues[i].file);
-        }
-    }
+enum MainIndex {
+#define KELMO_INDEX(id, member, file) kMain_##member,
+    KELMO_V03_CUES(KELMO_INDEX)
+#undef KELMO_INDEX
 };
 
-Catalogue g_v03(&soundKelmoV03::cues);
-Catalogue g_kelmo(&soundKelmo::cues);
-
-// Channels that may still sound, for the stopping of all sound and the automation's queries.
-std::vector<std::weak_ptr<CueChannel>> g_live;
-
-void pruneLive()
-{
-    std::erase_if(g_live, [](const std::weak_ptr<CueChannel>& w) {
-        auto c = w.lock();
-        return !c || !c->sounding();
-    });
-}
-
-void play(Catalogue& catalogue, size_t index)
-{
-    catalogue.create();
-    const CueInfo& cue = catalogue.list()[index];
-    trace(std::string("play ") + cue.catalogue + " " + cue.id);
-    auto channel = std::make_shared<CueChannel>(cue);
-    pruneLive();
-    g_live.push_back(channel);
-    *cue.slot = channel;
-    channel->start(catalogue.sounds[index]);
-}
-
-enum V03Index {
-#define KELMO_INDEX(id, member, file) kV03_##member,
-    KELMO_V03_CUES(KELMO_INDEX)
+enum SecondIndex {
+#define KELMO_INDEX(id, member, file) kSecond_##member,
+    KELMO_SECOND_CUES(KELMO_INDEX)
 #undef KELMO_INDEX
 };
 
 }  // namespace
 
-#define KELMO_DEFINE_V03(id, member, file)  \
-    ChannelPtr soundKelmoV03::stop##member; \
-    void soundKelmoV03::play##member()      \
-    {                                       \
-        play(g_v03, kV03_##member);         \
+// --- the catalogues' named operations and slots
+
+#define KELMO_DEFINE_MAIN(id, member, file)                     \
+    ChannelPtr soundKelmoV03::play##member()                    \
+    {                                                           \
+        return m_sound->play(cues()[kMain_##member]);           \
     }
-KELMO_V03_CUES(KELMO_DEFINE_V03)
-#undef KELMO_DEFINE_V03
+KELMO_V03_CUES(KELMO_DEFINE_MAIN)
+#undef KELMO_DEFINE_MAIN
+
+#define KELMO_DEFINE_SECOND(id, member, file)                   \
+    ChannelPtr soundKelmo::play##member()                       \
+    {                                                           \
+        return m_sound->play(cues()[kSecond_##member]);         \
+    }
+KELMO_SECOND_CUES(KELMO_DEFINE_SECOND)
+#undef KELMO_DEFINE_SECOND
+
+ChannelPtr& soundKelmoV03::slot(int index)
+{
+    static constexpr ChannelPtr soundKelmoV03::*slots[] = {
+#define KELMO_SLOT(id, member, file) &soundKelmoV03::stop##member,
+        KELMO_V03_CUES(KELMO_SLOT)
+#undef KELMO_SLOT
+    };
+    return this->*slots[index];
+}
+
+ChannelPtr& soundKelmo::slot(int index)
+{
+    static constexpr ChannelPtr soundKelmo::*slots[] = {
+#define KELMO_SLOT(id, member, file) &soundKelmo::stop##member,
+        KELMO_SECOND_CUES(KELMO_SLOT)
+#undef KELMO_SLOT
+    };
+    return this->*slots[index];
+}
 
 const std::vector<CueInfo>& soundKelmoV03::cues()
 {
-#define KELMO_INFO(id, member, file) {"soundKelmoV03", #id, file, &play##member, &stop##member},
-    static const std::vector<CueInfo> list{KELMO_V03_CUES(KELMO_INFO)};
+    static const std::vector<CueInfo> list{
+#define KELMO_INFO(id, member, file) {"soundKelmoV03", #id, file, kMain_##member, false},
+        KELMO_V03_CUES(KELMO_INFO)
 #undef KELMO_INFO
+    };
     return list;
-}
-
-ChannelPtr soundKelmo::stoponglets;
-ChannelPtr soundKelmo::stopquit;
-void soundKelmo::playonglets()
-{
-    play(g_kelmo, 0);
-}
-void soundKelmo::playquit()
-{
-    play(g_kelmo, 1);
 }
 
 const std::vector<CueInfo>& soundKelmo::cues()
 {
     static const std::vector<CueInfo> list{
-        {"soundKelmo", "onglets", "MAIN/onglets.mp3", &playonglets, &stoponglets},
-        {"soundKelmo", "quit", "MAIN/quit.mp3", &playquit, &stopquit},
+#define KELMO_INFO(id, member, file) {"soundKelmo", #id, file, kSecond_##member, true},
+        KELMO_SECOND_CUES(KELMO_INFO)
+#undef KELMO_INFO
     };
     return list;
 }
 
-void SoundSystem::init(platform::Audio* audio, platform::Trace* trace, platform::Log* log,
-                       rt::Scheduler* scheduler)
+// --- the sound system
+
+SoundSystem::SoundSystem(Output output)
+    : m_output(std::make_shared<Output>(output)),
+      m_main{&book::soundKelmoV03::cues(), {}},
+      m_second{&book::soundKelmo::cues(), {}}
 {
-    shutdown();
-    g_device = {audio, trace, log, scheduler};
 }
 
-void SoundSystem::shutdown()
+SoundSystem::~SoundSystem()
 {
-    for (auto& w : g_live)
+    for (auto& w : m_live)
         if (auto c = w.lock()) c->halt();
-    g_live.clear();
-    for (const auto& cue : allCues()) cue.slot->reset();
-    g_v03 = Catalogue(&soundKelmoV03::cues);
-    g_kelmo = Catalogue(&soundKelmo::cues);
-    g_device = {};
+    // A channel someone still holds must not reach the device after the book has gone.
+    *m_output = {};
+}
+
+void SoundSystem::create(Catalogue& catalogue)
+{
+    if (catalogue.created) return;
+    catalogue.created = true;
+    const auto& cues = *catalogue.cues;
+    catalogue.sounds.assign(cues.size(), -1);
+    if (!m_output->audio) return;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        catalogue.sounds[i] = m_output->audio->load(std::string(kSoundFolder) + cues[i].file);
+        if (catalogue.sounds[i] < 0 && m_output->log)
+            m_output->log->line(std::string("sound missing: ") + kSoundFolder + cues[i].file);
+    }
+}
+
+void SoundSystem::pruneLive()
+{
+    std::erase_if(m_live, [](const std::weak_ptr<CueChannel>& w) {
+        auto c = w.lock();
+        return !c || !c->sounding();
+    });
+}
+
+ChannelPtr& SoundSystem::slot(const CueInfo& cue)
+{
+    return cue.second ? soundKelmo.slot(cue.index) : soundKelmoV03.slot(cue.index);
+}
+
+ChannelPtr SoundSystem::play(Cue cue)
+{
+    return play(cueInfo(cue));
+}
+
+ChannelPtr SoundSystem::play(const CueInfo& cue)
+{
+    Catalogue& catalogue = cue.second ? m_second : m_main;
+    create(catalogue);
+    if (m_output->trace) m_output->trace->event(std::string("play ") + cue.catalogue + " " + cue.id);
+    auto channel = std::make_shared<CueChannel>(cue, m_output);
+    pruneLive();
+    m_live.push_back(channel);
+    slot(cue) = channel;
+    channel->start(catalogue.sounds[cue.index]);
+    return channel;
 }
 
 void SoundSystem::stopAll()
 {
-    if (g_device.audio) g_device.audio->stopAll();
+    if (m_output->audio) m_output->audio->stopAll();
     // Halting releases each channel's listeners, and with them whatever they kept alive.
-    auto live = std::move(g_live);
-    g_live.clear();
+    auto live = std::move(m_live);
+    m_live.clear();
     for (auto& w : live)
         if (auto c = w.lock()) c->halt();
-    trace("stopall");
+    if (m_output->trace) m_output->trace->event("stopall");
 }
 
 void SoundSystem::preload()
 {
-    g_v03.create();
-    g_kelmo.create();
+    create(m_main);
+    create(m_second);
 }
+
+int SoundSystem::soundingChannels(const CueInfo& cue) const
+{
+    int n = 0;
+    for (auto& w : m_live)
+        if (auto c = w.lock();
+            c && c->sounding() && c->cue().second == cue.second && c->cue().index == cue.index)
+            ++n;
+    return n;
+}
+
+// --- look-ups
 
 const std::vector<CueInfo>& allCues()
 {
@@ -246,12 +270,9 @@ const CueInfo* findCue(const std::string& qualifiedName)
     return nullptr;
 }
 
-int soundingChannels(const CueInfo& cue)
+const CueInfo& cueInfo(Cue cue)
 {
-    int n = 0;
-    for (auto& w : g_live)
-        if (auto c = w.lock(); c && c->sounding() && c->cue().slot == cue.slot) ++n;
-    return n;
+    return soundKelmoV03::cues()[static_cast<size_t>(cue)];
 }
 
 }  // namespace book

@@ -1,4 +1,6 @@
-#include "shell/book.h"
+#include "stories/stories.h"
+
+#include "runtime/stage.h"
 #include "stories/story2/story2_pages.h"
 
 namespace book {

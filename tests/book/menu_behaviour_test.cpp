@@ -20,9 +20,10 @@ book::mainMenuClip_16& menu(HeadlessBook& b)
     return dynamic_cast<book::mainMenuClip_16&>(*b.find("mainMenuClip"));
 }
 
-bool introSounding()
+bool introSounding(HeadlessBook& b)
 {
-    return book::soundKelmoV03::stopintro && book::soundKelmoV03::stopintro->sounding();
+    const book::ChannelPtr& intro = b.book().sound().soundKelmoV03.stopintro;
+    return intro && intro->sounding();
 }
 
 struct LanguageCase {
@@ -59,22 +60,22 @@ TEST(MainMenuIntro, TitleAndEveryCharacterSilenceTheSoundingIntro)
     HeadlessBook b;
     ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
     auto& m = menu(b);
-    ASSERT_TRUE(introSounding());
+    ASSERT_TRUE(introSounding(b));
     EXPECT_FALSE(m.secondTitre);
 
     b.tap(*b.find("mainMenuClip/titre"));
-    EXPECT_FALSE(introSounding());
+    EXPECT_FALSE(introSounding(b));
     EXPECT_TRUE(m.secondTitre);
 
     for (const char* target :
          {"titre", "ACTkelmo", "ACTdoudou", "ACTecureuil", "ACTlapin", "ACTcochon", "ACTrenard"}) {
         SCOPED_TRACE(target);
         b.tap(*b.find("mainMenuClip/titre"));
-        ASSERT_TRUE(introSounding());
+        ASSERT_TRUE(introSounding(b));
         EXPECT_FALSE(m.secondTitre);
         b.tick(10);
         b.tap(*b.find(std::string("mainMenuClip/") + target));
-        EXPECT_FALSE(introSounding());
+        EXPECT_FALSE(introSounding(b));
         EXPECT_TRUE(m.secondTitre);
     }
 }
@@ -87,12 +88,12 @@ TEST(MainMenuIntro, OnlyTheReplayedIntrosOwnEndReArmsTheTitle)
     rt::Clip& titre = *b.find("mainMenuClip/titre");
     b.tap(titre);
     b.tap(titre);
-    ASSERT_TRUE(introSounding());
-    const book::ChannelPtr replay = book::soundKelmoV03::stopintro;
+    ASSERT_TRUE(introSounding(b));
+    const book::ChannelPtr replay = b.book().sound().soundKelmoV03.stopintro;
     b.tick(100);
-    ASSERT_TRUE(introSounding());
+    ASSERT_TRUE(introSounding(b));
     EXPECT_FALSE(m.secondTitre);
-    while (introSounding()) b.tick();
+    while (introSounding(b)) b.tick();
     EXPECT_TRUE(m.secondTitre);
     EXPECT_FALSE(replay->hasCompleteListener("ecoutestopintro"));
 }
@@ -114,12 +115,12 @@ TEST(MainMenuButtons, EachButtonStopsTheIntroAndOpensItsScreen)
         SCOPED_TRACE(c.target);
         HeadlessBook b;
         ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
-        ASSERT_TRUE(introSounding());
+        ASSERT_TRUE(introSounding(b));
         const size_t since = b.mark();
         b.tap(*b.find(std::string("mainMenuClip/") + c.target));
         EXPECT_EQ(b.root().currentFrame(), c.frame);
         EXPECT_FALSE(b.root().isPlaying());
-        EXPECT_FALSE(introSounding());
+        EXPECT_FALSE(introSounding(b));
         EXPECT_EQ(b.count(std::string("play soundKelmoV03 ") + c.cue, since), 1);
         EXPECT_EQ(b.count("stop soundKelmoV03 intro", since), 1);
         EXPECT_EQ(b.find("mainMenuClip"), nullptr);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/stage.h"
-#include "shell/language.h"
+#include "book/language.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shell/main_timeline.h"
-#include "shell/refs.h"
+#include "book/refs.h"
 #include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
 
@@ -60,7 +60,7 @@ struct PagingCase {
     const char* name;
     const char* label;
     const char* clip;
-    bool* flag;  // the story's tilt flag, or null when the story has none
+    bool book::RefsX::*flag;  // the story's tilt flag, or null when the story has none
     std::vector<Step> steps;
 };
 
@@ -78,7 +78,6 @@ TEST_P(ShellPaging, CountsPagesKeepsTiltFlagsAndLeavesAtEitherEnd)
     HeadlessBook b;
     ASSERT_TRUE(b.started());
     ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
-    book::RefsX::reset();
     b.root().gotoAndStop(c.label);
     b.tick();
 
@@ -87,7 +86,7 @@ TEST_P(ShellPaging, CountsPagesKeepsTiltFlagsAndLeavesAtEitherEnd)
         SCOPED_TRACE("step " + std::to_string(++line) + ": " + s.action);
         const std::string action = s.action;
         if (action.starts_with("flag=")) {
-            *c.flag = action == "flag=1";
+            b.book().context().refsX.*c.flag = action == "flag=1";
             continue;
         }
         if (b.root().currentFrame() == kMainMenu) {
@@ -107,13 +106,13 @@ TEST_P(ShellPaging, CountsPagesKeepsTiltFlagsAndLeavesAtEitherEnd)
             EXPECT_EQ(counters[(b.root().currentFrame() - 21) / 10], s.page);
         }
         if (c.flag) {
-            EXPECT_EQ(*c.flag, s.flag);
+            EXPECT_EQ(b.book().context().refsX.*c.flag, s.flag);
         }
         b.tick();
     }
     if (!c.flag) {
-        EXPECT_FALSE(book::RefsX::shakeIt04);
-        EXPECT_FALSE(book::RefsX::shakeIt03);
+        EXPECT_FALSE(b.book().context().refsX.shakeIt04);
+        EXPECT_FALSE(b.book().context().refsX.shakeIt03);
     }
 }
 
@@ -215,7 +214,7 @@ TEST(ShellTrace, ScreensSoundsAndTheExitAreTracedInTheirOrder)
     b.tick();
     b.tap(*b.find("nextBtn"));
     b.tick(500);
-    book::soundKelmoV03::stoponglets->stop();
+    b.book().sound().soundKelmoV03.stoponglets->stop();
     b.book().deactivate();
     b.root().gotoAndStop(71);
     b.book().back();

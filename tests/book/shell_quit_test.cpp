@@ -8,6 +8,7 @@
 
 #include "runtime/scene_file.h"
 #include "shell/main_timeline.h"
+#include "shell/quit_dialog.h"
 #include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
 
@@ -165,7 +166,7 @@ TEST(ShellQuit, NoSilencesEverythingAndTheDialogsOwnTapNeverFires)
     EXPECT_EQ(b.book().rootTimeline()->parent()->numChildren(), 1);
     EXPECT_FALSE(mainTimeline(b).quitClick);
     EXPECT_EQ(mainTimeline(b).quitClip, nullptr);
-    EXPECT_EQ(book::soundingChannels(*book::findCue("soundKelmo.quit")), 0);
+    EXPECT_EQ(b.book().sound().soundingChannels(*book::findCue("soundKelmo.quit")), 0);
     b.stage().touchUp(0, r.x + r.w / 2, r.y + r.h / 2);
     b.tick(30);
     EXPECT_EQ(b.count("play soundKelmo onglets", since), 0);
@@ -213,10 +214,10 @@ TEST(ShellDeactivation, SilencesIntroAndNothingResumes)
     HeadlessBook b;
     ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
     const book::CueInfo& intro = *book::findCue("intro");
-    ASSERT_EQ(book::soundingChannels(intro), 1);
+    ASSERT_EQ(b.book().sound().soundingChannels(intro), 1);
     const size_t since = b.mark();
     b.book().deactivate();
-    EXPECT_EQ(book::soundingChannels(intro), 0);
+    EXPECT_EQ(b.book().sound().soundingChannels(intro), 0);
     EXPECT_EQ(b.count("stopall", since), 1);
     b.tick(500);
     EXPECT_EQ(b.count("end soundKelmoV03 intro", since), 0);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/refs.h"
+#include "book/refs.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -54,14 +54,20 @@ TEST_F(ChannelFlags, SelectingAChannelSetsExactlyItsFlagAndAnUnknownNameChangesN
     EXPECT_EQ(channelFlags(), only("vtech"));
 }
 
-TEST(TiltFlags, AFreshLaunchStartsWithBothFlagsClear)
+// Each book has its own tilt flags: a second book starts with both clear whatever the first
+// set, and reads them by name like the automation does.
+TEST(TiltFlags, EachBookStartsWithBothFlagsClear)
 {
-    book::RefsX::shakeIt04 = true;
-    book::RefsX::shakeIt03 = true;
-    shelltest::HeadlessBook b;
-    ASSERT_TRUE(b.started());
-    EXPECT_FALSE(book::RefsX::shakeIt04);
-    EXPECT_FALSE(book::RefsX::shakeIt03);
+    shelltest::HeadlessBook first;
+    ASSERT_TRUE(first.started());
+    first.book().context().refsX.shakeIt04 = true;
+    first.book().context().refsX.shakeIt03 = true;
+    shelltest::HeadlessBook second;
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.book().sharedFlag("RefsX.shakeIt04"), false);
+    EXPECT_EQ(second.book().sharedFlag("RefsX.shakeIt03"), false);
+    EXPECT_EQ(first.book().sharedFlag("RefsX.shakeIt04"), true);
+    EXPECT_EQ(first.book().sharedFlag("RefsX.noSuchFlag"), std::nullopt);
 }
 
 }  // namespace

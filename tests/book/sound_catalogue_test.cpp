@@ -71,9 +71,6 @@ public:
 
 class SoundCatalogue : public ::testing::Test {
 protected:
-    void SetUp() override { book::SoundSystem::init(&audio, &lines, &lines, &scheduler); }
-    void TearDown() override { book::SoundSystem::shutdown(); }
-
     static std::string name(const book::CueInfo& c)
     {
         return std::string(c.catalogue) + " " + c.id;
@@ -82,6 +79,7 @@ protected:
     FakeAudio audio;
     Lines lines;
     rt::Scheduler scheduler;
+    book::SoundSystem sound{{&audio, &lines, &lines, &scheduler}};
 };
 
 TEST_F(SoundCatalogue, HoldsEightyCuesAndTwoInterfaceCues)
@@ -89,10 +87,11 @@ TEST_F(SoundCatalogue, HoldsEightyCuesAndTwoInterfaceCues)
     EXPECT_EQ(book::soundKelmoV03::cues().size(), 80u);
     EXPECT_EQ(book::soundKelmo::cues().size(), 2u);
     ASSERT_EQ(book::allCues().size(), 82u);
-    EXPECT_EQ(book::findCue("starWin")->slot, &book::soundKelmoV03::stopstarWin);
-    EXPECT_EQ(book::findCue("soundKelmo.onglets")->slot, &book::soundKelmo::stoponglets);
-    EXPECT_EQ(book::findCue("persoCredit")->slot, &book::soundKelmoV03::stopPersoCredit);
-    EXPECT_EQ(book::findCue("persoCredit")->play, &book::soundKelmoV03::playPersoCredit);
+    EXPECT_EQ(&sound.slot(*book::findCue("starWin")), &sound.soundKelmoV03.stopstarWin);
+    EXPECT_EQ(&sound.slot(*book::findCue("soundKelmo.onglets")), &sound.soundKelmo.stoponglets);
+    EXPECT_EQ(&sound.slot(*book::findCue("persoCredit")), &sound.soundKelmoV03.stopPersoCredit);
+    EXPECT_EQ(book::cueInfo(book::Cue::persoCredit).id, std::string("persoCredit"));
+    EXPECT_EQ(book::cueInfo(book::Cue::tremperBonus).id, book::soundKelmoV03::cues().back().id);
     EXPECT_EQ(book::findCue("tremperBonus")->file, std::string("BONUS/BONUS03/tremper.mp3"));
     EXPECT_EQ(book::findCue("noSuchCue"), nullptr);
     EXPECT_EQ(book::findCue("soundKelmo.intro"), nullptr);
@@ -100,13 +99,13 @@ TEST_F(SoundCatalogue, HoldsEightyCuesAndTwoInterfaceCues)
 
 TEST_F(SoundCatalogue, FirstUseCreatesEverySoundOfThatCatalogueOnce)
 {
-    book::soundKelmoV03::playintro();
+    sound.soundKelmoV03.playintro();
     ASSERT_EQ(audio.loaded.size(), 80u);
     EXPECT_EQ(audio.loaded.front(), "AS/soundAS/MAIN/intro.mp3");
     EXPECT_EQ(audio.loaded.back(), "AS/soundAS/BONUS/BONUS03/tremper.mp3");
-    book::soundKelmoV03::playstarWin();
+    sound.soundKelmoV03.playstarWin();
     EXPECT_EQ(audio.loaded.size(), 80u);
-    book::soundKelmo::playquit();
+    sound.soundKelmo.playquit();
     ASSERT_EQ(audio.loaded.size(), 82u);
     EXPECT_EQ(audio.loaded[81], "AS/soundAS/MAIN/quit.mp3");
 }
@@ -115,11 +114,11 @@ TEST_F(SoundCatalogue, EveryCuePlaysIntoItsSlotAndStopsWithoutCompletion)
 {
     for (const auto& cue : book::allCues()) {
         SCOPED_TRACE(name(cue));
-        cue.play();
-        ASSERT_NE(*cue.slot, nullptr);
-        const book::ChannelPtr channel = *cue.slot;
+        sound.play(cue);
+        ASSERT_NE(sound.slot(cue), nullptr);
+        const book::ChannelPtr channel = sound.slot(cue);
         EXPECT_TRUE(channel->sounding());
-        EXPECT_EQ(book::soundingChannels(cue), 1);
+        EXPECT_EQ(sound.soundingChannels(cue), 1);
         const auto voice = audio.lastVoice();
         EXPECT_TRUE(audio.playing(voice));
         bool completed = false;
@@ -128,7 +127,7 @@ TEST_F(SoundCatalogue, EveryCuePlaysIntoItsSlotAndStopsWithoutCompletion)
         channel->stop();
         EXPECT_FALSE(channel->sounding());
         EXPECT_FALSE(audio.playing(voice));
-        EXPECT_EQ(book::soundingChannels(cue), 0);
+        EXPECT_EQ(sound.soundingChannels(cue), 0);
         EXPECT_FALSE(completed);
         EXPECT_FALSE(channel->hasCompleteListener("ecoute"));
         EXPECT_EQ(lines.count("play " + name(cue)), 1);
@@ -138,18 +137,18 @@ TEST_F(SoundCatalogue, EveryCuePlaysIntoItsSlotAndStopsWithoutCompletion)
 
 TEST_F(SoundCatalogue, OverlappingPlaysKeepTheNewestInTheSlotAndBothComplete)
 {
-    book::soundKelmoV03::playcarottePop();
-    const book::ChannelPtr first = book::soundKelmoV03::stopcarottePop;
+    sound.soundKelmoV03.playcarottePop();
+    const book::ChannelPtr first = sound.soundKelmoV03.stopcarottePop;
     const auto firstVoice = audio.lastVoice();
     int firstDone = 0, secondDone = 0;
     first->addCompleteListener("ecoute", [&] { ++firstDone; });
 
-    book::soundKelmoV03::playcarottePop();
-    const book::ChannelPtr second = book::soundKelmoV03::stopcarottePop;
+    sound.soundKelmoV03.playcarottePop();
+    const book::ChannelPtr second = sound.soundKelmoV03.stopcarottePop;
     const auto secondVoice = audio.lastVoice();
     ASSERT_NE(first, second);
     second->addCompleteListener("ecoute", [&] { ++secondDone; });
-    EXPECT_EQ(book::soundingChannels(*book::findCue("carottePop")), 2);
+    EXPECT_EQ(sound.soundingChannels(*book::findCue("carottePop")), 2);
 
     // The earlier play's listener stays on it; the slot's play completes on its own.
     audio.end(firstVoice);
@@ -161,27 +160,27 @@ TEST_F(SoundCatalogue, OverlappingPlaysKeepTheNewestInTheSlotAndBothComplete)
     EXPECT_EQ(lines.count("end soundKelmoV03 carottePop"), 2);
 
     // A stop by name reaches only the newest.
-    book::soundKelmoV03::playcarottePop();
+    sound.soundKelmoV03.playcarottePop();
     const auto third = audio.lastVoice();
-    book::soundKelmoV03::playcarottePop();
-    book::soundKelmoV03::stopcarottePop->stop();
+    sound.soundKelmoV03.playcarottePop();
+    sound.soundKelmoV03.stopcarottePop->stop();
     EXPECT_TRUE(audio.playing(third));
-    EXPECT_EQ(book::soundingChannels(*book::findCue("carottePop")), 1);
+    EXPECT_EQ(sound.soundingChannels(*book::findCue("carottePop")), 1);
 }
 
 TEST_F(SoundCatalogue, CompletionIsDeliveredOnceAndAStopAfterTheEndIsStillTraced)
 {
-    book::soundKelmoV03::playkelmoNormal();
+    sound.soundKelmoV03.playkelmoNormal();
     int done = 0;
-    book::soundKelmoV03::stopkelmoNormal->addCompleteListener("ecoutestopkelmoNormal",
+    sound.soundKelmoV03.stopkelmoNormal->addCompleteListener("ecoutestopkelmoNormal",
                                                               [&] { ++done; });
     // Registering the same name twice adds nothing.
-    book::soundKelmoV03::stopkelmoNormal->addCompleteListener("ecoutestopkelmoNormal",
+    sound.soundKelmoV03.stopkelmoNormal->addCompleteListener("ecoutestopkelmoNormal",
                                                               [&] { ++done; });
     audio.end(audio.lastVoice());
     EXPECT_EQ(done, 1);
-    EXPECT_FALSE(book::soundKelmoV03::stopkelmoNormal->sounding());
-    book::soundKelmoV03::stopkelmoNormal->stop();
+    EXPECT_FALSE(sound.soundKelmoV03.stopkelmoNormal->sounding());
+    sound.soundKelmoV03.stopkelmoNormal->stop();
     EXPECT_EQ(lines.count("stop soundKelmoV03 kelmoNormal"), 1);
     EXPECT_EQ(done, 1);
 }
@@ -191,19 +190,19 @@ TEST_F(SoundCatalogue, StoppingAllSoundSilencesBothCataloguesAndReleasesListener
     auto page = std::make_shared<int>(0);
     std::weak_ptr<int> pageGone = page;
     int calls = 0;
-    book::soundKelmoV03::playintro();
-    book::soundKelmoV03::stopintro->addCompleteListener(
+    sound.soundKelmoV03.playintro();
+    sound.soundKelmoV03.stopintro->addCompleteListener(
         "ecoute", [&] { ++calls; }, page);
-    book::soundKelmo::playonglets();
-    book::soundKelmo::stoponglets->addCompleteListener(
+    sound.soundKelmo.playonglets();
+    sound.soundKelmo.stoponglets->addCompleteListener(
         "ecoute", [&] { ++calls; }, page);
     page.reset();
     EXPECT_FALSE(pageGone.expired());
 
-    book::SoundSystem::stopAll();
+    sound.stopAll();
     EXPECT_EQ(audio.stopAllCalls, 1);
-    EXPECT_FALSE(book::soundKelmoV03::stopintro->sounding());
-    EXPECT_FALSE(book::soundKelmo::stoponglets->sounding());
+    EXPECT_FALSE(sound.soundKelmoV03.stopintro->sounding());
+    EXPECT_FALSE(sound.soundKelmo.stoponglets->sounding());
     EXPECT_TRUE(pageGone.expired());
     EXPECT_EQ(lines.count("stopall"), 1);
     // A stop of all sound is not a stop by name.
@@ -214,17 +213,17 @@ TEST_F(SoundCatalogue, StoppingAllSoundSilencesBothCataloguesAndReleasesListener
 
 TEST_F(SoundCatalogue, TheTwoCataloguesHaveIndependentSlotsForTheSameFile)
 {
-    book::soundKelmo::playonglets();
-    book::soundKelmoV03::playonglets();
-    ASSERT_NE(book::soundKelmo::stoponglets, nullptr);
-    ASSERT_NE(book::soundKelmoV03::stoponglets, nullptr);
-    EXPECT_NE(book::soundKelmo::stoponglets, book::soundKelmoV03::stoponglets);
+    sound.soundKelmo.playonglets();
+    sound.soundKelmoV03.playonglets();
+    ASSERT_NE(sound.soundKelmo.stoponglets, nullptr);
+    ASSERT_NE(sound.soundKelmoV03.stoponglets, nullptr);
+    EXPECT_NE(sound.soundKelmo.stoponglets, sound.soundKelmoV03.stoponglets);
     // Same file, two sounds: the second catalogue loaded first, then the main one in its order.
     ASSERT_EQ(audio.loaded.size(), 82u);
     EXPECT_EQ(audio.loaded[0], "AS/soundAS/MAIN/onglets.mp3");
     EXPECT_EQ(audio.loaded[2 + 2], audio.loaded[0]);
-    book::soundKelmo::stoponglets->stop();
-    EXPECT_TRUE(book::soundKelmoV03::stoponglets->sounding());
+    sound.soundKelmo.stoponglets->stop();
+    EXPECT_TRUE(sound.soundKelmoV03.stoponglets->sounding());
     EXPECT_EQ(lines.count("stop soundKelmo onglets"), 1);
 }
 
@@ -233,33 +232,58 @@ TEST_F(SoundCatalogue, AMissingFileIsSilentButItsChannelCompletesAtTheNextTick)
     audio.missing.insert("AS/soundAS/MAIN/starWin.mp3");
     scheduler.advanceTo(1230);
     const size_t voicesBefore = audio.voices.size();
-    book::soundKelmoV03::playstarWin();
-    ASSERT_NE(book::soundKelmoV03::stopstarWin, nullptr);
+    sound.soundKelmoV03.playstarWin();
+    ASSERT_NE(sound.soundKelmoV03.stopstarWin, nullptr);
     EXPECT_EQ(audio.voices.size(), voicesBefore);
     EXPECT_EQ(lines.log.size(), 1u);
     int done = 0;
-    book::soundKelmoV03::stopstarWin->addCompleteListener("ecoute", [&] { ++done; });
+    sound.soundKelmoV03.stopstarWin->addCompleteListener("ecoute", [&] { ++done; });
     scheduler.advanceTo(1239);
     EXPECT_EQ(done, 0);
     scheduler.advanceTo(1240);
     EXPECT_EQ(done, 1);
 
     // Stopped before that tick, it completes never.
-    book::soundKelmoV03::playstarWin();
-    book::soundKelmoV03::stopstarWin->addCompleteListener("ecoute", [&] { ++done; });
-    book::soundKelmoV03::stopstarWin->stop();
+    sound.soundKelmoV03.playstarWin();
+    sound.soundKelmoV03.stopstarWin->addCompleteListener("ecoute", [&] { ++done; });
+    sound.soundKelmoV03.stopstarWin->stop();
     scheduler.advanceTo(2000);
     EXPECT_EQ(done, 1);
 }
 
 TEST_F(SoundCatalogue, WithoutAnyAudioDeviceEveryPlayStillCompletes)
 {
-    book::SoundSystem::init(nullptr, &lines, &lines, &scheduler);
+    book::SoundSystem silent({nullptr, &lines, &lines, &scheduler});
     int done = 0;
-    book::soundKelmoV03::playintro();
-    book::soundKelmoV03::stopintro->addCompleteListener("ecoute", [&] { ++done; });
+    silent.soundKelmoV03.playintro()->addCompleteListener("ecoute", [&] { ++done; });
     scheduler.advanceTo(20);
     EXPECT_EQ(done, 1);
+}
+
+// Two books in one process: each has its own slots and channels, and stopping one's sound or
+// ending it leaves the other's playing.
+TEST_F(SoundCatalogue, TwoSystemsKeepTheirOwnSlotsAndChannels)
+{
+    FakeAudio otherAudio;
+    auto other = std::make_unique<book::SoundSystem>(
+        book::SoundSystem::Output{&otherAudio, nullptr, nullptr, &scheduler});
+    const book::ChannelPtr mine = sound.play(book::Cue::intro);
+    const book::ChannelPtr theirs = other->play(book::Cue::intro);
+    EXPECT_EQ(sound.soundKelmoV03.stopintro, mine);
+    EXPECT_EQ(other->soundKelmoV03.stopintro, theirs);
+    EXPECT_EQ(sound.soundingChannels(book::cueInfo(book::Cue::intro)), 1);
+
+    other->stopAll();
+    EXPECT_TRUE(mine->sounding());
+    EXPECT_FALSE(theirs->sounding());
+
+    // A channel held past its system's end is silent and reaches no device.
+    const book::ChannelPtr held = other->play(book::Cue::starWin);
+    other.reset();
+    EXPECT_FALSE(held->sounding());
+    held->stop();
+    EXPECT_TRUE(mine->sounding());
+    EXPECT_EQ(audio.voices.size(), 1u);
 }
 
 }  // namespace

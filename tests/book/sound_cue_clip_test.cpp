@@ -1,4 +1,4 @@
-#include "sound/sound_cue_clip.h"
+#include "book/sound_cue_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/device.h"
 #include "runtime/stage.h"
-#include "shell/book.h"
+#include "book/context.h"
 #include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
 
@@ -120,10 +120,10 @@ class SoundCueClips : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        book::SoundSystem::init(nullptr, &cues, nullptr, &stage.scheduler());
+        device.trace = &cues;
+        context = std::make_unique<book::Context>(device, stage);
         book::registerSoundClips(stage);
     }
-    void TearDown() override { book::SoundSystem::shutdown(); }
 
     // A clip of the class drawn with the given frames and labels, on the stage.
     rt::ClipPtr place(const CueClipCase& c)
@@ -145,6 +145,8 @@ protected:
 
     rt::Stage stage;
     Cues cues;
+    platform::Device device;
+    std::unique_ptr<book::Context> context;
 };
 
 TEST_F(SoundCueClips, EachClassSoundsItsCuesOnItsFramesAndRestsWhereItShould)
@@ -207,7 +209,7 @@ TEST_F(SoundCueClips, ARestartFromFrameTwoSoundsAgainOverTheEarlierPlayAlsoWhenH
     EXPECT_EQ(clip->currentFrame(), 6);
     clip->gotoAndPlay(2);
     EXPECT_EQ(cues.played, (std::vector<std::string>{"carottePop", "carottePop"}));
-    EXPECT_EQ(book::soundingChannels(*book::findCue("carottePop")), 2);
+    EXPECT_EQ(context->sound.soundingChannels(*book::findCue("carottePop")), 2);
 }
 
 TEST_F(SoundCueClips, ADiscardedClipNeverSoundsItsLaterCues)

@@ -1,17 +1,21 @@
-// The page framework on small fixture pages: the variants that story 2 does not use (inverse
-// zone test, confined drag, hint at the goal, the tilt protocol), bad table entries, and the
-// lifetime of a page that has been left with its timer running.
+// The page framework on small fixture pages, on a stage of their own with a fake device and no
+// content of the book: the variants that story 2 does not use (inverse zone test, confined drag,
+// hint at the goal, the tilt protocol), and the lifetime of a page that has been left with its
+// timer running.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "book/context.h"
+#include "platform/device.h"
 #include "runtime/scene_file.h"
-#include "shell/refs.h"
-#include "shell_fixture.h"
+#include "runtime/stage.h"
 #include "stories/framework/page.h"
 
 namespace {
@@ -28,7 +32,9 @@ constexpr std::string_view kFixture = R"({"symbols": {
     {"name": "texteIT", "symbol": "fx_texte"}, {"name": "texteJA", "symbol": "fx_texte"},
     {"name": "texteKO", "symbol": "fx_texte"}, {"name": "texteZH", "symbol": "fx_texte"},
     {"name": "starWin", "symbol": "pageStar"}, {"name": "starWin2", "symbol": "pageStar"},
-    {"name": "next_arrow_indication", "symbol": "nextArrow"}]},
+    {"name": "next_arrow_indication", "symbol": "fx_arrow"}]},
+  "pageStar": {"frames": 30, "stops": [1, 30]},
+  "fx_arrow": {"frames": 2, "labels": {"arrow_indication": 2}, "stops": [1, 2]},
   "fx_zone": {"shape": [{"rect": [-60, -60, 120, 120], "opacity": 0}]},
   "fx_piece": {"hit": [{"rect": [-50, -50, 100, 100], "opacity": 0}]},
   "fx_area": {"hit": [{"circle": [0, 0, 50], "opacity": 0}]},
@@ -46,13 +52,16 @@ constexpr std::array<std::string_view, 2> kPieces{"piece01", "piece02"};
 // line; the goal shows the hint at once and the timer only the stars and finChapitre.
 class InversePage : public stories::Page {
 public:
-    InversePage() : Page("texte", {.delayMs = 500, .cue = "finChapitre", .hintWithStars = false}) {}
+    InversePage()
+        : Page("texte", {.delayMs = 500, .cue = book::Cue::finChapitre, .hintWithStars = false})
+    {
+    }
     void setup() override
     {
         setUpPage();
         i = 1;
         addDragPieces(kPieces,
-                      {.stackAt = 25, .grabCue = "feuille", .confine = rt::Rect{500, 0, 0, 700}});
+                      {.stackAt = 25, .grabCue = book::Cue::feuille, .confine = rt::Rect{500, 0, 0, 700}});
         watchZone("piece01", "zone", stories::collisionListener(1), ZoneTest::Leave,
                   [this](rt::Clip&) { ++i; });
         watchGoal(
@@ -64,23 +73,23 @@ public:
     }
 };
 
-// A page with one sound hotspot whose cue may be wrong, a cue area, free drags, and the tilt.
+// A page with one sound hotspot, free drags, and the tilt.
 class HotspotPage : public stories::Page {
 public:
-    static inline std::string s_cue = "rateau";
     HotspotPage() : Page("texte", {.delayMs = 700}) {}
     void setup() override
     {
         setUpPage();
-        const SoundHotspot hotspots[] = {{"ACTtruc", s_cue}};
+        const SoundHotspot hotspots[] = {{"ACTtruc", book::Cue::rateau}};
         addSoundHotspots(hotspots);
         addDragPieces(kPieces, {.stackAt = 25, .grabCue = {}, .confine = std::nullopt});
         watchGoal("enterFrameArrowPage01", [this] { return i == 1; }, {});
         listenToTilt(
-            book::RefsX::shakeIt03,
+            &book::RefsX::shakeIt03,
             [this](const rt::AccelReading& r) {
-                if (!book::RefsX::shakeIt03 && r.x > 0.5) {
-                    book::RefsX::shakeIt03 = true;
+                bool& flag = ctx().refsX.shakeIt03;
+                if (!flag && r.x > 0.5) {
+                    flag = true;
                     ++tilts;
                 }
             },
@@ -94,7 +103,7 @@ public:
 // and the texts go to their last frame.
 class SecondTimerPage : public stories::Page {
 public:
-    SecondTimerPage() : Page("texte", {.delayMs = 1500, .cue = "finChapitre"}) {}
+    SecondTimerPage() : Page("texte", {.delayMs = 1500, .cue = book::Cue::finChapitre}) {}
     void setup() override
     {
         setUpPage();
@@ -110,18 +119,62 @@ private:
     std::shared_ptr<rt::Timer> m_changes;
 };
 
+// A book of one stage: a device with no audio and no files, English as its language, and the
+// trace and log lines in one list ("log TEXT" for a log line), on a clock of 20 ms ticks.
+class FixtureBook : public platform::Trace, public platform::Log, public platform::Languages {
+public:
+    FixtureBook()
+    {
+        device.trace = this;
+        device.log = this;
+        device.languages = this;
+        context = std::make_unique<book::Context>(device, m_stage);
+    }
+
+    void event(const std::string& text) override { lines.push_back(text); }
+    void line(const std::string& text) override { lines.push_back("log " + text); }
+    std::string systemLanguage() const override { return "en"; }
+    std::vector<std::string> preferredLanguages() const override { return {"en-US"}; }
+
+    rt::Stage& stage() { return m_stage; }
+    void tick(int n = 1)
+    {
+        for (int k = 0; k < n; ++k) {
+            m_stage.scheduler().advanceTo(m_stage.now() + rt::Stage::kTickMs);
+            m_stage.tick();
+        }
+    }
+    size_t mark() const { return lines.size(); }
+    int count(const std::string& text, size_t from = 0) const
+    {
+        return static_cast<int>(std::count(lines.begin() + from, lines.end(), text));
+    }
+    void tap(const rt::Clip& clip)
+    {
+        const rt::Rect r = clip.bounds();
+        m_stage.touchDown(0, r.x + r.w / 2, r.y + r.h / 2);
+        m_stage.touchUp(0, r.x + r.w / 2, r.y + r.h / 2);
+    }
+
+    std::vector<std::string> lines;
+    platform::Device device;
+
+private:
+    rt::Stage m_stage;
+
+public:
+    std::unique_ptr<book::Context> context;
+};
+
 class StoryFramework : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(b.started());
         rt::SceneError err;
-        auto lib = rt::parseSceneFile(
-            kFixture, "fixture.json", err, [](const std::string&) { return std::nullopt; },
-            [this](const std::string& name) { return b.stage().library().contains(name); });
+        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
+                                      [](const std::string&) { return std::nullopt; });
         ASSERT_TRUE(lib) << err.describe();
         b.stage().library().merge(*lib);
-        book::RefsX::reset();
         b.tick();
     }
 
@@ -147,7 +200,7 @@ protected:
         b.stage().touchUp(0, x + dx, y + dy);
     }
 
-    shelltest::HeadlessBook b;
+    FixtureBook b;
 };
 
 TEST_F(StoryFramework, InverseZoneCountsEachPieceOnceWhenItLeaves)
@@ -216,17 +269,6 @@ TEST_F(StoryFramework, HintAtTheGoalThenStarsAndFinChapitreAtTheTimer)
     EXPECT_FALSE(page->stage()->misses().count({"fx_page", "next_arrow_indication"}));
 }
 
-TEST_F(StoryFramework, HotspotWithAnUnknownCueIsLeftOutWithOneLogLine)
-{
-    HotspotPage::s_cue = "pasDeCeSon";
-    const size_t since = b.mark();
-    auto page = open<HotspotPage>();
-    HotspotPage::s_cue = "rateau";
-    EXPECT_EQ(b.count("log no such cue: pasDeCeSon", since), 1);
-    b.tap(page->at("ACTtruc"));
-    EXPECT_TRUE(page->at("ACTtruc").visible());
-}
-
 TEST_F(StoryFramework, HotspotComesBackWhenItsPlayEndsWhateverHappenedMeanwhile)
 {
     auto page = open<HotspotPage>();
@@ -244,10 +286,10 @@ TEST_F(StoryFramework, TiltIsTakenOnceAndTheFlagStopsTheListening)
     auto page = open<HotspotPage>();
     const size_t accel = b.stage().accelListenerCount();
     ASSERT_GE(accel, 1u);
-    b.book().accelerometer(0.2, 0, 1);
+    b.stage().accelerometer({0.2, 0, 1});
     EXPECT_EQ(page->tilts, 0);
-    b.book().accelerometer(0.9, 0, 1);
-    b.book().accelerometer(0.9, 0, 1);
+    b.stage().accelerometer({0.9, 0, 1});
+    b.stage().accelerometer({0.9, 0, 1});
     EXPECT_EQ(page->tilts, 1);
     EXPECT_EQ(page->stops, 0);
     b.tick();
@@ -262,10 +304,10 @@ TEST_F(StoryFramework, LeftPageStopsListeningAtItsNextTickWhenTheFlagIsSet)
 {
     auto page = open<HotspotPage>();
     const size_t accel = b.stage().accelListenerCount();
-    book::RefsX::shakeIt03 = true;  // the root timeline's step away from the tilt page
+    b.context->refsX.shakeIt03 = true;  // the root timeline's step away from the tilt page
     b.tick();
     EXPECT_EQ(b.stage().accelListenerCount(), accel - 1);
-    b.book().accelerometer(0.9, 0, 1);
+    b.stage().accelerometer({0.9, 0, 1});
     EXPECT_EQ(page->tilts, 0);
 }
 

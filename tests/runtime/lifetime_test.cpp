@@ -87,7 +87,7 @@ TEST_F(LifetimeTest, ARemovedClipStaysValidUntilItsTimerFiresAndIsFreedRightAfte
 TEST_F(LifetimeTest, DiscardingReleasesTheWholeSubtreesListenersAndDrags)
 {
     ClipPtr book = show("book");
-    const long clipsBefore = Clip::liveCount();
+    const long clipsBefore = Clip::Internal::liveCount();
     book->gotoAndStop(2);
     ClipPtr page = book->findChild("page");
     ClipPtr leaf = page->at("pile").findChild("leaf");
@@ -110,14 +110,14 @@ TEST_F(LifetimeTest, DiscardingReleasesTheWholeSubtreesListenersAndDrags)
     page.reset();
     leaf.reset();
     stage.scheduler().advanceTo(1000);
-    EXPECT_EQ(Clip::liveCount(), clipsBefore);
+    EXPECT_EQ(Clip::Internal::liveCount(), clipsBefore);
 }
 
 TEST_F(LifetimeTest, TenThousandVisitsEndWhereTheyStarted)
 {
     ClipPtr book = show("book");
     stage.tick();
-    const long clips = Clip::liveCount();
+    const long clips = Clip::Internal::liveCount();
     const size_t ticks = stage.tickListenerCount();
     const size_t accel = stage.accelListenerCount();
     const size_t pending = stage.scheduler().pendingCount();
@@ -135,7 +135,7 @@ TEST_F(LifetimeTest, TenThousandVisitsEndWhereTheyStarted)
     }
     stage.scheduler().advanceTo(now + 1000);
     stage.tick();
-    EXPECT_EQ(Clip::liveCount(), clips);
+    EXPECT_EQ(Clip::Internal::liveCount(), clips);
     EXPECT_EQ(stage.tickListenerCount(), ticks);
     EXPECT_EQ(stage.accelListenerCount(), accel);
     EXPECT_EQ(stage.scheduler().pendingCount(), pending);
@@ -144,7 +144,7 @@ TEST_F(LifetimeTest, TenThousandVisitsEndWhereTheyStarted)
 
 TEST(StageLifetimeTest, AStageGoesWithEverythingItHeld)
 {
-    const long before = Clip::liveCount();
+    const long before = Clip::Internal::liveCount();
     {
         Stage stage;
         SymbolDef page = symbol("page", 1, 10, 10);
@@ -158,7 +158,7 @@ TEST(StageLifetimeTest, AStageGoesWithEverythingItHeld)
         stage.root().removeChild(gone);
         EXPECT_EQ(stage.scheduler().pendingCount(), 2u);
     }
-    EXPECT_EQ(Clip::liveCount(), before);
+    EXPECT_EQ(Clip::Internal::liveCount(), before);
 }
 
 TEST(StageLifetimeTest, AClipThatOutlivesItsStageForgetsIt)

@@ -1,6 +1,7 @@
 #include "runtime/clip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "runtime/stage.h"
@@ -9,18 +10,8 @@ namespace rt {
 
 namespace {
 
-long g_liveClips = 0;
-
-// Look-ups on a clip that no stage has seen yet still need somewhere harmless to land.
-Clip& fallbackSink()
-{
-    static ClipPtr sink = [] {
-        auto c = std::make_shared<Clip>();
-        Clip::Internal::makeSink(*c);
-        return c;
-    }();
-    return *sink;
-}
+// Clips alive in the process: a diagnostic of the lifetime tests and benchmarks only.
+std::atomic<long> liveClips{0};
 
 const std::string& emptyString()
 {
@@ -45,7 +36,7 @@ void Clip::Internal::makeSink(Clip& c)
 {
     c.m_sink = true;
     c.m_playing = false;
-    --g_liveClips;
+    --liveClips;
 }
 
 void Clip::Internal::resetSink(Clip& c)
@@ -85,20 +76,20 @@ void Clip::Internal::releaseListeners(Clip& c)
 
 Clip::Clip()
 {
-    ++g_liveClips;
+    ++liveClips;
 }
 
 Clip::~Clip()
 {
-    if (!m_sink) --g_liveClips;
+    if (!m_sink) --liveClips;
     if (m_mask) --m_mask->m_maskOf;
     // A child someone still holds must not point at its freed parent.
     for (const ClipPtr& c : m_children) c->m_parent = nullptr;
 }
 
-long Clip::liveCount()
+long Clip::Internal::liveCount()
 {
-    return g_liveClips;
+    return liveClips.load();
 }
 
 const std::string& Clip::symbolName() const
@@ -299,7 +290,13 @@ ClipPtr Clip::findChild(std::string_view name) const
 Clip* Clip::sinkClip() const
 {
     if (m_home && m_home->m_sink) return m_home->m_sink.get();
-    return &fallbackSink();
+    // Look-ups on a clip that no stage has seen yet still need somewhere harmless to land: a sink
+    // of its own, made at the first miss.
+    if (!m_ownSink) {
+        m_ownSink = std::make_shared<Clip>();
+        Internal::makeSink(*m_ownSink);
+    }
+    return m_ownSink.get();
 }
 
 Clip& Clip::at(std::string_view path)
@@ -627,7 +624,7 @@ bool Clip::hasEventListener(EventType type, const std::string& name) const
         if (m_listeners)
             for (const auto& p : m_listeners->pendingTicks)
                 if (p.name == name) return true;
-        return m_home && m_home->m_tickListeners.has(*this, name);
+        return m_home && m_home->m_tickListeners.has(name, this);
     }
     if (!m_listeners) return false;
     auto it = m_listeners->byType.find(type);

@@ -1,6 +1,7 @@
 #include "runtime/stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace rt {
@@ -140,8 +141,11 @@ void Stage::discard(Clip& clip)
         Clip::Internal::releaseListeners(*c);
     }
     const std::unordered_set<const Clip*> gone(subtree.begin(), subtree.end());
-    m_tickListeners.removeTargets(gone);
-    m_accel.removeTargets(gone);
+    const auto inGone = [&gone](const void* scope) {
+        return gone.count(static_cast<const Clip*>(scope)) > 0;
+    };
+    m_tickListeners.removeScopes(inGone);
+    m_accel.removeScopes(inGone);
     std::erase_if(m_drags, [&](const auto& d) {
         ClipPtr c = d.second.clip.lock();
         return !c || gone.count(c.get());
@@ -158,7 +162,8 @@ void Stage::tick()
     for (const ClipPtr& c : playing)
         if (c->onStage() && c->isPlaying() && !c->m_discarded) c->advance();
 
-    m_tickListeners.dispatch([](Clip& target, const Handler& fn) {
+    m_tickListeners.each([](const std::shared_ptr<void>& anchor, const Handler& fn) {
+        Clip& target = *static_cast<Clip*>(anchor.get());
         // A clip made but not yet shown hears its first tick once it is on the stage.
         if (!target.onStage()) return;
         Event e;
@@ -171,17 +176,17 @@ void Stage::tick()
 void Stage::registerTick(Clip& target, const std::string& name, Handler fn,
                          std::weak_ptr<void> owner)
 {
-    m_tickListeners.add(target, name, std::move(fn), std::move(owner));
+    m_tickListeners.add(&target, target.weak_from_this(), name, std::move(fn), std::move(owner));
 }
 
 void Stage::unregisterTick(const Clip& target, const std::string& name)
 {
-    m_tickListeners.remove(target, name);
+    m_tickListeners.remove(name, &target);
 }
 
 size_t Stage::tickListenerCount() const
 {
-    return m_tickListeners.count();
+    return m_tickListeners.size();
 }
 
 // --- input
@@ -341,22 +346,23 @@ void Stage::addAccelListener(const Clip& owner, const std::string& name,
                              std::function<void(const AccelReading&)> fn)
 {
     if (owner.weak_from_this().expired() || owner.isSink() || owner.m_discarded) return;
-    m_accel.add(owner, name, std::move(fn));
+    std::weak_ptr<void> anchor = std::const_pointer_cast<Clip>(owner.shared_from_this());
+    m_accel.add(&owner, std::move(anchor), name, std::move(fn));
 }
 
 void Stage::removeAccelListener(const Clip& owner, const std::string& name)
 {
-    m_accel.remove(owner, name);
+    m_accel.remove(name, &owner);
 }
 
 void Stage::accelerometer(const AccelReading& r)
 {
-    m_accel.dispatch([&r](Clip&, const auto& fn) { fn(r); });
+    m_accel.dispatch(r);
 }
 
 size_t Stage::accelListenerCount() const
 {
-    return m_accel.count();
+    return m_accel.size();
 }
 
 // --- diagnostics
@@ -365,6 +371,11 @@ void Stage::recordMiss(const std::string& symbol, const std::string& name)
 {
     Miss m{symbol, name};
     if (m_misses.insert(m).second && m_onMiss) m_onMiss(m);
+}
+
+double delayToNextTick(double nowMs)
+{
+    return (std::floor(nowMs / Stage::kTickMs + 1e-9) + 1) * Stage::kTickMs - nowMs;
 }
 
 }  // namespace rt

@@ -8,31 +8,34 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/clip.h"
+#include "book/refs.h"
+#include "book/scene.h"
 #include "runtime/stage.h"
 #include "runtime/timer.h"
 
 namespace stories {
 
+using book::Cue;
+
 // A touch area that hides, sounds its cue and shows again when the channel of that play ends.
 struct SoundHotspot {
     std::string_view area;
-    std::string_view cue;
-    // Completion listener; empty means "ecoutestop" + cue. A second hotspot waiting on the same
-    // cue gives its own name (the book's trailing 2).
+    Cue cue;
+    // Completion listener; empty means "ecoutestop" + the cue's name. A second hotspot waiting on
+    // the same cue gives its own name (the book's trailing 2).
     std::string_view completion = {};
 };
 
 // A touch area that only starts its cue: it stays shown, so quick touches overlap their plays.
 struct CueArea {
     std::string_view area;
-    std::string_view cue;
+    Cue cue;
 };
 
 // How a page's drag pieces are picked up.
 struct DragStyle {
     int stackAt = 25;                 // stacking position on pick-up (clamped to the top)
-    std::string_view grabCue = {};    // cue on pick-up; empty for none
+    std::optional<Cue> grabCue = {};  // cue on pick-up, if any
     std::optional<rt::Rect> confine;  // page coordinates; confined pieces neither rise nor grow
 };
 
@@ -43,17 +46,16 @@ enum class ZoneTest { Enter, Leave };
 // What a page does once its goal is met.
 struct Completion {
     double delayMs = 700;
-    std::string_view cue = "starWin";  // "finChapitre" on a story's fourth page
-    bool hintWithStars = true;         // false: the page plays the hint itself
+    Cue cue = Cue::starWin;     // Cue::finChapitre on a story's fourth page
+    bool hintWithStars = true;  // false: the page plays the hint itself
 };
 
 // What every story page shares: the set-up steps, the sound hotspots, the drag pieces with
 // their target-zone tests, the goal check, the completion sequence and the tilt protocol. A
 // page class gives its tables and its own steps; every handler is named as the book names it
 // and owned by the page, so nothing of it runs once the page has gone.
-class Page : public rt::Clip {
+class Page : public book::Scene {
 public:
-    std::string langueCourante;
     int i = 0;
     std::shared_ptr<rt::Timer> timerStarWin;
 
@@ -101,17 +103,11 @@ protected:
     void playStars();
     void playHint();
 
-    // A further one-shot timer of the page, started now; like the completion timer it keeps
-    // the page until it fires.
-    std::shared_ptr<rt::Timer> startTimer(double delayMs, const std::string& listener,
-                                          std::function<void()> fn);
-
     // Tilt pages: hears the accelerometer from now on, and stops hearing it (running onStop) at
-    // the first tick on which the tilt flag is true.
-    void listenToTilt(const bool& flag, std::function<void(const rt::AccelReading&)> reading,
+    // the first tick on which the book's tilt flag (RefsX::shakeIt04 or shakeIt03) is true.
+    void listenToTilt(bool book::RefsX::*flag,
+                      std::function<void(const rt::AccelReading&)> reading,
                       std::function<void()> onStop = {});
-
-    static void playCue(std::string_view cue);
 
 private:
     void stopAcc();

@@ -2,7 +2,6 @@
 #include <string>
 #include <string_view>
 
-#include "shell/env.h"
 #include "stories/story2/story2_hotspots.h"
 #include "stories/story2/story2_pages.h"
 
@@ -19,8 +18,8 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     kArbre,
     kBalai,
     kTasFeuille,
-    {"ACTkelmoPage01", "kelmoNormal"},
-    {"ACTkelmo2Page01", "kelmoContent"},
+    {"ACTkelmoPage01", Cue::kelmoNormal},
+    {"ACTkelmo2Page01", Cue::kelmoContent},
 }};
 
 }  // namespace
@@ -31,17 +30,17 @@ void page01_169::setup()
 {
     setUpPage();
     i = 1;
-    book::Env::log(std::to_string(i));
+    log(std::to_string(i));
     hide({"ACTkelmo2Page01"});
     addSoundHotspots(kHotspots);
-    addDragPieces(kFeuilles, {.stackAt = 25, .grabCue = "feuille", .confine = std::nullopt});
+    addDragPieces(kFeuilles, {.stackAt = 25, .grabCue = Cue::feuille, .confine = std::nullopt});
     for (int n = 0; n < static_cast<int>(kFeuilles.size()); ++n)
         watchZone(kFeuilles[n], "zonePage01", collisionListener(n + 1), ZoneTest::Enter,
                   [this](rt::Clip& feuille) {
-                      book::Env::log("hit");
+                      log("hit");
                       at("tasFeuillePage01").gotoAndStop(i + 1);
                       ++i;
-                      playCue("feuille");
+                      play(Cue::feuille);
                       feuille.setVisible(false);
                   });
     watchGoal(

@@ -16,8 +16,8 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     kArbre,
     kBalai,
     kTasFeuille,
-    {"ACTkelmoPage02", "kelmoMecontent"},
-    {"ACTkelmo02Page02", "kelmoContent"},
+    {"ACTkelmoPage02", Cue::kelmoMecontent},
+    {"ACTkelmo02Page02", Cue::kelmoContent},
 }};
 
 }  // namespace
@@ -32,12 +32,12 @@ void page02_199::setup()
     addSoundHotspots(kHotspots);
     // A caught leaf hides, so it takes no second touch.
     for (std::string_view name : kFeuillesVolantes) {
-        rt::Clip* feuille = &at(name);
+        std::weak_ptr<rt::Clip> feuille = get(name);
         onTouchBegin(name, [this, feuille](const rt::Event&) {
             at("tasFeuillePage02").gotoAndStop(i + 1);
             ++i;
-            feuille->setVisible(false);
-            playCue("feuille");
+            if (rt::ClipPtr f = feuille.lock()) f->setVisible(false);
+            play(Cue::feuille);
         });
     }
     watchGoal(

@@ -1,6 +1,5 @@
 #include <array>
 
-#include "shell/env.h"
 #include "stories/story2/story2_hotspots.h"
 #include "stories/story2/story2_pages.h"
 
@@ -12,7 +11,7 @@ constexpr std::array<SoundHotspot, 4> kHotspots{{
     kArbre,
     kBalai,
     kTasFeuille,
-    {"ACTkelmoPage03", "kelmoContent"},
+    {"ACTkelmoPage03", Cue::kelmoContent},
 }};
 
 }  // namespace
@@ -28,7 +27,7 @@ void page03_218::setup()
     // The toggle pair: the fox comes out of the pile, then goes back in, as often as touched.
     onTouchBegin("ACTrenardPage02", [this](const rt::Event&) {
         renardCache = true;
-        playCue("feuilleTas");
+        play(Cue::feuilleTas);
         at("ACTrenardPage02").gotoAndPlay(2);
         at("renardPage03").gotoAndPlay("sortCache");
         show({"ACTrenardPage03"});
@@ -36,8 +35,8 @@ void page03_218::setup()
         textsGotoAndStop(2);
     });
     onTouchBegin("ACTrenardPage03", [this](const rt::Event&) {
-        playCue("feuilleTas");
-        book::Env::log("touche");
+        play(Cue::feuilleTas);
+        log("touche");
         at("ACTrenardPage03").gotoAndPlay(2);
         at("renardPage03").gotoAndPlay("rentreCache");
         hide({"ACTrenardPage03"});

@@ -10,18 +10,18 @@ namespace {
 constexpr std::array<SoundHotspot, 6> kHotspots{{
     kArbre,
     kBalai,
-    {"ACTtasFeuille01Page04", "feuilleTas"},
-    {"ACTtasFeuille02Page04", "feuilleTas", "ecoutestopfeuilleTas2"},
-    {"ACTkelmo02Page04", "kelmoRire"},
-    {"ACTrenard02Page04", "renardContent"},
+    {"ACTtasFeuille01Page04", Cue::feuilleTas},
+    {"ACTtasFeuille02Page04", Cue::feuilleTas, "ecoutestopfeuilleTas2"},
+    {"ACTkelmo02Page04", Cue::kelmoRire},
+    {"ACTrenard02Page04", Cue::renardContent},
 }};
 
 // The laughing fox neither hides nor waits: each touch laughs again over the last.
-constexpr std::array<CueArea, 1> kCueAreas{{{"ACTrenard01Page04", "renardRire"}}};
+constexpr std::array<CueArea, 1> kCueAreas{{{"ACTrenard01Page04", Cue::renardRire}}};
 
 }  // namespace
 
-page04_233::page04_233() : Page("textePage04", {.delayMs = 1500, .cue = "finChapitre"}) {}
+page04_233::page04_233() : Page("textePage04", {.delayMs = 1500, .cue = Cue::finChapitre}) {}
 
 void page04_233::setup()
 {

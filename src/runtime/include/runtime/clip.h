@@ -153,7 +153,6 @@ public:
     void dispatch(Event& e);
     struct Internal;
     friend struct Internal;
-    static long liveCount();
 
 protected:
     // A weak handle on this clip: the owner to give the listeners a behaviour attaches.
@@ -197,6 +196,7 @@ private:
     std::optional<std::string> m_textOverride;
     bool m_hitEnabled = true;
     bool m_sink = false;
+    mutable ClipPtr m_ownSink;  // what at() hands out before any stage has seen this clip
 
     struct Listeners;
     std::unique_ptr<Listeners> m_listeners;
@@ -211,6 +211,8 @@ struct Clip::Internal {
     static void setHome(Clip& c, Stage* home);
     // Drops the clip's own input and pending frame-tick listeners (safe mid-dispatch).
     static void releaseListeners(Clip& c);
+    // Clips alive in the whole process, sinks left out: for lifetime tests and benchmarks.
+    static long liveCount();
 };
 
 }  // namespace rt

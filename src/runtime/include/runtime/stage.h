@@ -20,100 +20,15 @@ struct AccelReading {
     double x = 0, y = 0, z = 0;  // in g
 };
 
-// Named handlers of many clips in one attach order (frame ticks, accelerometer): a name once per
-// clip; removal marks and the sweep erases only when no dispatch runs; an entry goes with its
-// clip, or with its owner when it has one.
-template <class Fn>
-class ClipHandlers {
+// What the application hangs on its stage for the clips to find through it (the runtime never
+// looks inside): the services of one application, so that two can run in one process.
+class StageContext {
 public:
-    // Returns false when the clip already has the name (nothing is added).
-    bool add(const Clip& target, const std::string& name, Fn fn, std::weak_ptr<void> owner = {})
-    {
-        if (has(target, name)) return false;
-        const bool hasOwner = !owner.expired();
-        m_entries.push_back({std::const_pointer_cast<Clip>(target.weak_from_this().lock()), &target,
-                             name, std::move(fn), std::move(owner), hasOwner, false});
-        return true;
-    }
-    void remove(const Clip& target, const std::string& name)
-    {
-        for (Entry& e : m_entries)
-            if (!e.removed && e.targetRaw == &target && e.name == name) e.removed = true;
-        sweep();
-    }
-    // Drops every handler of the given clips.
-    template <class Set>
-    void removeTargets(const Set& gone)
-    {
-        for (Entry& e : m_entries)
-            if (gone.count(e.targetRaw)) e.removed = true;
-        sweep();
-    }
-    bool has(const Clip& target, const std::string& name) const
-    {
-        for (const Entry& e : m_entries)
-            if (live(e) && e.targetRaw == &target && e.name == name) return true;
-        return false;
-    }
-    // Live handlers, of one clip or of all.
-    size_t count(const Clip* target = nullptr) const
-    {
-        size_t n = 0;
-        for (const Entry& e : m_entries)
-            if (live(e) && (!target || e.targetRaw == target)) ++n;
-        return n;
-    }
-    void clear() { m_entries.clear(); }
-    // Calls call(clip, fn) for every handler present when the dispatch starts, in attach order;
-    // handlers added meanwhile first run on the next dispatch.
-    template <class Call>
-    void dispatch(Call&& call)
-    {
-        ++m_depth;
-        const size_t n = m_entries.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (m_entries[i].removed) continue;
-            std::shared_ptr<Clip> target = m_entries[i].target.lock();
-            std::shared_ptr<void> owner;
-            if (m_entries[i].hasOwner) owner = m_entries[i].owner.lock();
-            if (!target || (m_entries[i].hasOwner && !owner)) {
-                m_entries[i].removed = true;
-                continue;
-            }
-            Fn fn = m_entries[i].fn;  // a copy: the handler may add entries and move the list
-            call(*target, fn);
-        }
-        --m_depth;
-        sweep();
-    }
-
-private:
-    struct Entry {
-        std::weak_ptr<Clip> target;
-        const Clip* targetRaw;
-        std::string name;
-        Fn fn;
-        std::weak_ptr<void> owner;
-        bool hasOwner;
-        bool removed;
-    };
-    static bool live(const Entry& e)
-    {
-        return !e.removed && !e.target.expired() && !(e.hasOwner && e.owner.expired());
-    }
-    void sweep()
-    {
-        if (m_depth > 0) return;
-        std::erase_if(m_entries, [](const Entry& e) { return !live(e); });
-    }
-
-    std::vector<Entry> m_entries;
-    int m_depth = 0;
+    virtual ~StageContext() = default;
 };
 
-// The root of the display list, book time, input routing, dragging and the behaviour registry.
-// The stage is itself a clip (the outermost container, no symbol); width and height are the
-// authored stage size.
+// The display list's owner: its root clip (the outermost container, no symbol), book time, input
+// routing, dragging and the behaviour registry. Width and height are the authored stage size.
 class Stage {
 public:
     using Factory = std::function<ClipPtr()>;
@@ -197,9 +112,10 @@ public:
     void recordMiss(const std::string& symbol, const std::string& name);
     size_t tickListenerCount() const;
 
-    // --- internals used by Clip
-    struct Internal;
-    friend struct Internal;
+    // --- the application's services (not owned; null until set)
+    void setContext(StageContext* context) { m_context = context; }
+    StageContext* context() const { return m_context; }
+
     friend class Clip;
 
 private:
@@ -223,7 +139,8 @@ private:
     Scheduler m_scheduler;
     uint64_t m_ticks = 0;
 
-    ClipHandlers<Handler> m_tickListeners;
+    // Frame-tick listeners of every clip, scoped and anchored by their clip, in attach order.
+    NamedList<Handler> m_tickListeners;
 
     struct Touch {
         Point pos;
@@ -242,10 +159,15 @@ private:
     std::map<int, Drag> m_drags;
 
     bool m_accelSupported = false;
-    ClipHandlers<std::function<void(const AccelReading&)>> m_accel;
+    NamedList<std::function<void(const AccelReading&)>> m_accel;
 
     std::set<Miss> m_misses;
     std::function<void(const Miss&)> m_onMiss;
+    StageContext* m_context = nullptr;
 };
+
+// Book time from nowMs to the next frame tick (ticks fall on multiples of kTickMs): what a load
+// or a silent sound waits so that it completes as an event of its own, at that tick.
+double delayToNextTick(double nowMs);
 
 }  // namespace rt

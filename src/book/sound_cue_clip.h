@@ -2,23 +2,24 @@
 
 #include <vector>
 
-#include "runtime/clip.h"
+#include "book/scene.h"
+#include "runtime/stage.h"
 
 namespace book {
 
 // A small clip that sounds cues of the main catalogue when its playhead enters given frames,
 // and comes to rest on a stop frame, or back on frame 1. It keeps nothing of its own.
 struct SoundCueClipDef {
-    struct Cue {
+    struct FrameCue {
         int frame;
-        void (*play)();
+        Cue cue;
     };
     const char* symbol;  // the class name: symbol name, underscore, symbol number
-    std::vector<Cue> cues;
+    std::vector<FrameCue> cues;
     std::vector<int> stops;
 };
 
-class SoundCueClip : public rt::Clip {
+class SoundCueClip : public Scene {
 public:
     explicit SoundCueClip(const SoundCueClipDef& def) : m_def(&def) {}
     void frameScript(int frame) override;
@@ -29,5 +30,8 @@ private:
 
 // The family: every sound-cue clip class bound by the book.
 const std::vector<SoundCueClipDef>& soundCueClips();
+
+// Binds every sound-cue clip class on the stage.
+void registerSoundClips(rt::Stage& stage);
 
 }  // namespace book

@@ -1,18 +1,9 @@
-#include "shell/refs.h"
+#include "book/refs.h"
 
 #include <cstring>
 #include <string_view>
 
 namespace book {
-
-bool RefsX::shakeIt04 = false;
-bool RefsX::shakeIt03 = false;
-
-void RefsX::reset()
-{
-    shakeIt04 = false;
-    shakeIt03 = false;
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/language.h"
+#include "book/language.h"
 
 #include <array>
 #include <string>

@@ -2,11 +2,11 @@
 
 namespace book {
 
-// Tilt flags shared by the root timeline's paging and the two tilt pages.
+// Tilt flags shared by the root timeline's paging and the two tilt pages, one set per book (its
+// context holds them), false at launch.
 struct RefsX {
-    static bool shakeIt04;  // story 1 page 3: false while its shake may be taken
-    static bool shakeIt03;  // story 4 page 2: false while its tilt may be taken
-    static void reset();    // launch defaults
+    bool shakeIt04 = false;  // story 1 page 3: false while its shake may be taken
+    bool shakeIt03 = false;  // story 4 page 2: false while its tilt may be taken
 };
 
 // Distribution channel of the build. Constants of the build (CMake option KELMO_CHANNEL); the

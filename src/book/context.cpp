@@ -1,0 +1,68 @@
+#include "book/context.h"
+
+namespace book {
+
+Context::Context(platform::Device& dev, rt::Stage& st, std::function<void()> exit)
+    : device(dev),
+      stage(st),
+      sound({dev.audio, dev.trace, dev.log, &st.scheduler()}),
+      m_exit(std::move(exit))
+{
+    stage.setContext(this);
+}
+
+Context::~Context()
+{
+    if (stage.context() == this) stage.setContext(nullptr);
+}
+
+Context* Context::of(const rt::Clip& clip)
+{
+    rt::Stage* home = clip.home();
+    return home ? dynamic_cast<Context*>(home->context()) : nullptr;
+}
+
+void Context::log(const std::string& text) const
+{
+    if (device.log) device.log->line(text);
+}
+
+std::string Context::systemLanguage() const
+{
+    return device.languages ? device.languages->systemLanguage() : "en";
+}
+
+std::vector<std::string> Context::preferredLanguages() const
+{
+    if (device.languages) return device.languages->preferredLanguages();
+    return {};
+}
+
+void Context::exitApplication() const
+{
+    if (m_exit) m_exit();
+}
+
+std::optional<bool> Context::sharedFlag(std::string_view name) const
+{
+    struct Flag {
+        std::string_view name;
+        const bool* value;
+    };
+    const Flag flags[] = {
+        {"RefsX.shakeIt04", &refsX.shakeIt04},
+        {"RefsX.shakeIt03", &refsX.shakeIt03},
+        {"RefsANDROID.isANDROID", &RefsANDROID::isANDROID},
+        {"RefsANDROID.isAMAZON", &RefsANDROID::isAMAZON},
+        {"RefsANDROID.isSAMSUNG", &RefsANDROID::isSAMSUNG},
+        {"RefsANDROID.isTSTORE", &RefsANDROID::isTSTORE},
+        {"RefsANDROID.isMEEP", &RefsANDROID::isMEEP},
+        {"RefsANDROID.isKURIO", &RefsANDROID::isKURIO},
+        {"RefsANDROID.isVTECH", &RefsANDROID::isVTECH},
+    };
+    for (const Flag& f : flags)
+        if (f.name == name) return *f.value;
+    return std::nullopt;
+}
+
+}  // namespace book
