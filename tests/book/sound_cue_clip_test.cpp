@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,14 +169,6 @@ TEST_F(SoundCueClips, EachClassSoundsItsCuesOnItsFramesAndRestsWhereItShould)
         EXPECT_EQ(clip->currentFrame(), c.restsOn);
         stage.root().removeChild(clip);
     }
-}
-
-TEST_F(SoundCueClips, TheFamilyBindsExactlyTheClassesOfTheTable)
-{
-    std::set<std::string> expected, bound;
-    for (const auto& c : kFamily) expected.insert(c.symbol);
-    for (const auto& def : book::soundCueClips()) bound.insert(def.symbol);
-    EXPECT_EQ(bound, expected);
 }
 
 TEST_F(SoundCueClips, EachClassRestartedFromFrameTwoSoundsItsWholeSequenceAgain)

@@ -12,6 +12,7 @@ namespace {
 
 // Clips alive in the process: a diagnostic of the lifetime tests and benchmarks only.
 std::atomic<long> liveClips{0};
+std::atomic<uint64_t> nextSerial{1};
 
 const std::string& emptyString()
 {
@@ -74,7 +75,7 @@ void Clip::Internal::releaseListeners(Clip& c)
     c.m_listeners->pendingTicks.clear();
 }
 
-Clip::Clip()
+Clip::Clip() : m_serial(nextSerial++)
 {
     ++liveClips;
 }

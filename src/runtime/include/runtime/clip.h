@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ public:
     // the clip is off the display list (timers, sounds); null for a clip no stage has seen.
     Stage* home() const { return m_home; }
     bool onStage() const { return m_stage != nullptr; }
+    // A number no other clip of the process has had or will have: the key for a cache of clips,
+    // which a freed clip's reused address cannot alias.
+    uint64_t serial() const { return m_serial; }
     // The placeholder that child look-ups return when a name is missing (see at()).
     bool isSink() const { return m_sink; }
 
@@ -171,6 +175,7 @@ private:
     void flushPendingTicks();
     Clip* sinkClip() const;
 
+    uint64_t m_serial;
     std::string m_name;
     const SymbolDef* m_symbol = nullptr;
     std::shared_ptr<const SymbolDef> m_symbolHold;
