@@ -27,6 +27,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string record;  // window only: where the session's input is written as a script
     int width = 1024, height = 768;
+    bool noAccelerometer = false;  // headless: a device without one
     bool help = false;
 };
 

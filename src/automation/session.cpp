@@ -37,8 +37,8 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_device.assets = m_parts->assets.get();
     m_device.browser = m_parts->browser.get();
     m_device.webView = m_parts->browser.get();
-    // Scripts tilt and shake the book, so it has an accelerometer.
-    m_device.hasAccelerometer = true;
+    // Scripts tilt and shake the book, so it has an accelerometer unless told otherwise.
+    m_device.hasAccelerometer = !options.noAccelerometer;
     m_device.exit = [] {};
 
     m_book = std::make_unique<book::Book>(m_device);
