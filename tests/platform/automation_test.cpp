@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/options.h"
+#include "app/options.h"
+#include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
-#include "automation/session.h"
 #include "automation/trace.h"
 #include "runtime/stage.h"
 #include "shell/book.h"
@@ -236,10 +236,9 @@ TEST(CommandLine, Options)
     for (const auto& c : cases) {
         std::vector<const char*> argv{"kelmo-book"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        automation::Options o;
+        app::Options o;
         std::string error;
-        const bool ok =
-            automation::parseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+        const bool ok = app::parseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
         EXPECT_EQ(ok, c.error == nullptr) << argv[1] << ": " << error;
         if (c.error) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -249,9 +248,9 @@ TEST(CommandLine, Options)
     const char* argv[] = {"kelmo-book",   "--headless",   "--script", "a",      "--languages",
                           "fr-CA,,de-DE", "--store-port", "1668",     "--seed", "7",
                           "--size",       "2048x1536"};
-    automation::Options o;
+    app::Options o;
     std::string error;
-    ASSERT_TRUE(automation::parseOptions(12, argv, o, error)) << error;
+    ASSERT_TRUE(app::parseOptions(12, argv, o, error)) << error;
     EXPECT_EQ(o.languages, (std::vector<std::string>{"fr-CA", "de-DE"}));
     EXPECT_EQ(o.lang, "en");
     EXPECT_EQ(o.storePort, 1668);
@@ -261,8 +260,8 @@ TEST(CommandLine, Options)
     EXPECT_FALSE(o.noAccelerometer);
 
     const char* without[] = {"kelmo-book", "--no-accelerometer", "--headless", "--script", "-"};
-    automation::Options n;
-    ASSERT_TRUE(automation::parseOptions(5, without, n, error)) << error;
+    app::Options n;
+    ASSERT_TRUE(app::parseOptions(5, without, n, error)) << error;
     EXPECT_TRUE(n.noAccelerometer);
 }
 
@@ -464,7 +463,7 @@ TEST(ScriptRun, TraceLinesFollowTheContract)
 // What the promotion opens reaches the trace masked, and `expect browser` reads it there.
 TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
 {
-    automation::HeadlessSession session(automation::Options{}, kFixture);
+    app::HeadlessSession session(app::Options{}, kFixture);
     ASSERT_TRUE(session.start());
     std::ostringstream report;
     automation::ScriptRunner runner(session.book(), session.trace(), report);
@@ -496,9 +495,9 @@ TEST(ScriptRun, AccelLinesNeedAnAccelerometer)
 {
     for (const bool none : {false, true}) {
         SCOPED_TRACE(none ? "no accelerometer" : "accelerometer");
-        automation::Options options;
+        app::Options options;
         options.noAccelerometer = none;
-        automation::HeadlessSession session(options, kFixture);
+        app::HeadlessSession session(options, kFixture);
         ASSERT_TRUE(session.start());
         std::ostringstream report;
         automation::ScriptRunner runner(session.book(), session.trace(), report);

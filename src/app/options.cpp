@@ -1,10 +1,10 @@
-#include "automation/options.h"
+#include "app/options.h"
 
 #include <charconv>
 #include <cstring>
 #include <sstream>
 
-namespace automation {
+namespace app {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
     return true;
 }
 
-}  // namespace automation
+}  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace automation {
+namespace app {
 
 // The kelmo-book command line.
 struct Options {
@@ -35,4 +35,4 @@ struct Options {
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 std::string usage();
 
-}  // namespace automation
+}  // namespace app
