@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "automation/options.h"
-#include "automation/session.h"
+#include "app/options.h"
+#include "app/session.h"
 #include "platform/file_assets.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/stderr_log.h"
@@ -120,12 +120,12 @@ bool reportIntroTick(benchmark::State& state, double tick, double& worst)
 // book's virtual mixer.
 void BM_IntroTick(benchmark::State& state)
 {
-    automation::Options options;
+    app::Options options;
     options.headless = true;
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        automation::HeadlessSession session(options, kAssets);
+        app::HeadlessSession session(options, kAssets);
         const double tick = session.start() ? introTick(session.book(), state) : -1;
         state.ResumeTiming();
         if (!reportIntroTick(state, tick, worst)) return;
@@ -165,10 +165,10 @@ BENCHMARK(BM_IntroTickOnTheMixer)->UseManualTime()->Unit(benchmark::kMillisecond
 // The launch, where the cues are decoded before the first frame: content load, binding, decode.
 void BM_BookStart(benchmark::State& state)
 {
-    automation::Options options;
+    app::Options options;
     options.headless = true;
     for (auto _ : state) {
-        automation::HeadlessSession session(options, kAssets);
+        app::HeadlessSession session(options, kAssets);
         if (!session.start()) {
             state.SkipWithError("no content");
             return;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "automation/clip_path.h"
@@ -153,13 +154,18 @@ std::string ScriptRunner::execute(const Command& c)
             return {};
         }
         case Op::Accel:
-            m_book.accelerometer(c.values[0], c.values[1], c.values[2]);
+            // A device without an accelerometer sends no readings at all.
+            if (stage.accelerometerSupported())
+                m_book.accelerometer(c.values[0], c.values[1], c.values[2]);
             return {};
         case Op::Back:
             m_book.back();
             return {};
         case Op::Deactivate:
             m_book.deactivate();
+            return {};
+        case Op::Activate:
+            m_book.activate();
             return {};
         case Op::Mark:
             m_markIndex = m_trace.entries().size();
@@ -197,6 +203,16 @@ std::string ScriptRunner::expect(const Command& c)
             const PathLookup l = findClip(m_book.stage(), c.path);
             if (l.clip) return quoted(c.path) + " is on the display list";
             return {};
+        }
+        case Expect::Index: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            const rt::Clip* parent = l.clip->parent();
+            if (!parent) return quoted(c.path) + " has no parent";
+            const int index = parent->getChildIndex(*l.clip);
+            if (index == c.count) return {};
+            return quoted(c.path) + " is at index " + std::to_string(index) + ", not " +
+                   std::to_string(c.count);
         }
         case Expect::Visible:
         case Expect::Hidden:
@@ -249,11 +265,17 @@ std::string ScriptRunner::expect(const Command& c)
             return c.text + " played " + std::to_string(n) + " times" +
                    (c.exactCount ? ", not " + std::to_string(c.count) : "");
         }
-        case Expect::Sounding: {
+        case Expect::Sounding:
+        case Expect::NotSounding: {
             std::string why;
             const book::CueInfo* info = cue(c.text, why);
             if (!info) return why;
-            return m_book.sound().soundingChannels(*info) > 0 ? "" : c.text + " is not sounding";
+            const int channels = m_book.sound().soundingChannels(*info);
+            if (c.expect == Expect::NotSounding)
+                return channels == 0 ? ""
+                                     : c.text + " is sounding on " + std::to_string(channels) +
+                                           (channels == 1 ? " channel" : " channels");
+            return channels > 0 ? "" : c.text + " is not sounding";
         }
         case Expect::Screen: {
             const rt::Clip* root = m_book.rootTimeline();
@@ -281,6 +303,14 @@ std::string ScriptRunner::expect(const Command& c)
                        [&](const std::string& t) { return t == browser || t == webview; }) > 0
                        ? ""
                        : "no browser or web view opened " + c.text;
+        }
+        case Expect::Flag: {
+            const std::optional<bool> value = m_book.sharedFlag(c.text);
+            if (!value)
+                return "no shared flag " + quoted(c.text) +
+                       " (flags are named like RefsX.shakeIt04 or RefsANDROID.isKURIO)";
+            if (*value == c.flagValue) return {};
+            return c.text + " is " + (*value ? "true" : "false");
         }
     }
     return {};

@@ -151,9 +151,11 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
             return invalid(c.line, "usage: expect played [N] CUE");
         }
         c.expect = Expect::Played;
-    } else if (form == "not-played" || form == "sounding") {
+    } else if (form == "not-played" || form == "sounding" || form == "not-sounding") {
         if (!needs(1, (form + " CUE").c_str())) return c;
-        c.expect = form == "sounding" ? Expect::Sounding : Expect::NotPlayed;
+        c.expect = form == "sounding"       ? Expect::Sounding
+                   : form == "not-sounding" ? Expect::NotSounding
+                                            : Expect::NotPlayed;
         c.text = w[2];
     } else if (form == "screen") {
         if (!needs(1, "screen N|LABEL")) return c;
@@ -176,6 +178,18 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         if (!needs(1, "browser URL")) return c;
         c.expect = Expect::Browser;
         c.text = w[2];
+    } else if (form == "flag") {
+        if (args != 2 || (w[3] != "true" && w[3] != "false"))
+            return invalid(c.line, "usage: expect flag NAME true|false");
+        c.expect = Expect::Flag;
+        c.text = w[2];
+        c.flagValue = w[3] == "true";
+    } else if (form == "index") {
+        if (!needs(2, "index NAME N")) return c;
+        if (!toInt(w[3], c.count) || c.count < 0)
+            return invalid(c.line, "index must be a whole number, 0 or more");
+        c.expect = Expect::Index;
+        c.path = w[2];
     } else {
         return invalid(c.line, "unknown expectation '" + form + "'");
     }
@@ -214,11 +228,13 @@ Command parseLine(const std::string& rawLine, int lineNumber)
         if (!toNumber(w[1], c.ms) || c.ms < 0)
             return invalid(lineNumber, "wait needs milliseconds, 0 or more");
         c.op = Op::Wait;
-    } else if (verb == "settle" || verb == "back" || verb == "deactivate" || verb == "mark") {
+    } else if (verb == "settle" || verb == "back" || verb == "deactivate" || verb == "activate" ||
+               verb == "mark") {
         if (args != 0) return invalid(lineNumber, verb + " takes no arguments");
         c.op = verb == "settle"       ? Op::Settle
                : verb == "back"       ? Op::Back
                : verb == "deactivate" ? Op::Deactivate
+               : verb == "activate"   ? Op::Activate
                                       : Op::Mark;
     } else if (verb == "tap") {
         if (args != 1) return usage("tap NAME|X,Y");

@@ -28,6 +28,7 @@ enum class Op {
     Accel,
     Back,
     Deactivate,
+    Activate,
     Mark,
     Screenshot,
     Expect,
@@ -44,10 +45,13 @@ enum class Expect {
     Played,
     NotPlayed,
     Sounding,
+    NotSounding,
     Screen,
     Logged,
     Exited,
     Browser,
+    Flag,
+    Index,
 };
 
 // One script line. Only the fields of its form are set.
@@ -56,7 +60,7 @@ struct Command {
     Op op = Op::Invalid;
     std::string error;
 
-    int count = 1;                   // tick N, drag steps N, expect frame N, expect played N
+    int count = 1;                   // tick N, drag steps N, expect frame N / played N / index N
     double ms = 0;                   // wait
     int touchId = 0;                 // down, move, up
     TouchTarget target;              // tap, down, move, drag (from)
@@ -65,9 +69,10 @@ struct Command {
     double values[3] = {};           // accel x y z; expect scale / position
     bool checked[2] = {true, true};  // expect scale / position: false for "*"
     bool exactCount = false;         // expect played N
+    bool flagValue = false;          // expect flag NAME true|false
     Expect expect = Expect::Visible;
     std::string path;     // expect NAME
-    std::string text;     // label, cue, screen label, logged text, URL, screenshot file
+    std::string text;     // label, cue, screen label, logged text, URL, flag, screenshot file
     int screenFrame = 0;  // expect screen N (0: by label)
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/options.h"
-#include "automation/session.h"
+#include "app/options.h"
+#include "app/session.h"
 #include "runtime/stage.h"
 #include "shell/book.h"
 
@@ -22,10 +22,10 @@ public:
     explicit HeadlessBook(const std::string& lang = "en",
                           const std::string& assetDir = KELMO_ASSET_DIR)
     {
-        automation::Options options;
+        app::Options options;
         options.headless = true;
         options.lang = lang;
-        m_session = std::make_unique<automation::HeadlessSession>(options, assetDir);
+        m_session = std::make_unique<app::HeadlessSession>(options, assetDir);
         m_started = m_session->start();
     }
 
@@ -98,7 +98,7 @@ public:
     void setEntryFilter(std::string prefix) { m_filter = std::move(prefix); }
 
 private:
-    std::unique_ptr<automation::HeadlessSession> m_session;
+    std::unique_ptr<app::HeadlessSession> m_session;
     bool m_started = false;
     std::string m_filter;
 };

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/options.h"
+#include "app/options.h"
+#include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
-#include "automation/session.h"
 #include "automation/trace.h"
+#include "runtime/stage.h"
+#include "shell/book.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ TEST(ScriptParse, LineForms)
         {"accel 0.5 -0.25 -1", Op::Accel},
         {"back", Op::Back},
         {"deactivate", Op::Deactivate},
+        {"activate", Op::Activate},
         {"mark", Op::Mark},
         {"screenshot shots/menu one.png", Op::Screenshot},
         {"expect visible a/b", Op::Expect},
@@ -81,6 +84,10 @@ TEST(ScriptParse, LineForms)
         {"expect played 2 soundKelmo.onglets", Op::Expect},
         {"expect not-played starWin", Op::Expect},
         {"expect sounding intro", Op::Expect},
+        {"expect not-sounding soundKelmo.quit", Op::Expect},
+        {"expect flag RefsX.shakeIt04 true", Op::Expect},
+        {"expect flag RefsANDROID.isKURIO false", Op::Expect},
+        {"expect index quitDialog/ACToui 0", Op::Expect},
         {"expect screen 11", Op::Expect},
         {"expect screen mainMenu", Op::Expect},
         {"expect logged fleche blanche", Op::Expect},
@@ -126,6 +133,17 @@ TEST(ScriptParse, Arguments)
     EXPECT_EQ(parseLine("expect screen 31", 1).screenFrame, 31);
     EXPECT_EQ(parseLine("expect screen histoire002", 1).text, "histoire002");
     EXPECT_EQ(parseLine("tick 4", 1).count, 4);
+    const Command flag = parseLine("expect flag RefsX.shakeIt03 true", 1);
+    EXPECT_EQ(flag.expect, automation::Expect::Flag);
+    EXPECT_EQ(flag.text, "RefsX.shakeIt03");
+    EXPECT_TRUE(flag.flagValue);
+    EXPECT_FALSE(parseLine("expect flag RefsX.shakeIt03 false", 1).flagValue);
+    const Command index = parseLine("expect index a/b 3", 1);
+    EXPECT_EQ(index.expect, automation::Expect::Index);
+    EXPECT_EQ(index.path, "a/b");
+    EXPECT_EQ(index.count, 3);
+    EXPECT_EQ(parseLine("expect not-sounding intro", 1).expect, automation::Expect::NotSounding);
+    EXPECT_EQ(parseLine("expect sounding intro", 1).expect, automation::Expect::Sounding);
     EXPECT_DOUBLE_EQ(parseLine("wait 12.5", 1).ms, 12.5);
 }
 
@@ -150,6 +168,7 @@ TEST(ScriptParse, BadLinesSayWhy)
         {"accel 1 2", "usage: accel"},
         {"accel 1 2 z", "three numbers"},
         {"back now", "back takes no arguments"},
+        {"activate now", "activate takes no arguments"},
         {"expect", "expect needs a form"},
         {"expect glowing a", "unknown expectation 'glowing'"},
         {"expect frame a", "usage: expect frame"},
@@ -159,6 +178,14 @@ TEST(ScriptParse, BadLinesSayWhy)
         {"expect played 2 3 starWin", "usage: expect played"},
         {"expect screen 0", "screen frame"},
         {"expect exited now", "usage: expect exited"},
+        {"expect flag RefsX.shakeIt04", "usage: expect flag NAME true|false"},
+        {"expect flag RefsX.shakeIt04 yes", "usage: expect flag NAME true|false"},
+        {"expect flag RefsX.shakeIt04 true false", "usage: expect flag NAME true|false"},
+        {"expect index a", "usage: expect index NAME N"},
+        {"expect index a -1", "index must be a whole number"},
+        {"expect index a 1.5", "index must be a whole number"},
+        {"expect not-sounding", "usage: expect not-sounding CUE"},
+        {"expect not-sounding a b", "usage: expect not-sounding CUE"},
     };
     for (const auto& c : cases) {
         const Command cmd = parseLine(c.line, 3);
@@ -203,14 +230,15 @@ TEST(CommandLine, Options)
         {{"--size", "800"}, "--size needs WIDTHxHEIGHT"},
         {{"--headless", "--script", "a", "--record", "b"}, "cannot be used with --headless"},
         {{"--script", "a"}, "add --headless"},
+        {{"--headless", "--script", "-", "--no-accelerometer"}, nullptr},
+        {{"--no-accelerometer"}, "add --headless"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"kelmo-book"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        automation::Options o;
+        app::Options o;
         std::string error;
-        const bool ok =
-            automation::parseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+        const bool ok = app::parseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
         EXPECT_EQ(ok, c.error == nullptr) << argv[1] << ": " << error;
         if (c.error) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -220,15 +248,21 @@ TEST(CommandLine, Options)
     const char* argv[] = {"kelmo-book",   "--headless",   "--script", "a",      "--languages",
                           "fr-CA,,de-DE", "--store-port", "1668",     "--seed", "7",
                           "--size",       "2048x1536"};
-    automation::Options o;
+    app::Options o;
     std::string error;
-    ASSERT_TRUE(automation::parseOptions(12, argv, o, error)) << error;
+    ASSERT_TRUE(app::parseOptions(12, argv, o, error)) << error;
     EXPECT_EQ(o.languages, (std::vector<std::string>{"fr-CA", "de-DE"}));
     EXPECT_EQ(o.lang, "en");
     EXPECT_EQ(o.storePort, 1668);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.width, 2048);
     EXPECT_EQ(o.height, 1536);
+    EXPECT_FALSE(o.noAccelerometer);
+
+    const char* without[] = {"kelmo-book", "--no-accelerometer", "--headless", "--script", "-"};
+    app::Options n;
+    ASSERT_TRUE(app::parseOptions(5, without, n, error)) << error;
+    EXPECT_TRUE(n.noAccelerometer);
 }
 
 TEST(Trace, SecretsAreMasked)
@@ -328,7 +362,17 @@ TEST(ScriptRun, FailuresAndExitCodes)
                                 "expect label mainMenuClip/soleil bas\n"
                                 "expect screen histoire009\n"
                                 "expect missing mainMenuClip/soleil\n"
-                                "expect visible mainMenuClip/soleil\n");
+                                "expect visible mainMenuClip/soleil\n"
+                                "expect flag RefsX.shakeIt04 true\n"
+                                "expect flag RefsX.shakeIt4 false\n"
+                                "expect flag shakeIt04 false\n"
+                                "expect flag RefsX.shakeIt04 maybe\n"
+                                "expect index mainMenuClip/ACTsol 1\n"
+                                "expect index mainMenuClip/ACTnone 0\n"
+                                "expect index touchPad\n"
+                                "expect not-sounding intro\n"
+                                "expect not-sounding thunder\n"
+                                "activate 1\n");
     EXPECT_EQ(run.rc, 1);
     EXPECT_EQ(run.out,
               "FAIL line 2: the root timeline shows frame 1\n"
@@ -350,7 +394,19 @@ TEST(ScriptRun, FailuresAndExitCodes)
               "FAIL line 19: 'mainMenuClip/soleil' has label 'haut', not 'bas'\n"
               "FAIL line 20: the root timeline has no label 'histoire009'\n"
               "FAIL line 21: 'mainMenuClip/soleil' is on the display list\n"
-              "1 passed, 19 failed\n");
+              "FAIL line 23: RefsX.shakeIt04 is false\n"
+              "FAIL line 24: no shared flag 'RefsX.shakeIt4' (flags are named like "
+              "RefsX.shakeIt04 or RefsANDROID.isKURIO)\n"
+              "FAIL line 25: no shared flag 'shakeIt04' (flags are named like "
+              "RefsX.shakeIt04 or RefsANDROID.isKURIO)\n"
+              "FAIL line 26: usage: expect flag NAME true|false\n"
+              "FAIL line 27: 'mainMenuClip/ACTsol' is at index 2, not 1\n"
+              "FAIL line 28: no clip 'mainMenuClip/ACTnone' (not found: ACTnone)\n"
+              "FAIL line 29: usage: expect index NAME N\n"
+              "FAIL line 30: intro is sounding on 1 channel\n"
+              "FAIL line 31: unknown cue 'thunder'\n"
+              "FAIL line 32: activate takes no arguments\n"
+              "1 passed, 29 failed\n");
 
     EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").out, "1 passed, 0 failed\n");
     EXPECT_EQ(runBook(assets, "tick\nexpect screen 1\n").rc, 0);
@@ -369,7 +425,7 @@ TEST(ScriptRun, TraceLinesFollowTheContract)
     const std::string file =
         testing::TempDir() + "automation_trace_" + std::to_string(getpid()) + ".txt";
     const BookRun run =
-        runBook("--headless --assets " + kFixture + " --trace " + file +
+        runBook("--headless --assets " + kFixture + " --channel kurio --trace " + file +
                 " --script " KELMO_SOURCE_DIR "/tests/book/automation/runner_fixture.kbs");
     ASSERT_EQ(run.rc, 0) << run.out;
     const std::regex shape(
@@ -407,7 +463,7 @@ TEST(ScriptRun, TraceLinesFollowTheContract)
 // What the promotion opens reaches the trace masked, and `expect browser` reads it there.
 TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
 {
-    automation::HeadlessSession session(automation::Options{}, kFixture);
+    app::HeadlessSession session(app::Options{}, kFixture);
     ASSERT_TRUE(session.start());
     std::ostringstream report;
     automation::ScriptRunner runner(session.book(), session.trace(), report);
@@ -431,6 +487,41 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(automation::TraceRecorder::format(entries[entries.size() - 1]),
               "20 webview http://127.0.0.1:1668/***?a=1");
+}
+
+// With --no-accelerometer the device reports none and an `accel` line sends nothing; by default
+// every line is one reading, in order.
+TEST(ScriptRun, AccelLinesNeedAnAccelerometer)
+{
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no accelerometer" : "accelerometer");
+        app::Options options;
+        options.noAccelerometer = none;
+        app::HeadlessSession session(options, kFixture);
+        ASSERT_TRUE(session.start());
+        std::ostringstream report;
+        automation::ScriptRunner runner(session.book(), session.trace(), report);
+        auto run = [&](const std::string& text) {
+            std::istringstream in(text);
+            runner.run(automation::parseScript(in));
+        };
+        run("tick\n");
+        rt::Stage& stage = session.book().stage();
+        ASSERT_NE(session.book().rootTimeline(), nullptr);
+        std::vector<double> heard;
+        stage.addAccelListener(*session.book().rootTimeline(), "probe",
+                               [&](const rt::AccelReading& r) { heard.push_back(r.x); });
+        run("accel 0.5 0 -1\naccel -0.25 0 -1\n");
+        EXPECT_EQ(stage.accelerometerSupported(), !none);
+        const std::vector<double> sent{0.5, -0.25};
+        EXPECT_EQ(heard, none ? std::vector<double>() : sent);
+        EXPECT_EQ(report.str(), "");
+    }
+    // The option reaches the device through the command line too.
+    const BookRun run = runBook("--headless --no-accelerometer --assets " + kFixture,
+                                "tick\naccel 1 0 0\nexpect screen 1\n");
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/options.h"
+#include "app/options.h"
+#include "app/session.h"
 #include "automation/recorder.h"
 #include "automation/runner.h"
 #include "automation/script.h"
-#include "automation/session.h"
 #include "platform/file_assets.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stderr_log.h"
@@ -30,7 +30,7 @@ std::vector<std::string> traceLines(automation::TraceRecorder& trace)
 
 std::vector<std::string> replay(const std::string& script)
 {
-    automation::HeadlessSession session(automation::Options{}, kFixture);
+    app::HeadlessSession session(app::Options{}, kFixture);
     if (!session.start()) return {"the fixture did not start"};
     std::istringstream in(script);
     std::ostringstream report;
@@ -46,11 +46,11 @@ std::vector<std::string> replay(const std::string& script)
 // dialog's no and then its yes). Its recording, replayed headless, gives the same trace.
 TEST(RecordReplay, ReplayGivesTheSameTrace)
 {
-    const automation::Options options;
+    const app::Options options;
     std::ostringstream script;
     std::vector<std::string> live;
     {
-        automation::HeadlessSession session(options, kFixture);
+        app::HeadlessSession session(options, kFixture);
         ASSERT_TRUE(session.start());
         automation::RecordingBook app(session.book(), script);
         double t = 0;
@@ -139,7 +139,7 @@ TEST(RecordReplay, WindowSessionReplaysToTheSameTrace)
     std::ostringstream script;
     std::vector<std::string> live;
     {
-        automation::HeadlessSession session(automation::Options{}, kFixture);
+        app::HeadlessSession session(app::Options{}, kFixture);
         ASSERT_TRUE(session.start());
         platform::FileAssets assets(kFixture);
         // The window's own messages are not the book's: they stay out of the trace.

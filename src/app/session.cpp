@@ -1,5 +1,6 @@
-#include "automation/session.h"
+#include "app/session.h"
 
+#include "app/book_host.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/headless/recording_browser.h"
@@ -7,7 +8,7 @@
 #include "platform/headless/virtual_mixer.h"
 #include "shell/book.h"
 
-namespace automation {
+namespace app {
 
 struct HeadlessSession::Parts {
     std::unique_ptr<platform::FileAssets> assets;
@@ -28,7 +29,7 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_parts->audio = std::make_unique<platform::VirtualMixer>(
         *m_parts->assets, m_trace, [this] { return m_book ? m_book->now() : 0.0; });
     m_parts->browser = std::make_unique<platform::RecordingBrowser>(
-        [this](const std::string& line) { m_trace.event(maskSecrets(line)); });
+        [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); });
 
     m_device.log = &m_trace;
     m_device.trace = &m_trace;
@@ -37,14 +38,10 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_device.assets = m_parts->assets.get();
     m_device.browser = m_parts->browser.get();
     m_device.webView = m_parts->browser.get();
-    // Scripts tilt and shake the book, so it has an accelerometer.
-    m_device.hasAccelerometer = true;
-    m_device.exit = [] {};
+    // Scripts tilt and shake the book, so it has an accelerometer unless told otherwise.
+    m_device.hasAccelerometer = !options.noAccelerometer;
 
-    m_book = std::make_unique<book::Book>(m_device);
-    m_book->stage().setMissHandler([this](const rt::Stage::Miss& miss) {
-        m_trace.event("missing " + miss.symbol + " " + miss.name);
-    });
+    m_book = makeBook(m_device, &m_trace);
 }
 
 HeadlessSession::~HeadlessSession()
@@ -70,4 +67,4 @@ bool HeadlessSession::screenshot(const std::string& file, std::string& error)
     return m_parts->canvas->savePng(m_book->stage(), file, error);
 }
 
-}  // namespace automation
+}  // namespace app

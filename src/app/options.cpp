@@ -1,10 +1,10 @@
-#include "automation/options.h"
+#include "app/options.h"
 
 #include <charconv>
 #include <cstring>
 #include <sstream>
 
-namespace automation {
+namespace app {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string usage()
     return "usage: kelmo-book [--headless] [--script FILE|-] [--lang CODE] [--languages LIST]\n"
            "                  [--channel NAME] [--trace FILE|-] [--assets DIR] [--site-url URL]\n"
            "                  [--probe-url URL] [--store-port N] [--seed N] [--record FILE]\n"
-           "                  [--size WxH]\n"
+           "                  [--size WxH] [--no-accelerometer]\n"
            "  --headless        no window and no sound card: a virtual clock driven by --script\n"
            "  --script FILE|-   the automation script to run (headless)\n"
            "  --lang CODE       system language (default en)\n"
@@ -46,7 +46,8 @@ std::string usage()
            "  --store-port N    port of the device's store service (promotion, VTech)\n"
            "  --seed N          seed of random draws, such as the gate's question\n"
            "  --record FILE     window: write this session's input as a script\n"
-           "  --size WxH        window or screenshot size (default 1024x768)\n";
+           "  --size WxH        window or screenshot size (default 1024x768)\n"
+           "  --no-accelerometer  headless: a device without an accelerometer (no readings)\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error)
@@ -55,6 +56,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         const std::string arg = argv[i];
         if (arg == "--headless") {
             out.headless = true;
+            continue;
+        }
+        if (arg == "--no-accelerometer") {
+            out.noAccelerometer = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -129,6 +134,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         error = "--record records a window session; it cannot be used with --headless";
         return false;
     }
+    if (!out.headless && out.noAccelerometer) {
+        error = "--no-accelerometer describes the headless device: add --headless";
+        return false;
+    }
     if (!out.headless && !out.script.empty()) {
         error = "--script runs headless: add --headless";
         return false;
@@ -136,4 +145,4 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
     return true;
 }
 
-}  // namespace automation
+}  // namespace app

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/options.h"
+#include "app/options.h"
 #include "automation/trace.h"
 #include "platform/device.h"
 
@@ -11,7 +11,7 @@ namespace book {
 class Book;
 }
 
-namespace automation {
+namespace app {
 
 // The book on a headless device: virtual clock, virtual mixer, scripted input, traced browser
 // and log. The runner, the record/replay check and the benchmarks all start the book this way.
@@ -23,7 +23,7 @@ public:
     // Loads the content and schedules the root timeline; false when there is none.
     bool start();
     book::Book& book() { return *m_book; }
-    TraceRecorder& trace() { return m_trace; }
+    automation::TraceRecorder& trace() { return m_trace; }
     platform::Device& device() { return m_device; }
     // Writes the stage as it shows now into a PNG of the options' size, stretched exactly.
     bool screenshot(const std::string& file, std::string& error);
@@ -33,8 +33,8 @@ private:
     std::unique_ptr<Parts> m_parts;
     int m_width = 1024, m_height = 768;
     platform::Device m_device;
-    TraceRecorder m_trace;
+    automation::TraceRecorder m_trace;
     std::unique_ptr<book::Book> m_book;
 };
 
-}  // namespace automation
+}  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace automation {
+namespace app {
 
 // The kelmo-book command line.
 struct Options {
@@ -27,6 +27,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string record;  // window only: where the session's input is written as a script
     int width = 1024, height = 768;
+    bool noAccelerometer = false;  // headless: a device without one
     bool help = false;
 };
 
@@ -34,4 +35,4 @@ struct Options {
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 std::string usage();
 
-}  // namespace automation
+}  // namespace app

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "automation/options.h"
+#include "app/options.h"
 
-namespace automation {
+namespace app {
 
 // Opens the book in a window with real sound, optionally recording the session's input as a
 // script. Returns the process exit code; 1 with one explanatory line when there is no display.
 int runWindow(const Options& options, const std::string& assetDir);
 
-}  // namespace automation
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "automation/window.h"
+#include "app/window.h"
 
 #include <SDL.h>
 
@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/book_host.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
 #include "platform/file_assets.h"
@@ -17,7 +18,7 @@
 #include "platform/stderr_log.h"
 #include "shell/book.h"
 
-namespace automation {
+namespace app {
 
 namespace {
 
@@ -48,7 +49,7 @@ int runWindow(const Options& options, const std::string& assetDir)
     platform::FileAssets assets(assetDir);
     platform::StderrLog stderrLog;
     book::Book* bookPtr = nullptr;
-    TraceRecorder trace([&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; });
+    automation::TraceRecorder trace([&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; });
     std::ofstream traceFile;
     if (options.trace == "-") {
         trace.setOutput(&std::cout);
@@ -109,15 +110,10 @@ int runWindow(const Options& options, const std::string& assetDir)
     device.assets = &assets;
     device.browser = &browser;
     device.hasAccelerometer = window.hasAccelerometer();
-    device.exit = [] {};
 
-    book::Book book(device);
-    bookPtr = &book;
-    if (tracing)
-        book.stage().setMissHandler([&trace](const rt::Stage::Miss& miss) {
-            trace.event("missing " + miss.symbol + " " + miss.name);
-        });
-    if (!book.start()) {
+    const std::unique_ptr<book::Book> book = makeBook(device, tracing ? &trace : nullptr);
+    bookPtr = book.get();
+    if (!book->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;
     }
@@ -129,15 +125,15 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << languages->systemLanguage() << " --languages "
                    << joined(languages->preferredLanguages()) << " --script " << options.record
                    << "\n";
-        RecordingBook app(book, recordFile);
+        automation::RecordingBook app(*book, recordFile);
         window.run(app);
         app.finish();
     } else {
-        BookApp app(book);
+        automation::BookApp app(*book);
         window.run(app);
     }
     bookPtr = nullptr;
     return 0;
 }
 
-}  // namespace automation
+}  // namespace app

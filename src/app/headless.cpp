@@ -1,23 +1,23 @@
-#include "automation/headless.h"
+#include "app/headless.h"
 
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
-#include "automation/session.h"
 #include "shell/book.h"
 
-namespace automation {
+namespace app {
 
 int runHeadless(const Options& options, const std::string& assetDir)
 {
-    std::vector<Command> commands;
+    std::vector<automation::Command> commands;
     std::ifstream file;
     if (options.script != "-") file.open(options.script);
     std::istream& in = options.script == "-" ? std::cin : file;
-    if (in) commands = parseScript(in);
+    if (in) commands = automation::parseScript(in);
     // A folder opens as a file and fails at the first read: that too is a script not read.
     if (!in && !in.eof()) {
         std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
@@ -44,7 +44,7 @@ int runHeadless(const Options& options, const std::string& assetDir)
                   << "0 passed, 1 failed\n";
         return 1;
     }
-    ScriptRunner runner(session.book(), session.trace(), std::cout);
+    automation::ScriptRunner runner(session.book(), session.trace(), std::cout);
     runner.setScreenshot([&session](const std::string& file, std::string& error) {
         return session.screenshot(file, error);
     });
@@ -53,4 +53,4 @@ int runHeadless(const Options& options, const std::string& assetDir)
     return runner.failed() > 0 ? 1 : 0;
 }
 
-}  // namespace automation
+}  // namespace app

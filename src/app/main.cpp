@@ -2,9 +2,9 @@
 #include <iostream>
 #include <string>
 
-#include "automation/headless.h"
-#include "automation/options.h"
-#include "automation/window.h"
+#include "app/headless.h"
+#include "app/options.h"
+#include "app/window.h"
 #include "book/refs.h"
 
 #ifndef KELMO_ASSET_DIR
@@ -13,18 +13,18 @@
 
 int main(int argc, char** argv)
 {
-    automation::Options options;
+    app::Options options;
     std::string error;
-    if (!automation::parseOptions(argc, argv, options, error)) {
-        std::cerr << "kelmo-book: " << error << "\n" << automation::usage();
+    if (!app::parseOptions(argc, argv, options, error)) {
+        std::cerr << "kelmo-book: " << error << "\n" << app::usage();
         return 2;
     }
     if (options.help) {
-        std::cout << automation::usage();
+        std::cout << app::usage();
         return 0;
     }
     if (options.headless && options.script.empty()) {
-        std::cerr << "kelmo-book: --headless needs --script FILE|-\n" << automation::usage();
+        std::cerr << "kelmo-book: --headless needs --script FILE|-\n" << app::usage();
         return 2;
     }
     if (!options.channel.empty() && !book::RefsANDROID::selectChannel(options.channel.c_str())) {
@@ -33,6 +33,6 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string assets = options.assets.empty() ? KELMO_ASSET_DIR : options.assets;
-    if (options.headless) return automation::runHeadless(options, assets);
-    return automation::runWindow(options, assets);
+    if (options.headless) return app::runHeadless(options, assets);
+    return app::runWindow(options, assets);
 }
