@@ -33,12 +33,14 @@ void mainMenuClip_16::setup()
     const auto click = rt::EventType::Click;
     on("ACTkelmo", click, "onContinueTapKelmo", [this](const rt::Event&) { onContinueTapKelmo(); });
     on("titre", click, "onContinueTapTitre", [this](const rt::Event&) { onContinueTapTitre(); });
-    for (const auto& f : friends())
-        on(f.target, click, f.handler, [this, &f](const rt::Event&) { friendTap(f); });
+    for (size_t k = 0; k < friends().size(); ++k)
+        on(friends()[k].target, click, friends()[k].handler,
+           [this, k](const rt::Event&) { friendTap(friends()[k]); });
     on("ACTdoudou", click, "onContinueTapACTdoudou",
        [this](const rt::Event&) { onContinueTapACTdoudou(); });
-    for (const auto& d : destinations())
-        on(d.target, click, d.handler, [this, &d](const rt::Event&) { openScreen(d); });
+    for (size_t k = 0; k < destinations().size(); ++k)
+        on(destinations()[k].target, click, destinations()[k].handler,
+           [this, k](const rt::Event&) { openScreen(destinations()[k]); });
 }
 
 void mainMenuClip_16::onContinueTapTitre()

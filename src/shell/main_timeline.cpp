@@ -158,10 +158,11 @@ void MainTimeline::storySetup(const StoryFrame& story)
         off(next, rt::EventType::Click, other.onNext);
         off(prev, rt::EventType::Click, other.onPrev);
     }
-    // The story rows are constants of the book: a handler may keep a pointer to one.
-    const StoryFrame* s = &story;
-    on(next, rt::EventType::Click, story.onNext, [this, s](const rt::Event&) { turnPage(*s, +1); });
-    on(prev, rt::EventType::Click, story.onPrev, [this, s](const rt::Event&) { turnPage(*s, -1); });
+    const size_t k = static_cast<size_t>(&story - kStories.data());
+    on(next, rt::EventType::Click, story.onNext,
+       [this, k](const rt::Event&) { turnPage(kStories[k], +1); });
+    on(prev, rt::EventType::Click, story.onPrev,
+       [this, k](const rt::Event&) { turnPage(kStories[k], -1); });
     setBannerVisible(false);
 }
 
