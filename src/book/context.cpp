@@ -2,11 +2,9 @@
 
 namespace book {
 
-Context::Context(platform::Device& dev, rt::Stage& st, std::function<void()> exit)
-    : device(dev),
-      stage(st),
-      sound({dev.audio, dev.trace, dev.log, &st.scheduler()}),
-      m_exit(std::move(exit))
+Context::Context(platform::Device& dev, rt::Stage& st, SoundSystem& snd,
+                 std::function<void()> exit)
+    : device(dev), stage(st), sound(snd), m_exit(std::move(exit))
 {
     stage.setContext(this);
 }

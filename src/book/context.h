@@ -9,9 +9,10 @@
 #include "book/refs.h"
 #include "platform/device.h"
 #include "runtime/stage.h"
-#include "sound/sound_catalogue.h"
 
 namespace book {
+
+class SoundSystem;
 
 // What every scene of one book reaches: the device's services, the stage, the sound catalogues,
 // the shared flags and the exit request. The book makes one and hangs it on its stage; a clip
@@ -19,7 +20,9 @@ namespace book {
 // and two books can run side by side.
 class Context : public rt::StageContext {
 public:
-    Context(platform::Device& device, rt::Stage& stage, std::function<void()> exit = {});
+    // The sound system is the book's (it plays on the same device and the stage's clock).
+    Context(platform::Device& device, rt::Stage& stage, SoundSystem& sound,
+            std::function<void()> exit = {});
     ~Context() override;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -29,7 +32,7 @@ public:
 
     platform::Device& device;
     rt::Stage& stage;
-    SoundSystem sound;
+    SoundSystem& sound;
     RefsX refsX;
 
     // The book's debug log (free text, no levels).

@@ -20,7 +20,7 @@ namespace book {
 //       stop();
 //       showLanguage("texte");                  // the variant set of the system language
 //       on("ACTkelmo", rt::EventType::Click, "onClickKelmo", [this](const rt::Event&) {
-//           soundKelmoV03().playkelmoNormal();
+//           sound().soundKelmoV03.playkelmoNormal();
 //           startFrom2("kelmo");
 //       });
 //   }
@@ -33,9 +33,8 @@ protected:
     // The book this scene belongs to, found through its stage; set before setup() runs.
     Context& ctx() const;
     rt::Stage& bookStage() const { return ctx().stage; }
-    book::soundKelmoV03& soundKelmoV03() const { return ctx().sound.soundKelmoV03; }
-    book::soundKelmo& soundKelmo() const { return ctx().sound.soundKelmo; }
-    ChannelPtr play(Cue cue) const { return ctx().sound.play(cue); }
+    // The book's two catalogues (sound/sound_catalogue.h): sound().soundKelmoV03.playintro().
+    SoundSystem& sound() const { return ctx().sound; }
     void log(const std::string& text) const { ctx().log(text); }
 
     // Attaches a handler, owned by this scene, on a child (a path; "" for the scene itself) or

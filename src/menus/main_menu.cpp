@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "book/language.h"
+#include "sound/sound_catalogue.h"
 
 namespace book {
 
@@ -46,7 +47,7 @@ void mainMenuClip_16::setup()
 void mainMenuClip_16::onContinueTapTitre()
 {
     if (secondTitre) {
-        const ChannelPtr intro = soundKelmoV03().playintro();
+        const ChannelPtr intro = sound().soundKelmoV03.playintro();
         secondTitre = false;
         animateTitle();
         // The scene is kept until the intro ends, so that its end re-arms this visit's title.
@@ -73,7 +74,7 @@ void mainMenuClip_16::animateTitle()
 // The slot the root timeline filled when it played the intro at the end of the logo.
 void mainMenuClip_16::stopIntroChannel()
 {
-    if (const ChannelPtr& intro = soundKelmoV03().stopintro) intro->stop();
+    if (const ChannelPtr& intro = sound().soundKelmoV03.stopintro) intro->stop();
 }
 
 void mainMenuClip_16::silenceIntro()
@@ -84,14 +85,14 @@ void mainMenuClip_16::silenceIntro()
 
 void mainMenuClip_16::onContinueTapKelmo()
 {
-    soundKelmoV03().playkelmoNormal();
+    sound().soundKelmoV03.playkelmoNormal();
     startFrom2("kelmo");
     silenceIntro();
 }
 
 void mainMenuClip_16::onContinueTapACTdoudou()
 {
-    soundKelmoV03().playballon();
+    sound().soundKelmoV03.playballon();
     startFrom2("kelmo/kelmoAnim/doudou");
     silenceIntro();
 }
@@ -99,7 +100,7 @@ void mainMenuClip_16::onContinueTapACTdoudou()
 void mainMenuClip_16::friendTap(const Friend& f)
 {
     silenceIntro();
-    play(f.voice);
+    sound().play(f.voice);
     rt::Clip& anim = at("amis").at(f.anim);
     anim.gotoAndPlay(2);
     bool& secondLook = this->*f.toggle;
@@ -117,7 +118,7 @@ void mainMenuClip_16::openScreen(const Destination& d)
         else
             root->gotoAndStop(d.frame);
     }
-    play(d.cue);
+    sound().play(d.cue);
     stopIntroChannel();
 }
 

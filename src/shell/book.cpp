@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "bonus/bonus.h"
-#include "book/sound_cue_clip.h"
+#include "sound/sound_cue_clip.h"
 #include "menus/menus.h"
 #include "runtime/scene_file.h"
 #include "shell/main_timeline.h"
@@ -30,7 +30,10 @@ void registerShell(rt::Stage& stage)
 
 Book::Book(platform::Device& device)
     : m_device(device),
-      m_context(std::make_unique<Context>(m_device, m_stage, [this] { requestExit(); }))
+      m_sound(std::make_unique<SoundSystem>(SoundSystem::Output{
+          m_device.audio, m_device.trace, m_device.log, &m_stage.scheduler()})),
+      m_context(
+          std::make_unique<Context>(m_device, m_stage, *m_sound, [this] { requestExit(); }))
 {
 }
 
@@ -39,6 +42,7 @@ Book::~Book()
     // The sound goes first: its channels' listeners may hold scenes, which go with the stage.
     m_root.reset();
     m_context.reset();
+    m_sound.reset();
 }
 
 bool Book::start()
@@ -77,7 +81,7 @@ bool Book::start()
     registerStories(m_stage);
     registerBonus(m_stage);
     // Decoded now, at launch, so that the end of the logo never waits for a file.
-    m_context->sound.preload();
+    m_sound->preload();
     m_started = true;
     return true;
 }

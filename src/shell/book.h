@@ -8,6 +8,7 @@
 #include "book/context.h"
 #include "platform/device.h"
 #include "runtime/stage.h"
+#include "sound/sound_catalogue.h"
 
 namespace book {
 
@@ -28,7 +29,7 @@ public:
     rt::Stage& stage() { return m_stage; }
     // The book's context: its sound, shared flags and the device its scenes reach.
     Context& context() { return *m_context; }
-    SoundSystem& sound() { return m_context->sound; }
+    SoundSystem& sound() { return *m_sound; }
     // The root timeline (null before start()).
     rt::Clip* rootTimeline() const;
 
@@ -60,6 +61,7 @@ private:
 
     platform::Device& m_device;
     rt::Stage m_stage;
+    std::unique_ptr<SoundSystem> m_sound;
     std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
     double m_nextTick = rt::Stage::kTickMs;

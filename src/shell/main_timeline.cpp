@@ -3,10 +3,11 @@
 #include <array>
 #include <string>
 
+#include "book/refs.h"
 #include "platform/device.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
-#include "book/refs.h"
+#include "sound/sound_catalogue.h"
 
 namespace book {
 
@@ -106,7 +107,7 @@ void MainTimeline::onLogoEnterFrame()
     if (at("logoClip").currentLabel() != "stop_logo") return;
     off("", rt::EventType::EnterFrame, "onLogoEnterFrame");
     gotoAndStop("mainMenu");
-    soundKelmoV03().playintro();
+    sound().soundKelmoV03.playintro();
 }
 
 void MainTimeline::mainMenuSetup()
@@ -140,7 +141,7 @@ void MainTimeline::showOptionPanel(bool shown)
            [this](const rt::Event&) { onClickBtn_Close(); });
     else
         off(panel, rt::EventType::Click, "onClickBtn_Close");
-    soundKelmo().playonglets();
+    sound().soundKelmo.playonglets();
 }
 
 void MainTimeline::setBannerVisible(bool visible)
@@ -168,7 +169,7 @@ void MainTimeline::storySetup(const StoryFrame& story)
 
 void MainTimeline::turnPage(const StoryFrame& story, int step)
 {
-    soundKelmoV03().playonglets();
+    sound().soundKelmoV03.playonglets();
     rt::Clip& clip = at(story.clip);
     if (step > 0)
         clip.nextFrame();
@@ -194,7 +195,7 @@ void MainTimeline::handleKeys()
         return;
     }
     ctx().sound.stopAll();
-    soundKelmo().playquit();
+    sound().soundKelmo.playquit();
     loadQuitDialog();
     quitClick = true;
 }

@@ -1,5 +1,7 @@
 #include "shell/quit_dialog.h"
 
+#include "sound/sound_catalogue.h"
+
 namespace book {
 
 void quit_1::setup()
@@ -14,7 +16,7 @@ void quit_1::setup()
 void quit_1::onTouchTapACTnon()
 {
     startFrom2("non");
-    soundKelmo().playonglets();
+    sound().soundKelmo.playonglets();
 }
 
 }  // namespace book

@@ -1,4 +1,4 @@
-#include "book/sound_cue_clip.h"
+#include "sound/sound_cue_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,9 @@ protected:
     void SetUp() override
     {
         device.trace = &cues;
-        context = std::make_unique<book::Context>(device, stage);
+        sound = std::make_unique<book::SoundSystem>(
+            book::SoundSystem::Output{nullptr, &cues, nullptr, &stage.scheduler()});
+        context = std::make_unique<book::Context>(device, stage, *sound);
         book::registerSoundClips(stage);
     }
 
@@ -145,6 +147,7 @@ protected:
     rt::Stage stage;
     Cues cues;
     platform::Device device;
+    std::unique_ptr<book::SoundSystem> sound;
     std::unique_ptr<book::Context> context;
 };
 
@@ -200,7 +203,7 @@ TEST_F(SoundCueClips, ARestartFromFrameTwoSoundsAgainOverTheEarlierPlayAlsoWhenH
     EXPECT_EQ(clip->currentFrame(), 6);
     clip->gotoAndPlay(2);
     EXPECT_EQ(cues.played, (std::vector<std::string>{"carottePop", "carottePop"}));
-    EXPECT_EQ(context->sound.soundingChannels(*book::findCue("carottePop")), 2);
+    EXPECT_EQ(sound->soundingChannels(*book::findCue("carottePop")), 2);
 }
 
 TEST_F(SoundCueClips, ADiscardedClipNeverSoundsItsLaterCues)

@@ -128,7 +128,9 @@ public:
         device.trace = this;
         device.log = this;
         device.languages = this;
-        context = std::make_unique<book::Context>(device, m_stage);
+        sound = std::make_unique<book::SoundSystem>(
+            book::SoundSystem::Output{nullptr, this, this, &m_stage.scheduler()});
+        context = std::make_unique<book::Context>(device, m_stage, *sound);
     }
 
     void event(const std::string& text) override { lines.push_back(text); }
@@ -163,6 +165,7 @@ private:
     rt::Stage m_stage;
 
 public:
+    std::unique_ptr<book::SoundSystem> sound;
     std::unique_ptr<book::Context> context;
 };
 

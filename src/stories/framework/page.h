@@ -12,6 +12,7 @@
 #include "book/scene.h"
 #include "runtime/stage.h"
 #include "runtime/timer.h"
+#include "sound/sound_catalogue.h"
 
 namespace stories {
 
@@ -65,6 +66,9 @@ protected:
     // Stops on frame 1, asks for touch-point input, shows the text of the system language and
     // creates the completion timer; the first step of every page's set-up.
     void setUpPage();
+
+    // Plays a cue of the main catalogue and returns its channel.
+    book::ChannelPtr play(Cue cue) { return sound().play(cue); }
 
     void hide(std::initializer_list<std::string_view> names);
     void show(std::initializer_list<std::string_view> names);

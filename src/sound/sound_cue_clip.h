@@ -4,6 +4,7 @@
 
 #include "book/scene.h"
 #include "runtime/stage.h"
+#include "sound/sound_catalogue.h"
 
 namespace book {
 

@@ -1,8 +1,9 @@
-#include "book/sound_cue_clip.h"
+#include "sound/sound_cue_clip.h"
 
 #include <algorithm>
 
 #include "runtime/stage.h"
+#include "sound/sound_catalogue.h"
 
 namespace book {
 
@@ -11,7 +12,7 @@ void SoundCueClip::frameScript(int frame)
     const auto& stops = m_def->stops;
     if (frame == 1 || std::find(stops.begin(), stops.end(), frame) != stops.end()) stop();
     for (const auto& cue : m_def->cues)
-        if (cue.frame == frame) play(cue.cue);
+        if (cue.frame == frame) sound().play(cue.cue);
 }
 
 const std::vector<SoundCueClipDef>& soundCueClips()
