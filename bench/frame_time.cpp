@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
-#include "platform/headless/virtual_mixer.h"
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "shell/book.h"
 
 namespace {

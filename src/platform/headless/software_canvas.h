@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "runtime/stage.h"
 
 namespace platform {

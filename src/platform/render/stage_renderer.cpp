@@ -1,4 +1,4 @@
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/sdl/font_book.h"
+#include "platform/render/font_book.h"
 
 namespace platform {
 
