@@ -147,11 +147,12 @@ void BM_SoftwareRetint25Zones(benchmark::State& state)
         state.SkipWithError(SDL_GetError());
         return;
     }
-    static const char* const kArt[] = {
-        "btn_bonus",   "btn_histoire001", "btn_histoire002", "btn_histoire003", "btn_histoire004",
-        "btn_histoire005", "btn_option",  "cochon1",         "cochon2",         "doudou",
-        "ecureuil1",   "ecureuil2",       "etoile",          "kelmo",           "lapin1",
-        "lapin2",      "renard1",         "renard2"};
+    static const char* const kArt[] = {"btn_bonus",       "btn_histoire001", "btn_histoire002",
+                                       "btn_histoire003", "btn_histoire004", "btn_histoire005",
+                                       "btn_option",      "cochon1",         "cochon2",
+                                       "doudou",          "ecureuil1",       "ecureuil2",
+                                       "etoile",          "kelmo",           "lapin1",
+                                       "lapin2",          "renard1",         "renard2"};
     constexpr int kZones = 25;
     platform::FileAssets assets{KELMO_ASSET_DIR};
     Quiet quiet;
