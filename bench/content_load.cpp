@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_assets.h"
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
 

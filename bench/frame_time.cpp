@@ -1,19 +1,21 @@
 // Frame time of the window's work on a busy screen: one book tick and drawing the whole stage,
 // on SDL's software renderer and on the GPU renderer when the display has one. Reports the
-// median and the maximum over 500 frames.
+// median and the maximum over 500 frames. A last case re-tints 25 SVG zones every frame, as a
+// colouring book being painted or reset does.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
-#include "platform/headless/virtual_mixer.h"
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "shell/book.h"
 
 namespace {
@@ -135,6 +137,62 @@ void gpuFrames(benchmark::State& state, bool story)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// 25 zones of SVG art in a 5x5 grid, each given a new flat tint on every frame.
+void BM_SoftwareRetint25Zones(benchmark::State& state)
+{
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    static const char* const kArt[] = {"btn_bonus",       "btn_histoire001", "btn_histoire002",
+                                       "btn_histoire003", "btn_histoire004", "btn_histoire005",
+                                       "btn_option",      "cochon1",         "cochon2",
+                                       "doudou",          "ecureuil1",       "ecureuil2",
+                                       "etoile",          "kelmo",           "lapin1",
+                                       "lapin2",          "renard1",         "renard2"};
+    constexpr int kZones = 25;
+    platform::FileAssets assets{KELMO_ASSET_DIR};
+    Quiet quiet;
+    {
+        rt::Stage stage;
+        std::vector<rt::ClipPtr> zones;
+        for (int i = 0; i < kZones; ++i) {
+            rt::SymbolDef d;
+            d.name = "zone" + std::to_string(i);
+            d.art.svg = std::string("art/menu/") + kArt[i % std::size(kArt)] + ".svg";
+            d.art.svgBox = {0, 0, 180, 140};
+            stage.library().add(d);
+            auto zone = stage.create(d.name);
+            zone->setPosition(20 + (i % 5) * 200, 20 + (i / 5) * 150);
+            stage.root().addChild(zone);
+            zones.push_back(zone);
+        }
+        platform::StageRenderer stageRenderer(renderer, assets, &quiet);
+        stageRenderer.render(stage, 1024, 768);
+        Frames frames;
+        uint32_t frame = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            ++frame;
+            for (int i = 0; i < kZones; ++i)
+                zones[i]->setColorTransform(
+                    rt::ColorTransform::tint((frame * 2654435761u + i * 40503u) & 0xffffff));
+            stageRenderer.render(stage, 1024, 768);
+            SDL_RenderPresent(renderer);
+            frames.ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        frames.report(state);
+        state.counters["rasterisations"] = double(stageRenderer.rasterisations());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 void BM_SoftwareMainMenu(benchmark::State& s)
 {
     softwareFrames(s, false);
@@ -158,5 +216,6 @@ BENCHMARK(BM_SoftwareMainMenu)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoftwareStoryPage)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuMainMenu)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuStoryPage)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareRetint25Zones)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

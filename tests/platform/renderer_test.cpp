@@ -1,8 +1,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/file_assets.h"
 #include "platform/headless/software_canvas.h"
@@ -20,6 +25,16 @@ using testing_platform::LogLines;
     if (std::abs(pr - r) <= 8 && std::abs(pg - g) <= 8 && std::abs(pb - b) <= 8)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel is (" << pr << "," << pg << "," << pb << ")";
+}
+// The same within rounding: what one colour channel may differ by.
+::testing::AssertionResult close(uint32_t argb, double r, double g, double b, int by = 3)
+{
+    const int pr = argb >> 16 & 0xff, pg = argb >> 8 & 0xff, pb = argb & 0xff;
+    if (std::abs(pr - r) <= by && std::abs(pg - g) <= by && std::abs(pb - b) <= by)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel is (" << pr << "," << pg << "," << pb << "), expected about (" << r << "," << g
+           << "," << b << ")";
 }
 int red(uint32_t argb)
 {
@@ -175,5 +190,215 @@ TEST_F(RendererTest, TextIsDrawnInItsBoxLineByLine)
     EXPECT_EQ(inkIn(200, 260), 0) << "nothing below the two lines";
     for (int y = 60; y < 100; ++y) EXPECT_GT(red(canvas.pixel(200, y)), 200);
 }
+
+// --- Colour transforms at draw time -------------------------------------------------------
+
+rt::ColorTransform transform(std::vector<double> mul, std::vector<double> off)
+{
+    rt::ColorTransform c;
+    c.rMul = mul[0], c.gMul = mul[1], c.bMul = mul[2], c.aMul = mul[3];
+    c.rOff = off[0], c.gOff = off[1], c.bOff = off[2], c.aOff = off[3];
+    return c;
+}
+
+struct TintCase {
+    const char* name;
+    rt::ColorTransform color;
+    double alpha;  // the clip's own alpha, folded into the alpha multiplier
+};
+
+// What a colour transform makes of the blue square's inside over the white page: each channel
+// clamped to a byte, then drawn at its alpha, as the pixels were always computed.
+std::vector<double> expected(const TintCase& t)
+{
+    const rt::ColorTransform& c = t.color;
+    auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
+    const double a = clamp(255 * c.aMul * t.alpha + c.aOff) / 255;
+    const double rgb[3] = {clamp(0 * c.rMul + c.rOff), clamp(0 * c.gMul + c.gOff),
+                           clamp(255 * c.bMul + c.bOff)};
+    return {rgb[0] * a + 255 * (1 - a), rgb[1] * a + 255 * (1 - a), rgb[2] * a + 255 * (1 - a)};
+}
+
+const TintCase kTints[] = {
+    {"flat tint", rt::ColorTransform::tint(0x00ff00), 1},
+    {"flat tint at half alpha", rt::ColorTransform::tint(0xc86432), 0.5},
+    {"half multiplier with offsets", transform({0.5, 0.5, 0.5, 1}, {100, 40, 0, 0}), 1},
+    {"multiplier, offsets and alpha", transform({0.5, 0.5, 0.5, 0.6}, {100, 100, 100, 0}), 1},
+    {"alpha multiplier alone", transform({1, 1, 1, 0.3}, {0, 0, 0, 0}), 1},
+    {"negative offsets", transform({1, 1, 1, 1}, {-100, 0, -55, 0}), 1},
+    {"an offset that could pass white", transform({1, 1, 1, 1}, {200, 0, 0, 0}), 1},
+    {"a multiplier above 1", transform({1, 2, 0.5, 1}, {0, 30, 60, 0}), 1},
+    {"an alpha offset", transform({1, 1, 1, 1}, {0, 0, 0, -128}), 1},
+};
+
+// A picture of the stage: the software canvas, or a GPU renderer drawing into a texture where
+// the display has one.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual bool draw(rt::Stage& stage) = 0;
+    virtual uint32_t pixel(int x, int y) const = 0;
+    virtual const platform::StageRenderer& renderer() const = 0;
+};
+
+class SoftwarePicture : public Picture {
+public:
+    SoftwarePicture(const platform::Assets& assets, platform::Log& log) : m_canvas(assets, &log) {}
+    bool draw(rt::Stage& stage) override { return m_canvas.draw(stage) != nullptr; }
+    uint32_t pixel(int x, int y) const override { return m_canvas.pixel(x, y); }
+    const platform::StageRenderer& renderer() const override { return m_canvas.stageRenderer(); }
+
+private:
+    platform::SoftwareCanvas m_canvas;
+};
+
+class GpuPicture : public Picture {
+public:
+    GpuPicture(const platform::Assets& assets, platform::Log& log)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        m_video = true;
+        m_window = SDL_CreateWindow("renderer test", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
+        if (m_window)
+            m_renderer = SDL_CreateRenderer(m_window, -1,
+                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (m_renderer)
+            m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_TARGET, 1024, 768);
+        if (m_target)
+            m_stageRenderer = std::make_unique<platform::StageRenderer>(m_renderer, assets, &log);
+    }
+    ~GpuPicture() override
+    {
+        m_stageRenderer.reset();
+        if (m_target) SDL_DestroyTexture(m_target);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_window) SDL_DestroyWindow(m_window);
+        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return m_stageRenderer != nullptr; }
+    bool draw(rt::Stage& stage) override
+    {
+        SDL_SetRenderTarget(m_renderer, m_target);
+        m_stageRenderer->render(stage, 1024, 768);
+        m_pixels.assign(1024 * 768, 0);
+        const bool read = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                               m_pixels.data(), 1024 * 4) == 0;
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        return read;
+    }
+    uint32_t pixel(int x, int y) const override { return m_pixels[size_t(y) * 1024 + x]; }
+    const platform::StageRenderer& renderer() const override { return *m_stageRenderer; }
+
+private:
+    bool m_video = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_target = nullptr;
+    std::unique_ptr<platform::StageRenderer> m_stageRenderer;
+    std::vector<uint32_t> m_pixels;
+};
+
+// The same cases on each renderer; the GPU one needs a display with a GPU renderer and is
+// skipped without one.
+class DrawTimeTest : public RendererTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::unique_ptr<Picture> picture()
+    {
+        if (GetParam() == "software") return std::make_unique<SoftwarePicture>(assets, log);
+        auto gpu = std::make_unique<GpuPicture>(assets, log);
+        if (!gpu->ok()) return nullptr;
+        return gpu;
+    }
+};
+
+TEST_P(DrawTimeTest, ColourTransformsGiveTheClampedBlendedPixels)
+{
+    std::vector<rt::ClipPtr> squares;
+    for (size_t i = 0; i < std::size(kTints); ++i) {
+        auto sq = place("square", 10 + (i % 5) * 200, 10 + (i / 5) * 200);
+        sq->setColorTransform(kTints[i].color);
+        sq->setAlpha(kTints[i].alpha);
+        squares.push_back(sq);
+    }
+    // Turned half a turn, a tint is drawn the same (the square now spans 310..410 upwards).
+    auto turned = place("square", 410, 710);
+    turned->setRotation(180);
+    turned->setColorTransform(kTints[3].color);
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    for (size_t i = 0; i < std::size(kTints); ++i) {
+        SCOPED_TRACE(kTints[i].name);
+        const int x = 10 + (i % 5) * 200, y = 10 + (i / 5) * 200;
+        const auto e = expected(kTints[i]);
+        EXPECT_TRUE(close(pic->pixel(x + 70, y + 70), e[0], e[1], e[2]));
+        EXPECT_TRUE(close(pic->pixel(x + 10, y + 10), 255, 255, 255))
+            << "the transparent corner stays transparent";
+    }
+    const auto e = expected(kTints[3]);
+    EXPECT_TRUE(close(pic->pixel(340, 640), e[0], e[1], e[2])) << "turned";
+    EXPECT_TRUE(close(pic->pixel(400, 700), 255, 255, 255)) << "turned: its transparent corner";
+}
+
+TEST_P(DrawTimeTest, ANewTintDrawsFromTheRasterAlreadyMade)
+{
+    auto zone = place("square", 100, 100);
+    auto text = place("label", 300, 100);
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    const uint64_t rasterised = pic->renderer().rasterisations();
+    for (unsigned i = 0; i < 12; ++i) {
+        const unsigned rgb = (i * 0x1f3b57u + 0x203040u) & 0xffffff;
+        zone->setColorTransform(rt::ColorTransform::tint(rgb));
+        text->setColorTransform(rt::ColorTransform::tint(rgb ^ 0xffffff));
+        ASSERT_TRUE(pic->draw(stage));
+        EXPECT_TRUE(close(pic->pixel(170, 170), rgb >> 16, rgb >> 8 & 0xff, rgb & 0xff))
+            << "tint " << i;
+    }
+    EXPECT_EQ(pic->renderer().rasterisations(), rasterised) << "no art rasterised again";
+    EXPECT_EQ(pic->renderer().bakes(), 0u) << "flat tints are drawn, not baked";
+
+    // What modulation cannot give is baked once per transform, from the same raster.
+    zone->setColorTransform(kTints[5].color);
+    ASSERT_TRUE(pic->draw(stage));
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_EQ(pic->renderer().bakes(), 1u);
+    EXPECT_EQ(pic->renderer().rasterisations(), rasterised);
+}
+
+TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
+{
+    auto box = place("square", 100, 100);
+    box->setColorTransform(kTints[1].color);  // tinted at half alpha inside the layer
+    box->setAlpha(kTints[1].alpha);
+    auto mask = std::make_shared<rt::Clip>();
+    mask->setPosition(100, 100);
+    stage.root().addChild(mask);
+    mask->graphics().fillCircle(50, 50, 20, 0x123456);
+    box->setMask(mask);
+    place("redBox", 400, 100)->setAlpha(0.5);  // drawn after the masked clip, over the page
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    const auto e = expected(kTints[1]);
+    EXPECT_TRUE(close(pic->pixel(150, 150), e[0], e[1], e[2])) << "inside the painted circle";
+    EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "outside it";
+    EXPECT_TRUE(close(pic->pixel(150, 125), 255, 255, 255)) << "just outside it";
+    EXPECT_TRUE(close(pic->pixel(450, 120), 255, 128, 128)) << "what follows is drawn as ever";
+
+    // Painting more shows more, at the next frame.
+    mask->graphics().fillCircle(90, 90, 8, 0x123456);
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(190, 190), e[0], e[1], e[2]));
+    EXPECT_TRUE(close(pic->pixel(150, 150), e[0], e[1], e[2]));
+    EXPECT_TRUE(close(pic->pixel(175, 175), 255, 255, 255)) << "between the two circles";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", "gpu"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/headless/virtual_mixer.h"
+#include "platform/audio/virtual_mixer.h"
 
 #include <gtest/gtest.h>
 

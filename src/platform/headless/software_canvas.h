@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "runtime/stage.h"
 
 namespace platform {
@@ -26,6 +26,7 @@ public:
     // 0xAARRGGBB of a surface pixel of the last draw.
     uint32_t pixel(int x, int y) const;
     bool savePng(rt::Stage& stage, const std::string& file, std::string& error);
+    const StageRenderer& stageRenderer() const { return *m_stageRenderer; }
 
 private:
     SDL_Surface* m_surface = nullptr;

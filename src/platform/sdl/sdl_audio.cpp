@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/headless/virtual_mixer.h"
-#include "platform/sdl/sound_decode.h"
+#include "platform/audio/sound_decode.h"
+#include "platform/audio/virtual_mixer.h"
 
 namespace platform {
 

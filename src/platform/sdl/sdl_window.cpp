@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl/renderer.h"
+#include "platform/render/stage_renderer.h"
 #include "platform/sdl/sdl_input.h"
 
 namespace platform {

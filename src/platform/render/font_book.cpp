@@ -1,4 +1,4 @@
-#include "platform/sdl/font_book.h"
+#include "platform/render/font_book.h"
 
 #include <cstdlib>
 #include <filesystem>

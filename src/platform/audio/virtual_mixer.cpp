@@ -1,9 +1,9 @@
-#include "platform/headless/virtual_mixer.h"
+#include "platform/audio/virtual_mixer.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/sdl/sound_decode.h"
+#include "platform/audio/sound_decode.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/sound_decode.h"
+#include "platform/audio/sound_decode.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,647 @@
+#include "platform/render/stage_renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/render/font_book.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kKeepUnusedFrames = 120;
+
+uint8_t clampByte(double v)
+{
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+std::string hexColor(uint32_t rgb)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xffffff);
+    return buf;
+}
+
+// How a matrix draws a local rectangle: scale along its axes, rotation, flip.
+struct Decomposed {
+    double sx, sy;  // both positive
+    double angleDeg;
+    bool flip;  // mirrored (negative determinant)
+};
+
+Decomposed decompose(const rt::Matrix& m)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    return {std::hypot(m.a, m.b), std::hypot(m.c, m.d), std::atan2(m.b, m.a) * 180.0 / M_PI,
+            det < 0};
+}
+
+// Raster scale: exact at the window's own scale (pixels 1:1), otherwise in steps of 2^(1/8) so
+// that a tweened scale re-rasterises a handful of times, not every frame.
+double rasterScale(double s, double windowScale)
+{
+    if (s <= 0) return 0;
+    if (std::abs(s - windowScale) < 1e-6) return s;
+    return std::exp2(std::ceil(std::log2(s) * 8 - 1e-9) / 8);
+}
+
+std::string num(double v)
+{
+    std::ostringstream s;
+    s.precision(6);
+    s << v;
+    return s.str();
+}
+
+void appendPrimitive(std::string& doc, const rt::ShapePrimitive& p, const std::string& extra)
+{
+    const std::string fill =
+        " fill=\"" + hexColor(p.color) + "\" fill-opacity=\"" + num(p.opacity) + "\"" + extra;
+    switch (p.kind) {
+        case rt::ShapePrimitive::Kind::Rect:
+            doc += "<rect x=\"" + num(p.box.x) + "\" y=\"" + num(p.box.y) + "\" width=\"" +
+                   num(p.box.w) + "\" height=\"" + num(p.box.h) + "\"" + fill + "/>";
+            break;
+        case rt::ShapePrimitive::Kind::Ellipse:
+            doc += "<ellipse cx=\"" + num(p.box.x + p.box.w / 2) + "\" cy=\"" +
+                   num(p.box.y + p.box.h / 2) + "\" rx=\"" + num(p.box.w / 2) + "\" ry=\"" +
+                   num(p.box.h / 2) + "\"" + fill + "/>";
+            break;
+        case rt::ShapePrimitive::Kind::Polygon: {
+            std::string pts;
+            for (const auto& q : p.points) pts += num(q.x) + "," + num(q.y) + " ";
+            doc += "<polygon points=\"" + pts + "\"" + fill + "/>";
+            break;
+        }
+    }
+}
+
+void destroy(SDL_Texture*& t)
+{
+    if (t) SDL_DestroyTexture(t);
+    t = nullptr;
+}
+
+void destroy(SDL_Surface*& s)
+{
+    if (s) SDL_FreeSurface(s);
+    s = nullptr;
+}
+
+// Frees what a cache entry holds, whichever of a texture, a silhouette and pixels it has.
+template <class Entry>
+void release(Entry& e)
+{
+    destroy(e.texture);
+    if constexpr (requires { e.silhouette; }) destroy(e.silhouette);
+    if constexpr (requires { e.pixels; }) destroy(e.pixels);
+    if constexpr (requires { e.surface; }) destroy(e.surface);
+}
+
+std::string svgOpen(double w, double h)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
+           "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\">";
+}
+
+}  // namespace
+
+// A colour transform as one drawing applies it. Multipliers are the texture's colour and alpha
+// modulation; offsets are a second, additive pass of the art's silhouette, modulated to the
+// offset colour under the same alpha: (c * mul + off) * a + dst * (1 - a) is the first pass's
+// c * mul * a + dst * (1 - a) plus the second's off * a. That holds where no channel can pass
+// 255 and nothing is negative; the rare transforms beyond are baked into a copy of the
+// untinted pixels instead.
+struct StageRenderer::Paint {
+    rt::ColorTransform color;
+    bool offsets = false;  // the additive pass is drawn
+    bool bake = false;
+    uint8_t mul[4] = {255, 255, 255, 255};  // r, g, b, a modulation
+    uint8_t add[3] = {0, 0, 0};
+    std::string key;  // what a baked copy depends on
+
+    explicit Paint(const rt::ColorTransform& c) : color(c)
+    {
+        const double muls[3] = {c.rMul, c.gMul, c.bMul}, offs[3] = {c.rOff, c.gOff, c.bOff};
+        offsets = offs[0] != 0 || offs[1] != 0 || offs[2] != 0;
+        bake = c.aOff != 0;
+        for (int i = 0; i < 3; ++i) {
+            if (muls[i] > 1) bake = true;
+            if (offsets && (muls[i] < 0 || offs[i] < 0 || muls[i] * 255 + offs[i] > 255.5))
+                bake = true;
+        }
+        // With offsets, an alpha multiplier above 1 scales each pixel's alpha before it is
+        // clamped, which modulation cannot; without them it is clamped to 1, as it always was.
+        if (offsets && c.aMul > 1) bake = true;
+        if (bake) {
+            offsets = false;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "|t%.3f,%.3f,%.3f,%.3f,%.1f,%.1f,%.1f,%.1f", c.rMul,
+                          c.gMul, c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff);
+            key = buf;
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            mul[i] = clampByte(muls[i] * 255);
+            add[i] = clampByte(offs[i]);
+        }
+        mul[3] = clampByte(c.aMul * 255);
+    }
+};
+
+StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log)
+    : m_renderer(renderer),
+      m_assets(assets),
+      m_log(log),
+      m_fonts(std::make_unique<FontBook>(assets, log))
+{
+}
+
+StageRenderer::~StageRenderer()
+{
+    dropCaches();
+}
+
+void StageRenderer::setRenderer(SDL_Renderer* renderer)
+{
+    dropCaches();
+    m_renderer = renderer;
+}
+
+void StageRenderer::dropCaches()
+{
+    for (auto& [key, c] : m_textures) release(c);
+    m_textures.clear();
+    for (auto& [key, b] : m_baked) release(b);
+    m_baked.clear();
+    for (auto& [clip, cover] : m_maskCovers) release(cover);
+    m_maskCovers.clear();
+    if (m_layer) SDL_DestroyTexture(m_layer);
+    m_layer = nullptr;
+    if (m_maskShown) SDL_DestroyTexture(m_maskShown);
+    m_maskShown = nullptr;
+    m_layerMasking = -1;
+}
+
+void StageRenderer::warnOnce(const std::string& what)
+{
+    if (m_log && m_warned.insert(what).second) m_log->line("render: " + what);
+}
+
+void StageRenderer::render(rt::Stage& stage, int outW, int outH)
+{
+    if (!m_renderer || outW <= 0 || outH <= 0) return;
+    if (outW != m_outW || outH != m_outH) {
+        // Art is rasterised at the drawn size, which has changed with the output.
+        dropCaches();
+        m_outW = outW;
+        m_outH = outH;
+        m_scaleX = outW / rt::Stage::kWidth;
+        m_scaleY = outH / rt::Stage::kHeight;
+    }
+    ++m_frame;
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+    SDL_RenderClear(m_renderer);
+
+    // A mask clip only decides where its masked clip shows; it is never drawn itself.
+    m_masks.clear();
+    std::vector<const rt::Clip*> todo{&stage.root()};
+    while (!todo.empty()) {
+        const rt::Clip* c = todo.back();
+        todo.pop_back();
+        if (c->mask()) m_masks.insert(c->mask().get());
+        for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+    drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    if (m_frame % 60 == 0) sweep();
+}
+
+void StageRenderer::sweep()
+{
+    auto sweepMap = [this](auto& map, auto free) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (m_frame - it->second.usedAt > kKeepUnusedFrames) {
+                free(it->second);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    sweepMap(m_textures, [](Cached& c) { release(c); });
+    // A raster is kept a while after it was made or last tinted from, for the tints that
+    // usually follow soon (a picture being painted), then only its texture stays.
+    for (auto& [key, c] : m_textures)
+        if (c.pixels && m_frame - c.pixelsUsedAt > kKeepUnusedFrames) destroy(c.pixels);
+    sweepMap(m_baked, [](Baked& b) { release(b); });
+    sweepMap(m_maskCovers, [](MaskCover& c) { release(c); });
+}
+
+void StageRenderer::drawClip(const rt::Clip& clip, const rt::Matrix& parent,
+                             const rt::ColorTransform& color, bool inLayer)
+{
+    if (!clip.visible() || m_masks.count(&clip)) return;
+    if (clip.mask() && !inLayer) {
+        drawMasked(clip, parent, color);
+        return;
+    }
+    const rt::Matrix m = parent * clip.localMatrix();
+    rt::ColorTransform own = clip.colorTransform();
+    own.aMul *= clip.alpha();
+    const rt::ColorTransform c = own.concat(color);
+    if (c.aMul <= 0 && c.aOff <= 0) return;
+    drawOwn(clip, m, c);
+    for (const auto& child : clip.children()) drawClip(*child, m, c, inLayer);
+}
+
+void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
+                            const rt::ColorTransform& color)
+{
+    if (const rt::SymbolDef* sym = clip.symbol()) {
+        const rt::Art& art = sym->art;
+        if (!art.shape.empty()) drawShape(art.shape, m, color);
+        if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color);
+        if (art.text) drawText(clip.text(), *art.text, m, color);
+    }
+    if (!clip.graphics().empty()) drawShape(clip.graphics(), m, color);
+}
+
+const std::string* StageRenderer::svgSource(const std::string& file)
+{
+    auto it = m_svgSources.find(file);
+    if (it == m_svgSources.end()) {
+        auto text = m_assets.read(file);
+        if (!text) warnOnce("cannot read " + file + ", its art is left out");
+        it = m_svgSources
+                 .emplace(file, text ? std::make_unique<std::string>(std::move(*text)) : nullptr)
+                 .first;
+    }
+    return it->second.get();
+}
+
+void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
+                            const rt::ColorTransform& color)
+{
+    if (box.empty()) return;
+    const std::string* text = svgSource(file);
+    if (!text) return;
+    const Decomposed d = decompose(m);
+    const int w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
+    const int h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    const Paint paint(color);
+    if (auto sprite =
+            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h), *text, w, h, paint))
+        blit(*sprite, box, m, paint);
+}
+
+void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
+                              const rt::ColorTransform& color)
+{
+    const rt::Rect bounds = g.bounds();
+    if (bounds.empty()) return;
+    const Decomposed d = decompose(m);
+    const double rsx = rasterScale(d.sx, m_scaleX), rsy = rasterScale(d.sy, m_scaleY);
+    const int w = static_cast<int>(std::ceil(bounds.w * rsx - 1e-6));
+    const int h = static_cast<int>(std::ceil(bounds.h * rsy - 1e-6));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    // The primitives as a small SVG document in their own bounds: smooth edges for free.
+    std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
+                      "," + num(-bounds.y) + ")\">";
+    bool painted = false;
+    for (const auto& p : g.primitives()) {
+        if (p.opacity <= 0) continue;  // a transparent fill is a hit area, not a drawing
+        appendPrimitive(doc, p, "");
+        painted = true;
+    }
+    if (!painted) return;
+    doc += "</g></svg>";
+    const Paint paint(color);
+    if (auto sprite =
+            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h), doc, w, h, paint))
+        blit(*sprite, bounds, m, paint);
+}
+
+std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
+                                                              const std::string& svgText, int w,
+                                                              int h, const Paint& paint)
+{
+    return sprite(cacheKey, paint, [&]() -> SDL_Surface* {
+        SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
+        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
+        return surface;
+    });
+}
+
+SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
+{
+    ++m_rasterised;
+    SDL_Surface* surface = rasterise();
+    if (!surface) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!argb) warnOnce(std::string("cannot convert a raster (") + SDL_GetError() + ")");
+    return argb;
+}
+
+SDL_Texture* StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
+{
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, argb);
+    if (!texture) {
+        warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+SDL_Surface* StageRenderer::pixelsOf(Cached& entry, const Rasterise& rasterise)
+{
+    if (!entry.pixels) entry.pixels = rasteriseArgb(rasterise);
+    entry.pixelsUsedAt = m_frame;
+    return entry.pixels;
+}
+
+std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& key,
+                                                           const Paint& paint,
+                                                           const Rasterise& rasterise)
+{
+    auto [it, fresh] = m_textures.try_emplace(key);
+    Cached& entry = it->second;
+    entry.usedAt = m_frame;
+    if (fresh) {
+        entry.pixels = rasteriseArgb(rasterise);
+        entry.pixelsUsedAt = m_frame;
+        if (entry.pixels) {
+            entry.texture = makeTexture(entry.pixels, SDL_BLENDMODE_BLEND);
+            entry.w = entry.pixels->w;
+            entry.h = entry.pixels->h;
+        }
+    }
+    if (!entry.texture) return std::nullopt;
+    Sprite out{entry.texture, nullptr, entry.w, entry.h};
+
+    if (paint.offsets) {
+        if (!entry.silhouette) {
+            if (SDL_Surface* px = pixelsOf(entry, rasterise)) {
+                SDL_Surface* white = SDL_DuplicateSurface(px);
+                if (white) {
+                    SDL_LockSurface(white);
+                    for (int y = 0; y < white->h; ++y) {
+                        auto* row = reinterpret_cast<uint32_t*>(
+                            static_cast<uint8_t*>(white->pixels) + y * white->pitch);
+                        for (int x = 0; x < white->w; ++x) row[x] |= 0x00ffffff;
+                    }
+                    SDL_UnlockSurface(white);
+                    entry.silhouette = makeTexture(white, SDL_BLENDMODE_ADD);
+                    SDL_FreeSurface(white);
+                }
+            }
+        }
+        out.added = entry.silhouette;
+    } else if (paint.bake) {
+        auto [b, bakeFresh] = m_baked.try_emplace(key + paint.key);
+        b->second.usedAt = m_frame;
+        if (bakeFresh) {
+            // Offsets (a flat tint fills the whole drawing) per pixel; alpha keeps its shape.
+            SDL_Surface* px = pixelsOf(entry, rasterise);
+            SDL_Surface* copy = px ? SDL_DuplicateSurface(px) : nullptr;
+            if (copy) {
+                ++m_bakes;
+                const rt::ColorTransform& c = paint.color;
+                SDL_LockSurface(copy);
+                for (int y = 0; y < copy->h; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(copy->pixels) +
+                                                            y * copy->pitch);
+                    for (int x = 0; x < copy->w; ++x) {
+                        const uint32_t p = row[x];
+                        const double a = (p >> 24) & 0xff, r = (p >> 16) & 0xff,
+                                     g = (p >> 8) & 0xff, bl = p & 0xff;
+                        if (a == 0) continue;
+                        row[x] = (uint32_t(clampByte(a * c.aMul + c.aOff)) << 24) |
+                                 (uint32_t(clampByte(r * c.rMul + c.rOff)) << 16) |
+                                 (uint32_t(clampByte(g * c.gMul + c.gOff)) << 8) |
+                                 clampByte(bl * c.bMul + c.bOff);
+                    }
+                }
+                SDL_UnlockSurface(copy);
+                b->second.texture = makeTexture(copy, SDL_BLENDMODE_BLEND);
+                SDL_FreeSurface(copy);
+            }
+        }
+        if (!b->second.texture) return std::nullopt;
+        out.texture = b->second.texture;
+        return out;
+    }
+    return out;
+}
+
+void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m,
+                         const Paint& paint)
+{
+    auto copy = [&](SDL_Texture* texture) {
+        const Decomposed d = decompose(m);
+        if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+            const rt::Rect r = m.mapRect(local);
+            const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+            SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+            return;
+        }
+        // Rotated or mirrored: SDL turns the rectangle about its centre.
+        const rt::Point centre = m.apply({local.x + local.w / 2, local.y + local.h / 2});
+        const double w = local.w * d.sx, h = local.h * d.sy;
+        const SDL_FRect dst{float(centre.x - w / 2), float(centre.y - h / 2), float(w), float(h)};
+        SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, d.angleDeg, nullptr,
+                          d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    };
+    SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
+    SDL_SetTextureAlphaMod(sprite.texture, paint.mul[3]);
+    copy(sprite.texture);
+    if (sprite.added) {
+        SDL_SetTextureColorMod(sprite.added, paint.add[0], paint.add[1], paint.add[2]);
+        SDL_SetTextureAlphaMod(sprite.added, paint.mul[3]);
+        copy(sprite.added);
+    }
+}
+
+void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
+                             const rt::ColorTransform& color)
+{
+    if (text.empty() || art.size <= 0) return;
+    const Decomposed d = decompose(m);
+    const double scale = rasterScale(d.sy, m_scaleY);
+    const int px = static_cast<int>(std::lround(art.size * scale));
+    TTF_Font* font = m_fonts->font(art.font, px);
+    if (!font) return;
+    const double step = art.size * art.lineHeight;
+    const double fontHeight = TTF_FontHeight(font) / scale;
+    const Paint paint(color);
+    const SDL_Color ink{uint8_t(art.color >> 16), uint8_t(art.color >> 8), uint8_t(art.color), 255};
+    std::istringstream lines(text);
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+        if (line.empty()) continue;
+        const std::string key =
+            "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+        auto sprite = this->sprite(key, paint,
+                                   [&] { return TTF_RenderUTF8_Blended(font, line.c_str(), ink); });
+        if (!sprite) continue;
+        const double w = sprite->w / scale, h = sprite->h / scale;
+        double x = art.box.x;
+        if (art.align == rt::TextArt::Align::Center) x += (art.box.w - w) / 2;
+        if (art.align == rt::TextArt::Align::Right) x += art.box.w - w;
+        const double y = art.box.y + i * step + (step - fontHeight) / 2;
+        blit(*sprite, {x, y, w, h}, m, paint);
+    }
+}
+
+void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
+                               const rt::ColorTransform& color)
+{
+    const rt::Clip& mask = *clip.mask();
+    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+    const rt::Matrix maskM = out * mask.stageMatrix();
+    // Only the part of the output both the clip and the mask's paint cover can show.
+    const rt::Rect area = out.mapRect(clip.bounds());
+    rt::Rect r = maskM.mapRect(mask.graphics().bounds());
+    const double l = std::max({r.x, area.x, 0.0}), t = std::max({r.y, area.y, 0.0});
+    const double rr = std::min({r.right(), area.right(), double(m_outW)});
+    const double bb = std::min({r.bottom(), area.bottom(), double(m_outH)});
+    if (rr <= l || bb <= t) return;
+    const SDL_Rect rect{int(std::floor(l)), int(std::floor(t)), int(std::ceil(rr) - std::floor(l)),
+                        int(std::ceil(bb) - std::floor(t))};
+
+    if (!m_layer) {
+        m_layer = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    m_outW, m_outH);
+        if (!m_layer) {
+            warnOnce(std::string("no layer for masks, masked clips are left out (") +
+                     SDL_GetError() + ")");
+            return;
+        }
+    }
+    // The mask's paint in output pixels of the rectangle.
+    const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
+    std::string doc = svgOpen(rect.w, rect.h);
+    const std::string transform = " transform=\"matrix(" + num(toRect.a) + " " + num(toRect.b) +
+                                  " " + num(toRect.c) + " " + num(toRect.d) + " " + num(toRect.tx) +
+                                  " " + num(toRect.ty) + ")\"";
+    for (auto p : mask.graphics().primitives()) {
+        p.opacity = 1;  // a mask shows fully wherever it is painted
+        p.color = 0xffffff;
+        appendPrimitive(doc, p, transform);
+    }
+    doc += "</svg>";
+    const bool onRenderer = layerMasking();
+    // The paint changes only when the mask is painted on or moves: rasterised then only.
+    MaskCover& cover = m_maskCovers[&clip];
+    cover.usedAt = m_frame;
+    if (cover.doc != doc || (!cover.surface && !cover.texture)) {
+        release(cover);
+        cover.doc = doc;
+        cover.surface = rasteriseArgb([&]() -> SDL_Surface* {
+            SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+            SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, rect.w, rect.h) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            return raw;
+        });
+        if (onRenderer && cover.surface) {
+            cover.texture = makeTexture(cover.surface, m_keepWhereCovered);
+            destroy(cover.surface);
+        }
+    }
+    if (!cover.surface && !cover.texture) return;
+
+    // Draw the clip alone into the layer (transparent, so it holds colour multiplied by alpha),
+    // then keep it only where the mask paints.
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, m_layer);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderFillRect(m_renderer, &rect);
+    drawClip(clip, parent, color, true);
+
+    if (cover.texture) {
+        // On the renderer: the paint's alpha scales the layer, which then goes over the picture
+        // as the premultiplied colour it holds. Nothing comes back to memory.
+        SDL_RenderCopy(m_renderer, cover.texture, nullptr, &rect);
+        SDL_SetRenderTarget(m_renderer, previous);
+        SDL_SetTextureBlendMode(m_layer, m_overPremultiplied);
+        SDL_RenderCopy(m_renderer, m_layer, &rect, &rect);
+        return;
+    }
+
+    // A renderer without those blend modes (the software one, whose layer is in memory anyway):
+    // the layer's pixels are read, masked and drawn back.
+    m_maskPixels.resize(size_t(rect.w) * rect.h);
+    uint32_t* pixels = m_maskPixels.data();
+    const int read =
+        SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels, rect.w * 4);
+    SDL_SetRenderTarget(m_renderer, previous);
+    if (read != 0) {
+        warnOnce(std::string("cannot read a masked clip back (") + SDL_GetError() + ")");
+        return;
+    }
+    SDL_Surface* paint = cover.surface;
+    SDL_LockSurface(paint);
+    for (int y = 0; y < rect.h; ++y) {
+        const auto* cov = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(paint->pixels) + y * paint->pitch);
+        uint32_t* row = pixels + size_t(y) * rect.w;
+        for (int x = 0; x < rect.w; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            const uint32_t k = x < paint->w && y < paint->h ? cov[x] >> 24 : 0;
+            if (a == 0 || k == 0) {
+                row[x] = 0;
+                continue;
+            }
+            // The layer holds colour already multiplied by alpha: undo it before blending.
+            auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+            row[x] = ((a * k / 255) << 24) | (un((p >> 16) & 0xff) << 16) |
+                     (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+        }
+    }
+    SDL_UnlockSurface(paint);
+    if (!m_maskShown) {
+        m_maskShown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, m_outW, m_outH);
+        if (!m_maskShown) {
+            warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
+            return;
+        }
+        SDL_SetTextureBlendMode(m_maskShown, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
+    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
+}
+
+bool StageRenderer::layerMasking()
+{
+    if (m_layerMasking < 0) {
+        // dst * src alpha, colour and alpha alike; then src + dst * (1 - src alpha).
+        m_keepWhereCovered = SDL_ComposeCustomBlendMode(
+            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        m_overPremultiplied = SDL_ComposeCustomBlendMode(
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        // A renderer refuses a blend mode it cannot draw.
+        m_layerMasking = m_layer && SDL_SetTextureBlendMode(m_layer, m_keepWhereCovered) == 0 &&
+                         SDL_SetTextureBlendMode(m_layer, m_overPremultiplied) == 0;
+    }
+    return m_layerMasking == 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/device.h"
+#include "runtime/stage.h"
+
+namespace platform {
+
+class FontBook;
+
+// Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
+// the output exactly, in width and height independently. Art is rasterised at the size it is
+// drawn at and cached untinted; a colour transform is applied as it is drawn, so a new tint
+// costs no new rasterisation. The cache follows the output size and the renderer.
+class StageRenderer {
+public:
+    StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log = nullptr);
+    ~StageRenderer();
+    StageRenderer(const StageRenderer&) = delete;
+    StageRenderer& operator=(const StageRenderer&) = delete;
+
+    // Draws the whole display list into the renderer's current target, outW x outH pixels.
+    void render(rt::Stage& stage, int outW, int outH);
+    // Another renderer (a recreated window): every texture belonged to the old one.
+    void setRenderer(SDL_Renderer* renderer);
+    void dropCaches();
+    size_t cachedTextures() const { return m_textures.size() + m_baked.size(); }
+    // Art, text and mask paint rasterised so far.
+    uint64_t rasterisations() const { return m_rasterised; }
+    // Colour transforms that had to be baked into a copy of the pixels: only those the texture
+    // modulation and an additive pass cannot give (negative offsets, multipliers above 1, an
+    // alpha offset, a colour that would pass white).
+    uint64_t bakes() const { return m_bakes; }
+
+private:
+    // One piece of art at one size, untinted, with what its tints are drawn from.
+    struct Cached {
+        SDL_Texture* texture = nullptr;     // null: the art cannot be drawn
+        SDL_Texture* silhouette = nullptr;  // white in the art's alpha: what offsets add
+        SDL_Surface* pixels = nullptr;      // the raster, while tints may still be made from it
+        int w = 0, h = 0;
+        uint64_t usedAt = 0;
+        uint64_t pixelsUsedAt = 0;
+    };
+    struct Baked {
+        SDL_Texture* texture = nullptr;
+        uint64_t usedAt = 0;
+    };
+    // What one drawing puts on the screen: its texture, and the one its offsets add.
+    struct Sprite {
+        SDL_Texture* texture = nullptr;
+        SDL_Texture* added = nullptr;
+        int w = 0, h = 0;
+    };
+    struct Paint;
+    struct MaskCover {
+        std::string doc;  // the mask's paint as drawn, in output pixels
+        SDL_Surface* surface = nullptr;
+        SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
+        uint64_t usedAt = 0;
+    };
+    using Rasterise = std::function<SDL_Surface*()>;
+
+    void drawClip(const rt::Clip& clip, const rt::Matrix& parent, const rt::ColorTransform& color,
+                  bool inLayer);
+    void drawOwn(const rt::Clip& clip, const rt::Matrix& m, const rt::ColorTransform& color);
+    void drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
+                    const rt::ColorTransform& color);
+    void drawShape(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color);
+    void drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
+                 const rt::ColorTransform& color);
+    void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
+                  const rt::ColorTransform& color);
+    // An SVG document rasterised at w x h pixels, ready to draw with the paint.
+    std::optional<Sprite> svgSprite(const std::string& cacheKey, const std::string& svgText, int w,
+                                    int h, const Paint& paint);
+    // The art cached under key, rasterised by rasterise() the first time (a failure is
+    // remembered too, so a drawing that fails is not retried each frame), with what the paint
+    // needs besides: the silhouette for offsets, or a baked copy.
+    std::optional<Sprite> sprite(const std::string& key, const Paint& paint,
+                                 const Rasterise& rasterise);
+    // The entry's raster in ARGB8888, rasterised again when it was not kept.
+    SDL_Surface* pixelsOf(Cached& entry, const Rasterise& rasterise);
+    SDL_Surface* rasteriseArgb(const Rasterise& rasterise);
+    SDL_Texture* makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
+    void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
+    // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
+    bool layerMasking();
+    const std::string* svgSource(const std::string& file);
+    void sweep();
+    void warnOnce(const std::string& what);
+
+    SDL_Renderer* m_renderer;
+    const Assets& m_assets;
+    Log* m_log;
+    int m_outW = 0, m_outH = 0;
+    double m_scaleX = 1, m_scaleY = 1;
+    uint64_t m_frame = 0;
+    uint64_t m_rasterised = 0;
+    uint64_t m_bakes = 0;
+    std::unordered_map<std::string, Cached> m_textures;
+    std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
+    std::unordered_map<std::string, std::unique_ptr<std::string>> m_svgSources;  // null: unreadable
+    std::unordered_set<const rt::Clip*> m_masks;
+    std::unordered_map<const rt::Clip*, MaskCover> m_maskCovers;  // by masked clip
+    std::unordered_set<std::string> m_warned;
+    SDL_Texture* m_layer = nullptr;
+    SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
+    std::vector<uint32_t> m_maskPixels;
+    int m_layerMasking = -1;  // unknown until the first mask is drawn
+    SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
+    std::unique_ptr<FontBook> m_fonts;
+};
+
+}  // namespace platform
