@@ -12,7 +12,8 @@ the parts into symbols that every screen uses:
   <who>_brasTenir, <who>_brasTable, <who>_mainCache                      the front arm of a pose
 
 All of a character's parts share one origin, so a pose and a face placed at the same point fit.
-Run it after changing a drawing below; the files it writes are checked in.
+It also keeps the quit dialog's squirrel, which its own file defines on the kit's SVG files, in
+step. Run it after changing a drawing below; the files it writes are checked in.
 """
 import json
 import pathlib
@@ -396,6 +397,30 @@ def main():
         symbols[f"{who}_cache"] = {"children": [
             {"name": "tete", "symbol": f"{who}_tete"}]}
     SCENE.write_text(json.dumps({"symbols": symbols}, indent=1, ensure_ascii=False) + "\n")
+    quit_squirrel()
+
+
+def quit_squirrel():
+    """The quit dialog's file stands alone: its sad squirrel is made of the kit's SVG files under
+    symbols of its own, placed here as characters.json places them."""
+    view, parts, face = ecureuil()
+    ex, ey, es = face["eyes"]
+    mx, my, ms = face["mouth"]
+    path = ROOT / "assets" / "scenes" / "quit-50fps.json"
+    doc = json.loads(path.read_text(encoding="utf-8"))
+    s = doc["symbols"]
+    s["q_ecureuil"] = {"children": [
+        {"name": "corps", "symbol": "q_ecureuilCorps"},
+        {"name": "brasGauche", "symbol": "q_ecureuilBras", "at": {"scaleX": -1}},
+        {"name": "brasDroit", "symbol": "q_ecureuilBras"},
+        {"name": "tete", "symbol": "q_ecureuilTete"},
+        {"name": "yeux", "symbol": "q_yeuxTriste", "at": {"x": ex, "y": ey, "scale": es}},
+        {"name": "bouche", "symbol": "q_boucheTriste", "at": {"x": mx, "y": my, "scale": round(ms, 4)}}]}
+    for sym, part in (("q_ecureuilCorps", "corps"), ("q_ecureuilBras", "bras_bas"), ("q_ecureuilTete", "tete")):
+        s[sym] = {"art": {"svg": f"art/characters/ecureuil/{part}.svg", "box": list(view)}}
+    s["q_yeuxTriste"] = {"art": {"svg": "art/characters/visage/yeux_triste.svg", "box": list(EYES_VIEW)}}
+    s["q_boucheTriste"] = {"art": {"svg": "art/characters/visage/bouche_triste.svg", "box": list(MOUTH_VIEW)}}
+    path.write_text(json.dumps(doc, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
 
 
 if __name__ == "__main__":
