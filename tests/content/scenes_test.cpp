@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -295,6 +296,87 @@ TEST(Texts, VariantsUseTheirLanguagesFont)
                 << def->file << ": " << def->name << "/" << p.name << " (" << p.symbol << ")";
         }
     }
+}
+
+// What an editor of each language marks: French sets a no-break space (U+00A0) before ! ? : ;
+// so that the mark never wraps onto a line of its own, and French, English and Italian write the
+// curly apostrophe. One line per fault, naming the mark and what stands before it.
+std::vector<std::string> typographyFaults(const std::string& lang, const std::string& text)
+{
+    static const std::string kNoBreak = "\u00A0";
+    std::vector<std::string> faults;
+    const bool french = lang == "FR";
+    const bool curly = french || lang == "EN" || lang == "IT";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const std::string before = text.substr(i >= 12 ? i - 12 : 0, i >= 12 ? 12 : i);
+        if (curly && c == '\'')
+            faults.push_back("straight apostrophe after \"" + before + "\": write \u2019 (U+2019)");
+        if (!french || (c != '!' && c != '?' && c != ':' && c != ';')) continue;
+        if (i > 0 && std::string("!?:;").find(text[i - 1]) != std::string::npos) continue;  // "?!"
+        if (i >= 2 && text.compare(i - 2, 2, kNoBreak) == 0) continue;
+        faults.push_back(std::string("'") + c + "' after \"" + before + "\"" +
+                         (i > 0 && text[i - 1] == ' ' ? ": the space before it must be U+00A0"
+                                                      : ": wants a no-break space (U+00A0) before it"));
+    }
+    return faults;
+}
+
+TEST(Texts, TypographyRulesSeeEachFault)
+{
+    struct Case {
+        const char* lang;
+        const char* text;
+        size_t faults;
+    };
+    const Case cases[] = {
+        {"FR", "Bravo\u00A0! Qui est-ce\u00A0? Voil\u00E0\u00A0: le tas\u00A0; fini.", 0},
+        {"FR", "Bravo !", 1},
+        {"FR", "Bravo!", 1},
+        {"FR", "Quoi\u00A0?!", 0},
+        {"FR", "Qui est-ce ? Touche ses oreilles !", 2},
+        {"FR", "C'est le renard\u00A0!", 1},
+        {"FR", "C\u2019est le renard\u00A0!", 0},
+        {"EN", "It's the fox!", 1},
+        {"EN", "It\u2019s the fox! Who is it? Note: quick;", 0},
+        {"IT", "Che bella giornata d'autunno!", 1},
+        {"DE", "Das ist ja der Fuchs! Wer ist's?", 0},
+        {"JA", "\u3060\u308C\u304B\u306A\uFF1F", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typographyFaults(c.lang, c.text).size(), c.faults)
+            << c.lang << " \"" << c.text << "\": "
+            << ::testing::PrintToString(typographyFaults(c.lang, c.text));
+}
+
+// Every text of every scene file, in the language of the variant set it belongs to.
+TEST(Texts, FrenchSpacingAndApostrophesEverywhere)
+{
+    const rt::SymbolLibrary& lib = allSymbols();
+    std::map<std::string, std::string> langOf;  // text symbol -> language
+    std::function<void(const std::string&, const std::string&, int)> mark =
+        [&](const std::string& name, const std::string& lang, int depth) {
+            const rt::SymbolDef* def = lib.find(name);
+            if (!def || depth > 32) return;
+            if (def->art.text) langOf.emplace(name, lang);
+            for (const rt::Placement& p : def->children) mark(p.symbol, lang, depth + 1);
+        };
+    static const std::set<std::string> kLangs = {"FR", "EN", "DE", "ES", "IT", "JA", "KO", "ZH"};
+    for (const rt::SymbolDef* def : sortedSymbols())
+        for (const rt::Placement& p : def->children)
+            if (p.name.size() > 2 && kLangs.count(p.name.substr(p.name.size() - 2)))
+                mark(p.symbol, p.name.substr(p.name.size() - 2), 0);
+    int checked = 0;
+    for (const auto& [name, lang] : langOf) {
+        const rt::SymbolDef* def = lib.find(name);
+        for (size_t f = 0; f < def->art.text->frames.size(); ++f) {
+            ++checked;
+            for (const std::string& fault : typographyFaults(lang, def->art.text->frames[f]))
+                ADD_FAILURE() << def->file << ": " << name << " (" << lang << ") frame " << f + 1
+                              << ": " << fault;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no language variant texts found";
 }
 
 // The renderer draws plain SVG: shapes and gradients whose geometry is given in percentages.
