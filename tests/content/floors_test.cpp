@@ -79,6 +79,20 @@ std::string violation(const Include& inc)
         return inc.file + " includes " + inc.path + ": " + folder + " may not use " + from;
     if (auto never = kNever.find(folder); never != kNever.end() && never->second.count(inc.path))
         return inc.file + " includes " + inc.path;
+    // The two devices share what they share through platform's own sub-folders (audio, render):
+    // neither device includes the other, nor does anything shared include a device.
+    if (folder == "platform" && from == "platform") {
+        const auto deviceOf = [](const std::string& path, size_t start) {
+            const size_t end = path.find('/', start);
+            if (end == std::string::npos) return std::string();
+            const std::string sub = path.substr(start, end - start);
+            return sub == "sdl" || sub == "headless" ? sub : std::string();
+        };
+        const std::string own = deviceOf(inc.file, std::string("platform/").size());
+        const std::string used = deviceOf(inc.path, slash + 1);
+        if (!used.empty() && used != own)
+            return inc.file + " includes " + inc.path + ": only " + used + " may";
+    }
     return "";
 }
 
@@ -105,6 +119,11 @@ TEST(Floors, TheCheckRefusesWhatBreaksTheFloors)
         {{"book/context.h", "sound/sound_catalogue.h"}, false},
         {{"shell/book.cpp", "stories/stories.h"}, true},
         {{"platform/sdl/renderer.cpp", "shell/book.h"}, false},
+        {{"platform/sdl/sdl_audio.cpp", "platform/audio/mixer.h"}, true},
+        {{"platform/sdl/sdl_audio.cpp", "platform/sdl/sound_decode.h"}, true},
+        {{"platform/headless/software_canvas.h", "platform/sdl/renderer.h"}, false},
+        {{"platform/sdl/sdl_audio.cpp", "platform/headless/virtual_mixer.h"}, false},
+        {{"platform/render/stage_renderer.h", "platform/sdl/sdl_window.h"}, false},
         {{"tools/x.cpp", "runtime/clip.h"}, false},
         {{"book/scene.cpp", "scene.h"}, true},
     };
