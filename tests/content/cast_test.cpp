@@ -41,12 +41,9 @@ const std::map<std::string, std::set<std::string>>& characterWords()
             if (entry.is_directory() && entry.path().filename() != "visage")
                 w[entry.path().filename().string()].insert(entry.path().filename().string());
         const std::map<std::string, std::set<std::string>> aliases = {
-            {"kelmo", {"kelmo"}},
-            {"doudou", {"ours", "teddy", "nounours"}},
-            {"ecureuil", {"squirrel"}},
-            {"lapin", {"rabbit", "bunny"}},
-            {"cochon", {"pig", "piggy"}},
-            {"renard", {"fox"}}};
+            {"kelmo", {"kelmo"}},         {"doudou", {"ours", "teddy", "nounours"}},
+            {"ecureuil", {"squirrel"}},   {"lapin", {"rabbit", "bunny"}},
+            {"cochon", {"pig", "piggy"}}, {"renard", {"fox"}}};
         for (const auto& [who, names] : aliases) w[who].insert(names.begin(), names.end());
         return w;
     }();
@@ -69,7 +66,8 @@ std::vector<std::string> wordsOf(const std::string& name)
             flush();
             continue;
         }
-        if (std::isupper(c) && i > 0 && std::islower(static_cast<unsigned char>(name[i - 1]))) flush();
+        if (std::isupper(c) && i > 0 && std::islower(static_cast<unsigned char>(name[i - 1])))
+            flush();
         cur += static_cast<char>(std::tolower(c));
     }
     flush();
@@ -85,7 +83,10 @@ std::string characterNamed(const std::string& name)
     return {};
 }
 
-bool inKit(const std::string& svg) { return svg.starts_with(kKit); }
+bool inKit(const std::string& svg)
+{
+    return svg.starts_with(kKit);
+}
 
 // The colour pairs (fill and outline of one shape) that each character's own drawings use: the
 // look of its skin, fur and clothes. Shared face parts are no one's.
@@ -97,7 +98,8 @@ std::vector<ColourPair> colourPairs(const std::string& svg)
     static const std::regex fill(R"re(\bfill\s*=\s*"(#[0-9A-Fa-f]{6})")re");
     static const std::regex stroke(R"re(\bstroke\s*=\s*"(#[0-9A-Fa-f]{6})")re");
     std::vector<ColourPair> out;
-    for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element); e != std::sregex_iterator(); ++e) {
+    for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element);
+         e != std::sregex_iterator(); ++e) {
         const std::string attrs = (*e)[1];
         std::smatch f, s;
         if (!std::regex_search(attrs, f, fill) || !std::regex_search(attrs, s, stroke)) continue;
@@ -126,8 +128,9 @@ const std::map<ColourPair, std::string>& signatures()
 }
 
 // Every way a library can draw a character without the kit, one line each.
-std::vector<std::string> castFaults(const rt::SymbolLibrary& lib,
-                                    const std::function<std::optional<std::string>(const std::string&)>& read)
+std::vector<std::string> castFaults(
+    const rt::SymbolLibrary& lib,
+    const std::function<std::optional<std::string>(const std::string&)>& read)
 {
     std::vector<std::string> faults;
     std::vector<const rt::SymbolDef*> defs;
@@ -152,16 +155,18 @@ std::vector<std::string> castFaults(const rt::SymbolLibrary& lib,
             // A drawing file named for a character, or a character's symbol with such a file.
             const std::string stem = fs::path(svg).stem().string();
             if (const std::string who = characterNamed(stem); !who.empty())
-                faults.push_back(where + " draws " + svg + ": a drawing of " + who + " outside " + kKit);
+                faults.push_back(where + " draws " + svg + ": a drawing of " + who + " outside " +
+                                 kKit);
             else if (const std::string who = characterNamed(def->name); !who.empty())
                 faults.push_back(where + " is " + who + " but draws " + svg + ", not the kit");
             // A drawing that takes a character's look: its skin, fur or clothes with their outline.
             std::set<std::string> like;
             for (const auto& pair : colourPairs(read(svg).value_or("")))
-                if (auto s = signatures().find(pair); s != signatures().end()) like.insert(s->second);
+                if (auto s = signatures().find(pair); s != signatures().end())
+                    like.insert(s->second);
             for (const std::string& who : like)
-                faults.push_back(where + " draws " + svg + " in the colours of " + who +
-                                 ": draw " + who + " from the kit");
+                faults.push_back(where + " draws " + svg + " in the colours of " + who + ": draw " +
+                                 who + " from the kit");
         }
         // A child placed as a character draws from the kit (touch areas draw nothing).
         for (const rt::Placement& p : def->children) {
@@ -178,14 +183,18 @@ std::vector<std::string> castFaults(const rt::SymbolLibrary& lib,
     return faults;
 }
 
-std::optional<std::string> readAsset(const std::string& rel) { return readFile(kAssets / rel); }
+std::optional<std::string> readAsset(const std::string& rel)
+{
+    return readFile(kAssets / rel);
+}
 
 std::vector<std::pair<std::string, std::string>> startFiles()
 {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(kAssets / "scenes"))
         if (entry.path().extension() == ".json" && entry.path().filename() != "quit-50fps.json")
-            files.emplace_back(entry.path().filename().string(), readFile(entry.path()).value_or(""));
+            files.emplace_back(entry.path().filename().string(),
+                               readFile(entry.path()).value_or(""));
     return files;
 }
 
@@ -206,8 +215,8 @@ TEST(Cast, EveryCharacterOnEveryScreenComesFromTheKit)
     for (const std::string& f : castFaults(start.library, readAsset)) ADD_FAILURE() << f;
 
     rt::SceneError err;
-    auto quit = rt::parseSceneFile(readAsset("scenes/quit-50fps.json").value_or(""), "quit-50fps.json",
-                                   err, readAsset);
+    auto quit = rt::parseSceneFile(readAsset("scenes/quit-50fps.json").value_or(""),
+                                   "quit-50fps.json", err, readAsset);
     ASSERT_TRUE(quit) << err.describe();
     for (const std::string& f : castFaults(*quit, readAsset)) ADD_FAILURE() << f;
 }
@@ -223,7 +232,8 @@ TEST(Cast, CharactersDrawnOutsideTheKitAreFound)
     const Case cases[] = {
         {"own_file.json", "draws art/story9/kelmo_triste.svg: a drawing of kelmo outside"},
         {"own_symbol.json", "s9_renardCache is renard but draws art/story9/cache.svg"},
-        {"own_instance.json", "page02_9/lapinPage02 (s9_blanc) draws lapin with nothing from the kit"},
+        {"own_instance.json",
+         "page02_9/lapinPage02 (s9_blanc) draws lapin with nothing from the kit"},
         {"look_alike.json", "draws art/story9/garcon.svg in the colours of kelmo"},
         {"from_kit.json", ""},
     };
@@ -236,8 +246,10 @@ TEST(Cast, CharactersDrawnOutsideTheKitAreFound)
         SCOPED_TRACE(c.file);
         const auto fixture = readFile(kFixtures / "scenes" / c.file);
         ASSERT_TRUE(fixture) << "no fixture " << c.file;
-        const rt::SceneSet set = rt::loadSceneSet(
-            {{"characters.json", readAsset("scenes/characters.json").value_or("")}, {c.file, *fixture}}, read);
+        const rt::SceneSet set =
+            rt::loadSceneSet({{"characters.json", readAsset("scenes/characters.json").value_or("")},
+                              {c.file, *fixture}},
+                             read);
         ASSERT_TRUE(set.errors.empty()) << set.errors.front().describe();
         const std::vector<std::string> faults = castFaults(set.library, read);
         if (!*c.fault) {

@@ -316,8 +316,9 @@ std::vector<std::string> typographyFaults(const std::string& lang, const std::st
         if (i > 0 && std::string("!?:;").find(text[i - 1]) != std::string::npos) continue;  // "?!"
         if (i >= 2 && text.compare(i - 2, 2, kNoBreak) == 0) continue;
         faults.push_back(std::string("'") + c + "' after \"" + before + "\"" +
-                         (i > 0 && text[i - 1] == ' ' ? ": the space before it must be U+00A0"
-                                                      : ": wants a no-break space (U+00A0) before it"));
+                         (i > 0 && text[i - 1] == ' '
+                              ? ": the space before it must be U+00A0"
+                              : ": wants a no-break space (U+00A0) before it"));
     }
     return faults;
 }
@@ -345,8 +346,8 @@ TEST(Texts, TypographyRulesSeeEachFault)
     };
     for (const Case& c : cases)
         EXPECT_EQ(typographyFaults(c.lang, c.text).size(), c.faults)
-            << c.lang << " \"" << c.text << "\": "
-            << ::testing::PrintToString(typographyFaults(c.lang, c.text));
+            << c.lang << " \"" << c.text
+            << "\": " << ::testing::PrintToString(typographyFaults(c.lang, c.text));
 }
 
 // Every text of every scene file, in the language of the variant set it belongs to.
