@@ -5,7 +5,7 @@
 #include "platform/headless/fixed_languages.h"
 #include "platform/headless/recording_browser.h"
 #include "platform/headless/software_canvas.h"
-#include "platform/headless/virtual_mixer.h"
+#include "platform/audio/virtual_mixer.h"
 #include "shell/book.h"
 
 namespace app {

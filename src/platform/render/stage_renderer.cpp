@@ -545,7 +545,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     doc += "</svg>";
     const bool onRenderer = layerMasking();
     // The paint changes only when the mask is painted on or moves: rasterised then only.
-    MaskCover& cover = m_maskCovers[&clip];
+    MaskCover& cover = m_maskCovers[clip.serial()];
     cover.usedAt = m_frame;
     if (cover.doc != doc || (!cover.surface && !cover.texture)) {
         release(cover);

@@ -113,7 +113,8 @@ private:
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
     std::unordered_map<std::string, std::unique_ptr<std::string>> m_svgSources;  // null: unreadable
     std::unordered_set<const rt::Clip*> m_masks;
-    std::unordered_map<const rt::Clip*, MaskCover> m_maskCovers;  // by masked clip
+    // By the masked clip's serial: a freed clip's reused address never finds its cover.
+    std::unordered_map<uint64_t, MaskCover> m_maskCovers;
     std::unordered_set<std::string> m_warned;
     SDL_Texture* m_layer = nullptr;
     SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
