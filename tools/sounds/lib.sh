@@ -195,6 +195,12 @@ finish() {
         cur=$next
     fi
     mkdir -p "$(dirname "$out")"
+    # A touch must be answered at once: whatever is quieter than -44 dBFS before the sound
+    # starts goes (the limiter's look-ahead and the recipes' pads leave some), then 2 ms of fade
+    # in and 12 ms of fade out, so that neither end clicks.
+    fx "$cur" "$(tmp fin_trim)" silence 1 0.0005 -44d
+    fx "$(tmp fin_trim)" "$(tmp fin_edge)" fade q 0.002 -0 0.012
+    cur=$(tmp fin_edge)
     "${SOX[@]}" "$cur" -b 16 -e signed-integer "$(tmp fin16)" dither -s
     lame --quiet --noreplaygain -m m -b "$MP3_KBPS" -q 2 "$(tmp fin16)" "$out"
 }

@@ -36,7 +36,7 @@ creak() {
     local out=$1 len=$2 sweep=$3
     syn "$(tmp ck0)" "$len" square "$sweep" synth "$len" sine fmod 5 0 0 20
     fx "$(tmp ck0)" "$out" vol 0.3 highpass 600 bandpass 1500 1.5q equalizer 2600 1q 6 \
-        fade h 0.04 "$len" 0.1
+        fade h 0.008 "$len" 0.1
 }
 
 # thud OUT LEN FREQ: something soft and heavy landing
