@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # shellcheck source-path=SCRIPTDIR
-# Makes the book's sound cues under assets/AS/soundAS/ from espeak-ng, sox and lame.
+# Makes the book's sound cues under assets/AS/soundAS/: voices from a small synthesiser of its
+# own (tools/sounds/voice.py), music from General MIDI instruments, noises from sox.
 #   tools/make_sounds.sh            every cue
 #   tools/make_sounds.sh PATTERN... only the cues whose path below soundAS/ matches a pattern
 #                                   (shell glob, e.g. 'PERSO/kelmo*' or 'HIST/HIST12/*')
 #   tools/make_sounds.sh --stats    per file length, peak, RMS, lead-in, pitch and laugh measures,
 #                                   then a summary by loudness class
-# Needs: apt-get install -y espeak-ng sox libsox-fmt-mp3 lame
+# Needs: apt-get install -y sox libsox-fmt-mp3 lame python3-numpy python3-scipy fluidsynth \
+#        fluid-soundfont-gm   (--stats needs SDL_mixer, which the book builds with, and numpy)
 set -Eeuo pipefail
 trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})" >&2' ERR
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUT=$(cd "$here/.." && pwd)/assets/AS/soundAS
-for tool in espeak-ng sox lame; do
+for tool in sox lame; do
     command -v "$tool" >/dev/null || { echo "make_sounds: $tool is missing" >&2; exit 1; }
 done
 
