@@ -14,7 +14,7 @@ trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUT=$(cd "$here/.." && pwd)/assets/AS/soundAS
-for tool in sox lame; do
+for tool in sox lame fluidsynth; do
     command -v "$tool" >/dev/null || { echo "make_sounds: $tool is missing" >&2; exit 1; }
 done
 
