@@ -36,7 +36,7 @@ creak() {
     local out=$1 len=$2 sweep=$3
     syn "$(tmp ck0)" "$len" square "$sweep" synth "$len" sine fmod 5 0 0 20
     fx "$(tmp ck0)" "$out" vol 0.3 highpass 600 bandpass 1500 1.5q equalizer 2600 1q 6 \
-        fade h 0.008 "$len" 0.1
+        fade h 0.001 "$len" 0.1
 }
 
 # thud OUT LEN FREQ: something soft and heavy landing
@@ -116,8 +116,14 @@ n_arbreH10() { # a windy autumn tree: two gusts of rustle with crisp dry leaves
     crackle "$(tmp c)" 1.6 4500
     mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c)"
 }
-n_feuille() { # one leaf picked up: a light swish upwards
-    swish "$1" 0.4 1500-5000 fade h 0.05 0.4 0.25
+n_feuille() { # one dry leaf picked up: a crisp papery rustle, broadband, with crackles in it
+    noise "$(tmp lf0)" 0.45 pinknoise highpass 900 lowpass 10000
+    # Its loudness flickers as the leaf's edges catch (fast random envelope, as in rustle).
+    noise "$(tmp lf1)" 0.5 whitenoise trim 0.05 lowpass 45 lowpass 45 gain -n -1
+    "${SOX[@]}" -T "$(tmp lf0)" "$(tmp lf1)" "${FMT[@]}" "$(tmp lf2)"
+    fx "$(tmp lf2)" "$(tmp lf3)" fade q 0.004 0.45 0.25
+    crackle "$(tmp lf4)" 0.4 3500
+    mix "$1" "$(tmp lf3)" "$(tmp lf4)"
 }
 n_feuilleTas() { # the leaf pile: a soft crunchy settle
     crackle "$(tmp c)" 0.8 2500
@@ -211,10 +217,12 @@ n_legumesGlissent() { # the vegetables slide off the board into the pot: bumps, 
     mix "$1" "$(tmp sl)" "$(tmp ts)" "$(tmp sp2)"
 }
 n_panierH12() { # the basket set down on the counter: one creak and a light bump
+    # The wicker ticks as the hand lets go, then creaks under the load.
+    knock "$(tmp w)" 1400 0.04
     creak "$(tmp c)" 0.4 30:22
     thud "$(tmp t)" 0.2 200
     at "$(tmp t2)" 0.35 "$(tmp t)"
-    mix "$1" "$(tmp c)" "$(tmp t2)"
+    mix "$1" "$(tmp w)" "$(tmp c)" "$(tmp t2)"
 }
 n_table() { # knuckles on the wooden table: knock knock
     knock "$(tmp k)" 240 0.16
@@ -286,10 +294,12 @@ n_tableH13() { # a plate knocked down on the table: a single woody knock with a 
     fx "$(tmp kr)" "$1" pad 0 0.2
 }
 n_tabouret() { # the stool dragged and set down: a wooden scrape and a bump
+    # A leg catches on the floor as the drag begins.
+    knock "$(tmp w)" 900 0.04
     creak "$(tmp s)" 0.5 45:60
     knock "$(tmp k)" 200 0.2
     at "$(tmp k2)" 0.5 "$(tmp k)"
-    mix "$1" "$(tmp s)" "$(tmp k2)"
+    mix "$1" "$(tmp w)" "$(tmp s)" "$(tmp k2)"
 }
 n_tremper() { # bread dipped in the soup: a plop and a little splash
     plop "$(tmp p)" 0.1 350:1200
