@@ -39,7 +39,7 @@ VOWELS = {
 
 class Character:
     def __init__(self, f0, tract, breath, jitter, shimmer, tempo, open_q, tilt, nasal=0.0,
-                 rough=0.0, vibrato=0.0, emphasis=0.75):
+                 rough=0.0, vibrato=0.0, emphasis=0.92):
         self.f0 = f0            # median pitch, Hz
         self.tract = tract      # formant scale (1 = adult man)
         self.breath = breath    # breath noise beside the pulses, 0..1
@@ -58,7 +58,7 @@ CHARACTERS = {
     # A small boy: clear, bright, a child's tract.
     "kelmo": Character(285, 1.28, 0.10, 0.010, 0.05, 1.0, 0.55, 0),
     # The rabbit: soft and breathy, rounded pulses, the highs taken off.
-    "lapin": Character(390, 1.32, 0.45, 0.008, 0.04, 1.12, 0.80, 2600, emphasis=0.3),
+    "lapin": Character(390, 1.32, 0.45, 0.008, 0.04, 1.12, 0.80, 2600, emphasis=0.6),
     # The squirrel: high, quick and bright.
     "ecureuil": Character(560, 1.50, 0.12, 0.012, 0.05, 0.68, 0.50, 0, vibrato=0.3),
     # The fox: a smooth, low, nasal purr that glides.
@@ -112,12 +112,12 @@ def rire(c, rng):
         x = k / (count - 1)
         level = 10 ** (-13 * x / 20)                 # 13 dB from the first to the last
         pitch = 5 - 6 * x + rng.uniform(-0.8, 0.8)
-        vowel_len = rng.uniform(0.06, 0.15) * (1.3 if k == 0 else 1 + 0.5 * x)
+        vowel_len = rng.uniform(0.06, 0.14) * (1.3 if k == 0 else 1 + 0.8 * x)
         if k:
             score.append(("h", rng.uniform(0.025, 0.05), pitch, pitch, .4 * level, .6 * level))
         score.append((vowel, vowel_len, pitch + 1, pitch - 1.5, level, .45 * level))
         # The bursts come quick at first and slow down as the breath runs out.
-        score.append(("_", rng.uniform(0.03, 0.09) * (1 + 3 * x * x), 0, 0, 0, 0))
+        score.append(("_", rng.uniform(0.03, 0.08) * (1 + 4.5 * x * x), 0, 0, 0, 0))
     score.append(("H", 0.26, 0, 0, .18, 0))
     return score
 
@@ -173,7 +173,7 @@ def glottal(f0, amp, c, rng):
         if c.rough and odd:
             a *= 1 - c.rough
         odd = not odd
-        tp, tn = c.open_q * 0.72 * period, c.open_q * 0.28 * period
+        tp, tn = c.open_q * 0.78 * period, c.open_q * 0.22 * period
         k = np.arange(int(np.ceil(tp + tn)) + 1)
         pos = k - (t - i)
         flow = np.where(pos < tp, 0.5 * (1 - np.cos(np.pi * np.clip(pos, 0, None) / tp)),
@@ -272,9 +272,9 @@ def render(who, mood):
     air = amp_n * (1 - snort)
     asp = (resonator(white, formants[1], np.full(n, 350.0)) +
            0.7 * resonator(white, formants[2], np.full(n, 500.0)) +
-           0.15 * resonator(white, np.full(n, 4500.0), np.full(n, 2000.0)))
-    asp = lfilter([0.35], [1, -0.65], asp)  # soften the top: a breath, not a hiss
-    asp *= air * 0.8
+           0.05 * resonator(white, np.full(n, 4500.0), np.full(n, 2000.0)))
+    asp = lfilter([0.25], [1, -0.75], asp)  # soften the top: a breath, not a hiss
+    asp *= air * 0.5 * (1 - 0.6 * smooth(nasal, 0.01))
 
     mix = smooth(nasal, 0.015)
     out = (1 - mix) * oral + mix * nz * 1.4 + sn * 3.0 + asp
