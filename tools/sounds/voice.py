@@ -56,7 +56,7 @@ class Character:
 
 CHARACTERS = {
     # A small boy: clear, bright, a child's tract.
-    "kelmo": Character(285, 1.28, 0.10, 0.010, 0.05, 1.0, 0.55, 0),
+    "kelmo": Character(285, 1.28, 0.10, 0.010, 0.05, 0.88, 0.55, 0),
     # The rabbit: soft and breathy, rounded pulses, the highs taken off.
     "lapin": Character(390, 1.32, 0.45, 0.008, 0.04, 1.12, 0.80, 2600, emphasis=0.6),
     # The squirrel: high, quick and bright.
