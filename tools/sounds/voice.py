@@ -2,7 +2,8 @@
 """The five characters' voices: wordless vocalisations from a source-filter model.
 
     voice.py OUTDIR [NAME...]   writes OUTDIR/NAME.wav (float, mono, 44.1 kHz) for each
-                                character+mood NAME (e.g. kelmoRire); all thirty without names
+                                character+mood NAME (e.g. kelmoRire); all thirty without names.
+                                The story's burps (kelmoRote, cochonRote) come from here too.
 
 The source is a train of glottal pulses (Rosenberg flow, differentiated for the lips' radiation)
 whose period wanders a little from pulse to pulse (jitter) and whose strength does too
@@ -13,6 +14,7 @@ high formants) and sets pitch, breathiness, roughness and tempo; each mood is a 
 sounds with a pitch contour. Every random draw comes from a generator seeded with the cue's
 name, so the same cue is the same file on every run.
 """
+import copy
 import os
 import sys
 import zlib
@@ -122,6 +124,14 @@ def rire(c, rng):
     return score
 
 
+def rote(c):
+    # A burp: a low "broap", the voice dropped far below its own and rattling.
+    if who_of(c) == "cochon":
+        return [("o", .06, 0, 3, .7, 1), ("o", .34, 3, -1, 1, .85), ("a", .22, -1, -4, .85, .3),
+                ("@", .08, -4, -5, .3, 0)]
+    return [("o", .05, 0, 2, .7, 1), ("o", .17, 2, -1, 1, .7), ("@", .12, -1, -3, .7, 0)]
+
+
 MOODS = {"Normal": normal, "Etonne": etonne, "Content": content, "Mecontent": mecontent,
          "Triste": triste}
 
@@ -189,9 +199,14 @@ def glottal(f0, amp, c, rng):
 def render(who, mood):
     c = CHARACTERS[who]
     rng = np.random.default_rng(zlib.crc32(f"{who}{mood}".encode()))
-    score = rire(c, rng) if mood == "Rire" else MOODS[mood](c)
+    score = rire(c, rng) if mood == "Rire" else (rote(c) if mood == "Rote" else MOODS[mood](c))
+    if mood == "Rote":
+        # The same throat, an octave and more lower, the pulses rough and uneven.
+        c = copy.copy(c)
+        c.f0, c.jitter, c.shimmer, c.rough, c.breath = c.f0 * 0.4, 0.12, 0.3, 0.6, 0.05
+        c.tempo, c.vibrato = 1.0, 0.0
     # The pig snorts before it speaks; the squirrel chatters its "oh" twice.
-    if who == "cochon" and mood != "Rire":
+    if who == "cochon" and mood not in ("Rire", "Rote"):
         score = [("S", .22, 0, 0, .9, .6), ("_", .05, 0, 0, 0, 0)] + score
     if who == "cochon" and mood == "Rire":
         score = score[:-1] + [("S", .25, 0, 0, .35, .2)]
