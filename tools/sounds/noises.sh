@@ -138,8 +138,8 @@ n_rateau() { # the rake pulled three times across the ground: tines scratching g
     for i in 0 1 2; do
         # Each pull: gritty scrape (noise through the tines' ring, its loudness jumping as they
         # catch), sparse crackles of grit, and the leaves it drags.
-        noise "$(tmp rs$i)" 0.34 whitenoise trim "0.0$i" highpass 1500 bandpass $((3200 + i * 400)) 0.5q
-        noise "$(tmp re$i)" 0.4 whitenoise trim "0.$((i + 3))" lowpass 30 lowpass 30 gain -n -1
+        noise "$(tmp rs$i)" 0.34 whitenoise trim "0.0$i" vol 0.5 highpass 1500 bandpass $((3200 + i * 400)) 0.5q
+        noise "$(tmp re$i)" "1.$i" whitenoise trim "0.$((i + 3))" 0.36 lowpass 30 lowpass 30 gain -n -1
         "${SOX[@]}" -T "$(tmp rs$i)" "$(tmp re$i)" "${FMT[@]}" "$(tmp rm$i)"
         crackle "$(tmp rc$i)" 0.34 2500
         rustle "$(tmp rl$i)" 0.34 30 2000
@@ -194,7 +194,9 @@ n_patate() { # a potato dropped: a dull thud on soft earth, and a small bounce
 n_potiron() { # the pumpkin: a big hollow "bonk" that bounces once
     thud "$(tmp t)" 0.5 110
     ring "$(tmp h)" 0.5 0.35 210 330
-    mix "$(tmp b)" "$(tmp t)" "$(tmp h)"
+    # The hollow shell answers higher up, where a child's tablet can play it.
+    knock "$(tmp s)" 340 0.3
+    mix "$(tmp b)" "$(tmp t)" "$(tmp h)" "$(tmp s)"
     fx "$(tmp b)" "$(tmp b2)" vol 0.45
     at "$(tmp b3)" 0.38 "$(tmp b2)"
     mix "$1" "$(tmp b)" "$(tmp b3)"
@@ -311,10 +313,12 @@ n_lapinPete() { # the rabbit's little comic toot, short and soft, ending on a sq
 }
 n_manger() { # munching: four crunchy bites and a contented hum
     crackle "$(tmp c)" 0.18 2200
+    # The crunch: a short burst of bright noise that breaks up as the teeth go through.
+    noise "$(tmp n)" 0.12 whitenoise bandpass 2800 0.6q synth 0.12 square amod 70 fade q 0.003 0.12 0.09 vol 0.6
     thud "$(tmp t)" 0.12 130
-    mix "$(tmp bite)" "$(tmp c)" "$(tmp t)"
+    mix "$(tmp bite)" "$(tmp c)" "$(tmp n)" "$(tmp t)"
     train "$(tmp bites)" 0.26 "$(tmp bite)" 4 30
-    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.5
+    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.35
     at "$(tmp hum2)" 1.05 "$(tmp hum)"
     mix "$1" "$(tmp bites)" "$(tmp hum2)"
 }
