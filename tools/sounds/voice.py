@@ -280,7 +280,7 @@ def render(who, mood):
     # A snort: noise through the nose in quick pulses, rough and low.
     puls = 0.5 + 0.5 * np.sign(np.sin(2 * np.pi * 28 * t + 0.9 * np.sin(2 * np.pi * 7 * t)))
     sn = resonator(white * 0.5, np.full(n, 420.0), np.full(n, 250.0))
-    sn = resonator(sn, np.full(n, 1100.0), np.full(n, 400.0)) * snort * level * smooth(puls, .003)
+    sn = resonator(sn, np.full(n, 1100.0), np.full(n, 400.0)) * smooth(snort * level, .006) * smooth(puls, .003)
 
     # Breaths ("h") also take a parallel path, as fricatives do: noise shaped by the second and
     # third formants and some open air above them, which the cascade alone would swallow.
@@ -289,7 +289,7 @@ def render(who, mood):
            0.7 * resonator(white, formants[2], np.full(n, 500.0)) +
            0.05 * resonator(white, np.full(n, 4500.0), np.full(n, 2000.0)))
     asp = lfilter([0.25], [1, -0.75], asp)  # soften the top: a breath, not a hiss
-    asp *= air * 0.5 * (1 - 0.6 * smooth(nasal, 0.01))
+    asp *= air * 0.5 * (1 - 0.85 * smooth(nasal, 0.01))
 
     mix = smooth(nasal, 0.015)
     out = (1 - mix) * oral + mix * nz * 1.4 + sn * 3.0 + asp
