@@ -491,7 +491,7 @@ std::vector<float> burstLaugh(const std::vector<std::tuple<double, double, doubl
     return s;
 }
 
-TEST(LaughShape, TellsMachineEvenLaughterFromALaugh)
+TEST(SoundAssetsMeasures, LaughShapeTellsMachineEvenLaughterFromALaugh)
 {
     const int rate = 44100;
     // "ha. ha. ha. ha." of equal length, spacing and loudness: what the rules turn down.
@@ -517,6 +517,33 @@ TEST(LaughShape, TellsMachineEvenLaughterFromALaugh)
                          rate)
                   .count,
               1u);
+}
+
+TEST(SoundAssetsMeasures, LeadInEndsAtTheFirstAudibleSample)
+{
+    const int rate = 44100;
+    struct Case {
+        const char* name;
+        double silenceMs;  // before the tone
+        double floorDb;    // what fills that silence
+        double expectMs;
+    };
+    const Case cases[] = {
+        {"starts at once", 0, -200, 0},
+        {"encoder gap of 43 ms", 43, -200, 43},
+        {"hiss at -50 dBFS is not yet the sound", 20, -50, 20},
+        {"a breath at -35 dBFS already is", 20, -35, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> s(static_cast<size_t>(rate * 0.2), 0.0f);
+        const size_t start = static_cast<size_t>(c.silenceMs * rate / 1000);
+        const float floorAmp = static_cast<float>(std::pow(10.0, c.floorDb / 20.0));
+        for (size_t i = 0; i < s.size(); ++i) {
+            s[i] = i < start ? floorAmp * (i % 2 ? 1.0f : -1.0f)
+                             : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - start) / rate + 0.3));
+        }
+        EXPECT_NEAR(leadInMs(s, rate), c.expectMs, 0.1) << c.name;
+    }
 }
 
 TEST_F(SoundAssets, LaughsHaveUnevenSyllablesThatFadeOut)
