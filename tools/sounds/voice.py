@@ -212,6 +212,13 @@ def render(who, mood):
         score = score[:-1] + [("S", .25, 0, 0, .35, .2)]
     if who == "ecureuil" and mood == "Etonne":
         score = [("o", .05, 3, 7, .8, 1), ("o", .07, 7, 4, 1, .3), ("_", .05, 0, 0, 0, 0)] + score
+    if who == "ecureuil" and mood == "Content":
+        # The squirrel chatters its pleasure: two quick hums before the long one.
+        score = [("m", .09, 0, 3, .8, 1), ("_", .04, 0, 0, 0, 0), ("m", .09, 2, 5, .8, 1),
+                 ("_", .04, 0, 0, 0, 0)] + score
+    if who == "renard" and mood in ("Normal", "Content"):
+        # The fox draws its hum out and slides up through it, slyly.
+        score = [("m", .22, -3, 0, .5, .8)] + score
 
     # Sample-rate tracks of every parameter.
     names, pitch, level, voiced, noise, nasal, inhale, snort = [], [], [], [], [], [], [], []
