@@ -221,7 +221,7 @@ def render(who, mood):
         score = [("m", .22, -3, 0, .5, .8)] + score
 
     # Sample-rate tracks of every parameter.
-    names, pitch, level, voiced, noise, nasal, inhale, snort = [], [], [], [], [], [], [], []
+    names, pitch, level, voiced, noise, nasal, snort = [], [], [], [], [], [], []
     for i, (s, dur, p0, p1, l0, l1) in enumerate(score):
         n = int(dur * c.tempo * RATE)
         names += [s] * n
@@ -230,18 +230,14 @@ def render(who, mood):
         voiced.append(np.full(n, 1.0 if s not in "hHN_S" else 0.0))
         noise.append(np.full(n, 1.0 if s in "hHNS" else 0.0))
         nasal.append(np.full(n, 1.0 if s in "mNS" else c.nasal))
-        inhale.append(np.full(n, 1.0 if s == "H" else 0.0))
         snort.append(np.full(n, 1.0 if s == "S" else 0.0))
     pitch, level = np.concatenate(pitch), np.concatenate(level)
     voiced, noise = np.concatenate(voiced), np.concatenate(noise)
-    nasal, inhale, snort = np.concatenate(nasal), np.concatenate(inhale), np.concatenate(snort)
+    nasal, snort = np.concatenate(nasal), np.concatenate(snort)
     n = len(pitch)
 
     # The shape of the tract: each sound's vowel (a breath takes the next sound's), moving
     # smoothly from one to the next.
-    shape = []
-    for i, s in enumerate(names):
-        shape.append(s)
     formants = np.zeros((5, n))
     bands = np.zeros((5, n))
     nxt = "@"
