@@ -131,9 +131,17 @@ def laugh_measures(s):
 
 def main():
     root, files = sys.argv[1], sys.argv[2:]
-    dec = Decoder()
+    try:
+        dec = Decoder()
+    except (OSError, RuntimeError) as e:
+        sys.exit(f"analyse: cannot open SDL_mixer as the book does ({e}); "
+                 "apt-get install libsdl2-mixer-2.0-0")
     for f in files:
-        s = dec.decode(os.path.join(root, f))
+        try:
+            s = dec.decode(os.path.join(root, f))
+        except RuntimeError as e:
+            print(f"analyse: {e}", file=sys.stderr)
+            continue
         rms = db(np.sqrt(np.mean(s ** 2)))
         fields = [f, f"{len(s) / RATE:.2f}", f"{db(np.abs(s).max()):.1f}", f"{rms:.1f}",
                   f"{lead_in_ms(s):.1f}"]
