@@ -1,6 +1,8 @@
 // The sound cue files as the book ships them: every cue of both catalogues has its file, the file
 // decodes through the same mixer the book uses, and lengths, peaks and loudness follow the house
-// rules that tools/make_sounds.sh produces. Nothing else lives in the sound folder.
+// rules that tools/make_sounds.sh produces: each cue sounds at once and fades at its end, the five
+// characters keep their pitch order, and laughs sound like laughter. Nothing else lives in the
+// sound folder.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -19,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -346,9 +349,11 @@ double medianPitchHz(const std::vector<const Decoded*>& sounds, int fullRate)
     return pitches[pitches.size() / 2];
 }
 
-TEST_F(SoundAssets, TheFiveCharactersSpeakAtDifferentPitches)
+TEST_F(SoundAssets, TheFiveCharactersSpeakAtDifferentPitchesInTheirOrder)
 {
-    const std::vector<std::string> characters{"kelmo", "lapin", "ecureuil", "renard", "cochon"};
+    // Highest first: the quick squirrel, the soft rabbit, Kelmo the small boy, the sly fox, the
+    // gruff pig.
+    const std::vector<std::string> characters{"ecureuil", "lapin", "kelmo", "renard", "cochon"};
     const std::vector<std::string> moods{"Normal",    "Etonne", "Content",
                                          "Mecontent", "Triste", "Rire"};
     std::map<std::string, double> pitch;
@@ -366,9 +371,191 @@ TEST_F(SoundAssets, TheFiveCharactersSpeakAtDifferentPitches)
         for (size_t b = a + 1; b < characters.size(); ++b) {
             const double pa = pitch[characters[a]], pb = pitch[characters[b]];
             if (pa <= 0 || pb <= 0) continue;
-            EXPECT_GT(std::fabs(12.0 * std::log2(pa / pb)), 2.0)
-                << characters[a] << " " << pa << " Hz, " << characters[b] << " " << pb << " Hz";
+            EXPECT_GT(12.0 * std::log2(pa / pb), 2.0)
+                << characters[a] << " " << pa << " Hz should be above " << characters[b] << " "
+                << pb << " Hz";
         }
+    }
+}
+
+// Where a cue starts sounding: its first sample at -40 dBFS or louder.
+constexpr float kSoundingLevel = 0.01f;
+constexpr double kMaxLeadInMs = 10.0;
+// Its last millisecond is this quiet at most, so that the end fades instead of clicking.
+constexpr double kMaxEndingDb = -36.0;
+
+double leadInMs(const std::vector<float>& samples, int rate)
+{
+    size_t i = 0;
+    while (i < samples.size() && std::fabs(samples[i]) < kSoundingLevel) ++i;
+    return 1000.0 * static_cast<double>(i) / rate;
+}
+
+TEST_F(SoundAssets, EveryCueSoundsAtOnceAndFadesAtItsEnd)
+{
+    // A child touches and hears: a cue that starts late feels like the book lagging.
+    for (const std::string& file : cueFiles()) {
+        const Decoded& d = decoded(file);
+        if (!d.ok) continue;
+        EXPECT_LE(leadInMs(d.samples, s_rate), kMaxLeadInMs) << file;
+        const size_t tail = std::min<size_t>(d.samples.size(), s_rate / 1000);
+        float last = 0;
+        for (size_t i = d.samples.size() - tail; i < d.samples.size(); ++i)
+            last = std::max(last, std::fabs(d.samples[i]));
+        EXPECT_LE(toDb(last), kMaxEndingDb) << file << " ends abruptly";
+    }
+}
+
+// The syllables of a laugh: 10 ms RMS frames within 15 dB of the loudest belong to one; gaps
+// under 30 ms are bridged and runs under 30 ms dropped. (tools/sounds/analyse.py measures the
+// same way for the --stats table.)
+struct Syllable {
+    double onset;    // seconds
+    double levelDb;  // its loudest frame
+};
+
+std::vector<Syllable> syllables(const std::vector<float>& samples, int rate)
+{
+    const size_t frame = static_cast<size_t>(rate / 100);
+    const size_t bridge = 3, minFrames = 3;
+    std::vector<double> env;
+    for (size_t at = 0; at + frame <= samples.size(); at += frame) {
+        double e = 0;
+        for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(samples[i]) * samples[i];
+        env.push_back(toDb(std::sqrt(e / frame)));
+    }
+    if (env.empty()) return {};
+    const double floor = *std::max_element(env.begin(), env.end()) - 15.0;
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < env.size();) {
+        if (env[i] < floor) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < env.size() && env[j] >= floor) ++j;
+        if (!runs.empty() && i - runs.back().second < bridge)
+            runs.back().second = j;
+        else
+            runs.push_back({i, j});
+        i = j;
+    }
+    std::vector<Syllable> out;
+    for (const auto& [a, b] : runs) {
+        if (b - a < minFrames) continue;
+        out.push_back({static_cast<double>(a * frame) / rate,
+                       *std::max_element(env.begin() + a, env.begin() + b)});
+    }
+    return out;
+}
+
+struct LaughShape {
+    size_t count = 0;
+    double spacingCv = 0;  // spread of the onset-to-onset intervals
+    double dropDb = 0;     // first syllable's level minus the last's
+};
+
+LaughShape laughShape(const std::vector<float>& samples, int rate)
+{
+    const std::vector<Syllable> syl = syllables(samples, rate);
+    LaughShape shape;
+    shape.count = syl.size();
+    if (syl.size() < 2) return shape;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < syl.size(); ++i) gaps.push_back(syl[i].onset - syl[i - 1].onset);
+    double mean = 0, var = 0;
+    for (double g : gaps) mean += g;
+    mean /= static_cast<double>(gaps.size());
+    for (double g : gaps) var += (g - mean) * (g - mean);
+    shape.spacingCv = std::sqrt(var / static_cast<double>(gaps.size())) / mean;
+    shape.dropDb = syl.front().levelDb - syl.back().levelDb;
+    return shape;
+}
+
+constexpr size_t kMinLaughSyllables = 4;
+constexpr double kMinSpacingCv = 0.15;
+constexpr double kMinLevelDropDb = 3.0;
+
+// A laugh made of tone bursts at given onsets, lengths and levels.
+std::vector<float> burstLaugh(const std::vector<std::tuple<double, double, double>>& bursts,
+                              int rate)
+{
+    std::vector<float> s(static_cast<size_t>(rate * 2.0), 0.0f);
+    for (const auto& [onset, length, levelDb] : bursts) {
+        const double amp = std::pow(10.0, levelDb / 20.0);
+        const size_t from = static_cast<size_t>(onset * rate);
+        const size_t n = static_cast<size_t>(length * rate);
+        for (size_t i = 0; i < n && from + i < s.size(); ++i)
+            s[from + i] = static_cast<float>(amp * std::sin(2 * M_PI * 300.0 * i / rate));
+    }
+    return s;
+}
+
+TEST(SoundAssetsMeasures, LaughShapeTellsMachineEvenLaughterFromALaugh)
+{
+    const int rate = 44100;
+    // "ha. ha. ha. ha." of equal length, spacing and loudness: what the rules turn down.
+    const LaughShape even = laughShape(
+        burstLaugh({{0.0, 0.1, -6}, {0.25, 0.1, -6}, {0.5, 0.1, -6}, {0.75, 0.1, -6}}, rate),
+        rate);
+    EXPECT_EQ(even.count, 4u);
+    EXPECT_LT(even.spacingCv, 0.01);
+    EXPECT_NEAR(even.dropDb, 0.0, 0.1);
+    // Quick at first, slowing down, loud to soft; the quietest burst is still a syllable.
+    const LaughShape real = laughShape(burstLaugh({{0.0, 0.14, -6},
+                                                   {0.2, 0.09, -8},
+                                                   {0.36, 0.1, -10},
+                                                   {0.6, 0.12, -13},
+                                                   {0.95, 0.1, -17}},
+                                                  rate),
+                                       rate);
+    EXPECT_EQ(real.count, 5u);
+    EXPECT_GT(real.spacingCv, 0.25);
+    EXPECT_NEAR(real.dropDb, 11.0, 0.5);
+    // A breath far below the laugh is not a syllable; two bursts 20 ms apart are one.
+    EXPECT_EQ(laughShape(burstLaugh({{0.0, 0.1, -6}, {0.12, 0.1, -6}, {0.4, 0.1, -30}}, rate),
+                         rate)
+                  .count,
+              1u);
+}
+
+TEST(SoundAssetsMeasures, LeadInEndsAtTheFirstAudibleSample)
+{
+    const int rate = 44100;
+    struct Case {
+        const char* name;
+        double silenceMs;  // before the tone
+        double floorDb;    // what fills that silence
+        double expectMs;
+    };
+    const Case cases[] = {
+        {"starts at once", 0, -200, 0},
+        {"encoder gap of 43 ms", 43, -200, 43},
+        {"hiss at -50 dBFS is not yet the sound", 20, -50, 20},
+        {"a breath at -35 dBFS already is", 20, -35, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> s(static_cast<size_t>(rate * 0.2), 0.0f);
+        const size_t start = static_cast<size_t>(c.silenceMs * rate / 1000);
+        const float floorAmp = static_cast<float>(std::pow(10.0, c.floorDb / 20.0));
+        for (size_t i = 0; i < s.size(); ++i) {
+            s[i] = i < start ? floorAmp * (i % 2 ? 1.0f : -1.0f)
+                             : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - start) / rate + 0.3));
+        }
+        EXPECT_NEAR(leadInMs(s, rate), c.expectMs, 0.1) << c.name;
+    }
+}
+
+TEST_F(SoundAssets, LaughsHaveUnevenSyllablesThatFadeOut)
+{
+    for (const char* who : {"kelmo", "lapin", "ecureuil", "renard", "cochon"}) {
+        const std::string file = std::string("PERSO/") + who + "Rire.mp3";
+        const Decoded& d = decoded(file);
+        if (!d.ok) continue;
+        const LaughShape shape = laughShape(d.samples, s_rate);
+        EXPECT_GE(shape.count, kMinLaughSyllables) << file;
+        EXPECT_GE(shape.spacingCv, kMinSpacingCv) << file << ": evenly spaced";
+        EXPECT_GE(shape.dropDb, kMinLevelDropDb) << file << ": no softer at its end";
     }
 }
 

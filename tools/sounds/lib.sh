@@ -124,21 +124,28 @@ noise() {
     syn "$out" "$len" "$colour" "$@"
 }
 
-# swish OUT LEN FROM-TO [EFFECTS...]: a band of noise that sweeps from one centre frequency to
-# another (a leaf, a brush, a swoosh): narrow low noise moved up by a swept carrier.
+# swish OUT LEN FROM-TO [EFFECTS...]: air rushing past, a wide band of noise whose centre
+# sweeps from one frequency to another (a swoosh, a blade drawn): low noise a few kHz wide moved
+# up by a swept carrier, over a quiet bed of the whole band, so that it never whistles.
 swish() {
     local out=$1 len=$2 sweep=$3
     shift 3
-    syn "$(tmp sw0)" "$len" brownnoise lowpass 350
-    fx "$(tmp sw0)" "$out" synth "$len" sine amod "$sweep" vol 0.5 highpass 250 "$@"
+    syn "$(tmp sw0)" "$len" whitenoise lowpass 1500 lowpass 1500
+    fx "$(tmp sw0)" "$(tmp sw1)" synth "$len" sine amod "$sweep" vol 0.5 highpass 250
+    syn "$(tmp sw2)" "$len" pinknoise highpass 800 vol 0.12
+    mix "$(tmp sw3)" "$(tmp sw1)" "$(tmp sw2)"
+    fx "$(tmp sw3)" "$out" "$@"
 }
 
-# knock OUT FREQ LEN: a struck wooden or hollow body: a falling sine thump with a click
+# knock OUT FREQ LEN: a struck wooden or hollow body: a falling sine thump, a higher mode of the
+# wood that dies quickly (what a small speaker plays of it) and a click
 knock() {
     local out=$1 f=$2 len=$3
     syn "$(tmp k1)" "$len" sine "$f:$(awk "BEGIN{print $f*0.7}")" fade q 0.001 "$len" "$(awk "BEGIN{print $len*0.9}")"
     syn "$(tmp k2)" 0.02 whitenoise bandpass "$(awk "BEGIN{print $f*4}")" 1q fade q 0.001 0.02 0.018 vol 0.6
-    mix "$out" "$(tmp k1)" "$(tmp k2)"
+    syn "$(tmp k3)" "$len" sine "$(awk "BEGIN{print $f*2.7}")" fade q 0.001 "$len" "$len" vol 0.5
+    fx "$(tmp k3)" "$(tmp k4)" fade l 0 "$len" "$(awk "BEGIN{print $len*0.35}")"
+    mix "$out" "$(tmp k1)" "$(tmp k2)" "$(tmp k4)"
 }
 
 # ring OUT LEN DECAY FREQ...: a struck metal or ceramic object: inharmonic partials that die away,
@@ -195,6 +202,12 @@ finish() {
         cur=$next
     fi
     mkdir -p "$(dirname "$out")"
+    # A touch must be answered at once: whatever is quieter than -44 dBFS before the sound
+    # starts goes (the limiter's look-ahead and the recipes' pads leave some), then 2 ms of fade
+    # in and 12 ms of fade out, so that neither end clicks.
+    fx "$cur" "$(tmp fin_trim)" silence 1 0.0005 -44d
+    fx "$(tmp fin_trim)" "$(tmp fin_edge)" fade q 0.002 -0 0.012
+    cur=$(tmp fin_edge)
     "${SOX[@]}" "$cur" -b 16 -e signed-integer "$(tmp fin16)" dither -s
     lame --quiet --noreplaygain -m m -b "$MP3_KBPS" -q 2 "$(tmp fin16)" "$out"
 }

@@ -36,7 +36,7 @@ creak() {
     local out=$1 len=$2 sweep=$3
     syn "$(tmp ck0)" "$len" square "$sweep" synth "$len" sine fmod 5 0 0 20
     fx "$(tmp ck0)" "$out" vol 0.3 highpass 600 bandpass 1500 1.5q equalizer 2600 1q 6 \
-        fade h 0.04 "$len" 0.1
+        fade h 0.001 "$len" 0.1
 }
 
 # thud OUT LEN FREQ: something soft and heavy landing
@@ -109,25 +109,45 @@ n_ballonChute() { # the balloon drops through the leaves: falling whistle, rustl
 
 # --- story 2: raking the leaves ---
 
-n_arbreH10() { # a windy autumn tree: two gusts of rustle with crisp dry leaves
+n_arbreH10() { # a windy autumn tree: the wind blows in two gusts through crisp dry leaves
     rustle "$(tmp a)" 1.0 21 3000
     rustle "$(tmp b)" 1.1 18 3600
     at "$(tmp b2)" 0.8 "$(tmp b)"
     crackle "$(tmp c)" 1.6 4500
-    mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c)"
+    # The wind itself: a low whoosh whose colour follows the gusts.
+    noise "$(tmp w)" 1.9 pinknoise lowpass 1200 highpass 150 synth 1.9 sine amod 0.9 60 vol 0.6 \
+        fade h 0.05 1.9 0.5
+    mix "$1" "$(tmp a)" "$(tmp b2)" "$(tmp c)" "$(tmp w)"
 }
-n_feuille() { # one leaf picked up: a light swish upwards
-    swish "$1" 0.4 1500-5000 fade h 0.05 0.4 0.25
+n_feuille() { # one dry leaf picked up: a crisp papery rustle, broadband, with crackles in it
+    noise "$(tmp lf0)" 0.45 pinknoise highpass 900 lowpass 10000
+    # Its loudness flickers as the leaf's edges catch (fast random envelope, as in rustle).
+    noise "$(tmp lf1)" 0.5 whitenoise trim 0.05 lowpass 45 lowpass 45 gain -n -1
+    "${SOX[@]}" -T "$(tmp lf0)" "$(tmp lf1)" "${FMT[@]}" "$(tmp lf2)"
+    fx "$(tmp lf2)" "$(tmp lf3)" fade q 0.004 0.45 0.25
+    crackle "$(tmp lf4)" 0.4 3500
+    mix "$1" "$(tmp lf3)" "$(tmp lf4)"
 }
 n_feuilleTas() { # the leaf pile: a soft crunchy settle
     crackle "$(tmp c)" 0.8 2500
     rustle "$(tmp r)" 0.8 27 2400
     mix "$1" "$(tmp c)" "$(tmp r)"
 }
-n_rateau() { # the rake pulled three times across the ground: scratchy tines
-    noise "$(tmp st)" 0.32 whitenoise bandpass 3000 0.6q synth 0.32 square amod 55 \
-        fade q 0.03 0.32 0.12
-    train "$1" 0.42 "$(tmp st)" 3 -80
+n_rateau() { # the rake pulled three times across the ground: tines scratching grit and leaves
+    local i parts=()
+    for i in 0 1 2; do
+        # Each pull: gritty scrape (noise through the tines' ring, its loudness jumping as they
+        # catch), sparse crackles of grit, and the leaves it drags.
+        noise "$(tmp rs$i)" 0.34 whitenoise trim "0.0$i" vol 0.5 highpass 1500 bandpass $((3200 + i * 400)) 0.5q
+        noise "$(tmp re$i)" "1.$i" whitenoise trim "0.$((i + 3))" 0.36 lowpass 30 lowpass 30 gain -n -1
+        "${SOX[@]}" -T "$(tmp rs$i)" "$(tmp re$i)" "${FMT[@]}" "$(tmp rm$i)"
+        crackle "$(tmp rc$i)" 0.34 2500
+        rustle "$(tmp rl$i)" 0.34 30 2000
+        mix "$(tmp rp$i)" "$(tmp rm$i)" "$(tmp rc$i)" "$(tmp rl$i)"
+        fx "$(tmp rp$i)" "$(tmp rq$i)" fade q 0.01 0.34 0.12 pad "$(awk "BEGIN{print $i * 0.41}")" 0
+        parts+=("$(tmp rq$i)")
+    done
+    mix "$1" "${parts[@]}"
 }
 
 # --- story 3: the vegetable garden ---
@@ -140,11 +160,17 @@ n_beche() { # the spade pushed into soil: a crunch of earth with a metal tink
     mix "$(tmp dig)" "$(tmp so)" "$(tmp cr)" "$(tmp tk2)"
     fx "$(tmp dig)" "$1" pad 0 0.4
 }
-n_carottePop() { # a carrot pulled out: a round "pop"
-    plop "$(tmp p)" 0.12 250:1100
-    noise "$(tmp d)" 0.3 brownnoise lowpass 1200 fade q 0.002 0.3 0.28 vol 0.4
-    mix "$(tmp pp)" "$(tmp p)" "$(tmp d)"
-    fx "$(tmp pp)" "$1" pad 0 0.2 gain -4 reverb 15 50 30
+n_carottePop() { # a carrot pulled out: a round "pop", then earth crumbling off the root
+    plop "$(tmp p)" 0.09 300:900
+    # The pop itself: a short burst of air, low and round.
+    noise "$(tmp a)" 0.04 pinknoise lowpass 1500 fade q 0.001 0.04 0.035
+    mix "$(tmp pp)" "$(tmp p)" "$(tmp a)"
+    crackle "$(tmp cr)" 0.35 1200
+    noise "$(tmp so)" 0.3 brownnoise lowpass 1500 fade q 0.01 0.3 0.25 vol 0.4
+    mix "$(tmp ea)" "$(tmp cr)" "$(tmp so)"
+    at "$(tmp ea2)" 0.07 "$(tmp ea)"
+    mix "$(tmp all)" "$(tmp pp)" "$(tmp ea2)"
+    fx "$(tmp all)" "$1" pad 0 0.1 gain -4 reverb 15 50 30
 }
 n_feuilleH11() { # the carrot tops shaken: a quick leafy rustle
     rustle "$1" 0.7 33 3000
@@ -155,14 +181,22 @@ n_panier() { # the basket: wicker creaking
     at "$(tmp c2b)" 0.45 "$(tmp c2)"
     mix "$1" "$(tmp c1)" "$(tmp c2b)"
 }
-n_patate() { # a potato dropped: a small dull thud
-    thud "$(tmp t)" 0.3 170
-    fx "$(tmp t)" "$1" pad 0 0.1
+n_patate() { # a potato dropped: a dull thud on soft earth, and a small bounce
+    thud "$(tmp t)" 0.25 190
+    # The body of the hit, where a small speaker can play it: a damped knock and a dusty puff.
+    knock "$(tmp k)" 420 0.1
+    noise "$(tmp d)" 0.12 brownnoise lowpass 2000 fade q 0.002 0.12 0.11
+    mix "$(tmp hit)" "$(tmp t)" "$(tmp k)" "$(tmp d)"
+    fx "$(tmp hit)" "$(tmp b)" vol 0.35 pitch 200 pad 0.22 0
+    mix "$(tmp all)" "$(tmp hit)" "$(tmp b)"
+    fx "$(tmp all)" "$1" pad 0 0.1
 }
 n_potiron() { # the pumpkin: a big hollow "bonk" that bounces once
     thud "$(tmp t)" 0.5 110
     ring "$(tmp h)" 0.5 0.35 210 330
-    mix "$(tmp b)" "$(tmp t)" "$(tmp h)"
+    # The hollow shell answers higher up, where a child's tablet can play it.
+    knock "$(tmp s)" 340 0.3
+    mix "$(tmp b)" "$(tmp t)" "$(tmp h)" "$(tmp s)"
     fx "$(tmp b)" "$(tmp b2)" vol 0.45
     at "$(tmp b3)" 0.38 "$(tmp b2)"
     mix "$1" "$(tmp b)" "$(tmp b3)"
@@ -175,10 +209,14 @@ n_bouton() { # the stove knob turned: a click and two ratchet ticks
     train "$(tmp kk)" 0.09 "$(tmp k)" 3 -150
     fx "$(tmp kk)" "$1" pad 0 0.15
 }
-n_casserole() { # the pan: a bright metal clang ringing out
+n_casserole() { # the pan: a bright metal clang ringing out, its partials beating
     ring "$(tmp r)" 1.6 1.4 523 1297 2210 3417 4890
+    ring "$(tmp r2)" 1.4 1.0 529 1311 2236 3460
+    fx "$(tmp r2)" "$(tmp r3)" vol 0.5
     knock "$(tmp k)" 900 0.05
-    mix "$1" "$(tmp r)" "$(tmp k)"
+    # The strike: a short bright burst of noise.
+    noise "$(tmp n)" 0.03 whitenoise vol 0.5 highpass 1500 fade q 0.001 0.03 0.028
+    mix "$1" "$(tmp r)" "$(tmp r3)" "$(tmp k)" "$(tmp n)"
 }
 n_couper() { # vegetables chopped on the board: three crisp chops
     knock "$(tmp w)" 320 0.12
@@ -196,11 +234,15 @@ n_cuillere() { # a metal spoon tapped on the pan: two clinks
     ring "$(tmp c)" 0.35 0.25 2650 4210 6390
     train "$1" 0.2 "$(tmp c)" 2 120
 }
-n_cuisiniere() { # the stove lit: a click, then the gas flame breathes in
+n_cuisiniere() { # the stove lit: the igniter ticks, the gas catches with a soft "whoomp"
+    # and hisses as the flame burns
     knock "$(tmp k)" 2400 0.05
-    noise "$(tmp f)" 1.1 brownnoise lowpass 900 tremolo 9 25 fade h 0.25 1.1 0.4
-    at "$(tmp f2)" 0.12 "$(tmp f)"
-    mix "$1" "$(tmp k)" "$(tmp f2)"
+    train "$(tmp kk)" 0.11 "$(tmp k)" 2
+    noise "$(tmp f)" 1.0 brownnoise lowpass 900 tremolo 9 25 fade h 0.08 1.0 0.4
+    noise "$(tmp h)" 1.0 pinknoise highpass 2500 lowpass 9000 fade h 0.15 1.0 0.4 vol 0.4
+    mix "$(tmp fl)" "$(tmp f)" "$(tmp h)"
+    at "$(tmp f2)" 0.2 "$(tmp fl)"
+    mix "$1" "$(tmp kk)" "$(tmp f2)"
 }
 n_legumesGlissent() { # the vegetables slide off the board into the pot: bumps, then a splash
     noise "$(tmp sl)" 0.6 pinknoise bandpass 1200 0.8q fade h 0.1 0.6 0.2
@@ -211,10 +253,12 @@ n_legumesGlissent() { # the vegetables slide off the board into the pot: bumps, 
     mix "$1" "$(tmp sl)" "$(tmp ts)" "$(tmp sp2)"
 }
 n_panierH12() { # the basket set down on the counter: one creak and a light bump
+    # The wicker ticks as the hand lets go, then creaks under the load.
+    knock "$(tmp w)" 1400 0.04
     creak "$(tmp c)" 0.4 30:22
     thud "$(tmp t)" 0.2 200
     at "$(tmp t2)" 0.35 "$(tmp t)"
-    mix "$1" "$(tmp c)" "$(tmp t2)"
+    mix "$1" "$(tmp w)" "$(tmp c)" "$(tmp t2)"
 }
 n_table() { # knuckles on the wooden table: knock knock
     knock "$(tmp k)" 240 0.16
@@ -247,8 +291,9 @@ n_bol() { # a bowl set down: a round ceramic "tonk"
     knock "$(tmp k)" 500 0.06
     mix "$1" "$(tmp r)" "$(tmp k)"
 }
-n_cochonRote() { # the pig burps: a long low rumbling "broap"
-    burp "$1" 0.75 85:62
+n_cochonRote() { # the pig burps: a long low rattling "broap" from its own throat
+    "$PY" "$here/sounds/voice.py" "$WORK" cochonRote
+    cp "$WORK/cochonRote.wav" "$1"
 }
 n_cuillereH13() { # the spoon clinks around the bowl: three quick clinks
     ring "$(tmp c)" 0.3 0.2 2950 4580 6810
@@ -268,15 +313,18 @@ n_lapinPete() { # the rabbit's little comic toot, short and soft, ending on a sq
 }
 n_manger() { # munching: four crunchy bites and a contented hum
     crackle "$(tmp c)" 0.18 2200
+    # The crunch: a short burst of bright noise that breaks up as the teeth go through.
+    noise "$(tmp n)" 0.12 whitenoise bandpass 2800 0.6q synth 0.12 square amod 70 fade q 0.003 0.12 0.09 vol 0.6
     thud "$(tmp t)" 0.12 130
-    mix "$(tmp bite)" "$(tmp c)" "$(tmp t)"
+    mix "$(tmp bite)" "$(tmp c)" "$(tmp n)" "$(tmp t)"
     train "$(tmp bites)" 0.26 "$(tmp bite)" 4 30
-    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.5
+    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.35
     at "$(tmp hum2)" 1.05 "$(tmp hum)"
     mix "$1" "$(tmp bites)" "$(tmp hum2)"
 }
-n_kelmoRote() { # Kelmo burps: a short higher "burp"
-    burp "$1" 0.4 150:120
+n_kelmoRote() { # Kelmo burps: a short "burp", his voice dropped low and rough
+    "$PY" "$here/sounds/voice.py" "$WORK" kelmoRote
+    cp "$WORK/kelmoRote.wav" "$1"
 }
 n_tableH13() { # a plate knocked down on the table: a single woody knock with a rattle
     knock "$(tmp k)" 280 0.2
@@ -286,10 +334,12 @@ n_tableH13() { # a plate knocked down on the table: a single woody knock with a 
     fx "$(tmp kr)" "$1" pad 0 0.2
 }
 n_tabouret() { # the stool dragged and set down: a wooden scrape and a bump
+    # A leg catches on the floor as the drag begins.
+    knock "$(tmp w)" 900 0.04
     creak "$(tmp s)" 0.5 45:60
     knock "$(tmp k)" 200 0.2
     at "$(tmp k2)" 0.5 "$(tmp k)"
-    mix "$1" "$(tmp s)" "$(tmp k2)"
+    mix "$1" "$(tmp w)" "$(tmp s)" "$(tmp k2)"
 }
 n_tremper() { # bread dipped in the soup: a plop and a little splash
     plop "$(tmp p)" 0.1 350:1200
@@ -297,14 +347,6 @@ n_tremper() { # bread dipped in the soup: a plop and a little splash
     at "$(tmp s2)" 0.05 "$(tmp s)"
     mix "$(tmp d)" "$(tmp p)" "$(tmp s2)"
     fx "$(tmp d)" "$1" pad 0 0.1
-}
-
-# burp OUT LEN SWEEP: a throaty belch, a buzzing low pitch through a vowel-like band
-burp() {
-    local out=$1 len=$2 sweep=$3
-    syn "$(tmp bu0)" "$len" sawtooth "$sweep" tremolo 31 40
-    fx "$(tmp bu0)" "$out" vol 0.3 lowpass 1400 equalizer 600 1q 8 equalizer 1100 1q 4 \
-        fade h 0.03 "$len" "$(awk "BEGIN{print $len*0.4}")"
 }
 
 # --- the colouring book ---
