@@ -26,6 +26,11 @@ void BookApp::back()
 {
     m_book.back();
 }
+void BookApp::activate()
+{
+    m_book.activate();
+}
+
 void BookApp::deactivate()
 {
     m_book.deactivate();
@@ -104,6 +109,13 @@ void RecordingBook::deactivate()
     if (m_book.exitRequested()) return;
     line("deactivate");
     m_book.deactivate();
+}
+
+void RecordingBook::activate()
+{
+    if (m_book.exitRequested()) return;
+    line("activate");
+    m_book.activate();
 }
 
 void RecordingBook::finish()

@@ -19,6 +19,7 @@ public:
     void runUntil(double bookMs) override;
     void back() override;
     void deactivate() override;
+    void activate() override;
     void accelerometer(double x, double y, double z) override;
     bool exitRequested() const override;
 
@@ -41,6 +42,7 @@ public:
     void accelerometer(double x, double y, double z) override;
     void back() override;
     void deactivate() override;
+    void activate() override;
     // Writes the time that passed after the last input, so that a replay ends where we did.
     void finish();
 

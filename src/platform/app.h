@@ -18,6 +18,8 @@ public:
     virtual void touchUp(int id, double x, double y) { stage().touchUp(id, x, y); }
     virtual void back() = 0;
     virtual void deactivate() = 0;
+    // Regaining the foreground after a deactivation.
+    virtual void activate() {}
     // One accelerometer reading, in g.
     virtual void accelerometer(double x, double y, double z) = 0;
     virtual bool exitRequested() const = 0;

@@ -33,13 +33,14 @@ public:
     void runUntil(double) override {}
     void back() override { ++backs; }
     void deactivate() override { ++deactivations; }
+    void activate() override { ++activations; }
     void accelerometer(double x, double y, double z) override { readings.push_back({x, y, z}); }
     bool exitRequested() const override { return false; }
 
     rt::ClipPtr area;
     std::map<rt::EventType, int> counts;
     std::vector<int> ids;
-    int backs = 0, deactivations = 0;
+    int backs = 0, deactivations = 0, activations = 0;
     std::vector<rt::AccelReading> readings;
 
 private:
@@ -187,6 +188,7 @@ TEST_F(SdlInputTest, BackDeactivationAndQuit)
     EXPECT_TRUE(drain(input));
     EXPECT_EQ(app.backs, 2);
     EXPECT_EQ(app.deactivations, 1) << "focus loss and background are one deactivation";
+    EXPECT_EQ(app.activations, 0);
 
     e = {};
     e.type = SDL_WINDOWEVENT;
@@ -196,6 +198,7 @@ TEST_F(SdlInputTest, BackDeactivationAndQuit)
     SDL_PushEvent(&e);
     drain(input);
     EXPECT_EQ(app.deactivations, 2);
+    EXPECT_EQ(app.activations, 1) << "focus regained after a deactivation";
 
     e = {};
     e.type = SDL_QUIT;

@@ -166,6 +166,13 @@ TEST(RecordReplay, WindowSessionReplaysToTheSameTrace)
                  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
                  SDL_PushEvent(&e);
              }},
+            {650,
+             [] {
+                 SDL_Event e{};
+                 e.type = SDL_WINDOWEVENT;
+                 e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+                 SDL_PushEvent(&e);
+             }},
             {700, [] { pushKey(SDLK_ESCAPE); }},
             {800, [] { pushKey(SDLK_ESCAPE); }},  // a second Back ends the book
             {2000,
@@ -185,6 +192,7 @@ TEST(RecordReplay, WindowSessionReplaysToTheSameTrace)
     const std::string recorded = script.str();
     EXPECT_NE(recorded.find("down 0 940,80"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("deactivate"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nactivate"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("back"), std::string::npos) << recorded;
     ASSERT_FALSE(live.empty());
     EXPECT_NE(live.back().find(" exit"), std::string::npos) << recorded;

@@ -46,6 +46,13 @@ int SdlInput::fingerId(SDL_FingerID finger, bool allocate)
     return id;
 }
 
+void SdlInput::activate()
+{
+    if (m_active) return;
+    m_active = true;
+    m_app.activate();
+}
+
 void SdlInput::deactivate()
 {
     // Focus loss and going to the background often come together: one deactivation.
@@ -64,11 +71,11 @@ bool SdlInput::handle(const SDL_Event& e)
             deactivate();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            m_active = true;
+            activate();
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) deactivate();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_active = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) activate();
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 setWindowSize(e.window.data1, e.window.data2);
             break;

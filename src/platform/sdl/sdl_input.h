@@ -38,6 +38,7 @@ private:
     double stageY(double windowY) const;
     int fingerId(SDL_FingerID finger, bool allocate);
     void key(const SDL_KeyboardEvent& k, bool down);
+    void activate();
     void deactivate();
 
     App& m_app;
