@@ -63,6 +63,36 @@ void BM_LoadSceneFiles(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSceneFiles)->Unit(benchmark::kMillisecond);
 
+// A scene file of N symbols, each a small clip with two children: parsing should grow with the
+// file's size, so 40,000 symbols take about ten times what 4,000 take (the ratio is the figure).
+std::string syntheticSceneFile(int symbols)
+{
+    std::string text = "{\"symbols\": {\"sym0\": {\"shape\": [{\"rect\": [0, 0, 10, 10]}]}";
+    for (int k = 1; k < symbols; ++k) {
+        const std::string n = std::to_string(k);
+        text += ", \"sym" + n + "\": {\"frames\": 2, \"stops\": [1, 2], " +
+                "\"shape\": [{\"circle\": [0, 0, 4]}], \"children\": [" +
+                "{\"name\": \"a" + n + "\", \"symbol\": \"sym0\"}, " +
+                "{\"name\": \"b" + n + "\", \"symbol\": \"sym0\", \"at\": {\"x\": 5, \"y\": 6}}]}";
+    }
+    return text + "}}";
+}
+
+void BM_ParseSymbols(benchmark::State& state)
+{
+    const std::string text = syntheticSceneFile(static_cast<int>(state.range(0)));
+    size_t parsed = 0;
+    for (auto _ : state) {
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(text, "synthetic.json", err, reader());
+        parsed = lib ? lib->symbols().size() : 0;
+        benchmark::DoNotOptimize(lib);
+    }
+    state.counters["symbols"] = static_cast<double>(parsed);
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Every symbol that draws something of its own (SVG, shape or text), all on one 1024x768 stage at
 // scale 1, drawn by a fresh renderer, so that every iteration rasterises all art anew. The cache
 // figure is the resident memory the first draw adds, the output surface already counted out.

@@ -6,8 +6,10 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
 
 #include "svg_check.h"
 
@@ -473,6 +475,66 @@ std::string SceneError::describe() const
     return out + ": " + message;
 }
 
+namespace {
+
+// The first key given twice in one object, in document order, found from the parser's events
+// alone: a set of keys per open object, so the pass stays linear in the file's size. A key
+// repeated among the symbols names that symbol.
+class DuplicateKeys : public nlohmann::json_sax<Json> {
+public:
+    std::string duplicate, symbol;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override
+    {
+        m_open.emplace_back();
+        m_isObject.push_back(true);
+        return true;
+    }
+    bool end_object() override
+    {
+        m_open.pop_back();
+        m_isObject.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        m_isObject.push_back(false);
+        return true;
+    }
+    bool end_array() override
+    {
+        m_isObject.pop_back();
+        return true;
+    }
+    bool key(string_t& k) override
+    {
+        if (!m_open.back().insert(k).second) {
+            duplicate = k;
+            // The top object, then "symbols": a key two containers deep is a symbol's name.
+            if (m_isObject.size() == 2) symbol = k;
+            return false;  // the first one is all we report
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    std::vector<std::unordered_set<std::string>> m_open;
+    std::vector<bool> m_isObject;
+};
+
+}  // namespace
+
 std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
                                             SceneError& err, const AssetReader& readAsset,
                                             const std::function<bool(const std::string&)>& known)
@@ -483,21 +545,13 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
             err.message = "nested too deeply";
             return std::nullopt;
         }
-        // A key given twice would silently drop one of them; catch it while parsing.
-        std::vector<std::set<std::string>> keysAt;
-        std::string duplicate, duplicateSymbol;
-        Json doc = Json::parse(
-            text.begin(), text.end(), [&](int depth, Json::parse_event_t event, Json& parsed) {
-                if (event == Json::parse_event_t::object_start) {
-                    keysAt.resize(depth + 1);
-                    keysAt[depth].clear();
-                } else if (event == Json::parse_event_t::key && depth >= 1 && duplicate.empty()) {
-                    const std::string key = parsed.get<std::string>();
-                    if (!keysAt[depth - 1].insert(key).second) duplicate = key;
-                    if (depth == 2 && !duplicate.empty()) duplicateSymbol = key;
-                }
-                return true;
-            });
+        Json doc = Json::parse(text.begin(), text.end());
+        // A key given twice would silently drop one of them; a second, event-only pass finds it
+        // (the DOM parser keeps the last one and says nothing).
+        DuplicateKeys keys;
+        Json::sax_parse(text.begin(), text.end(), &keys);
+        const std::string& duplicate = keys.duplicate;
+        const std::string& duplicateSymbol = keys.symbol;
         if (!duplicate.empty()) {
             err.symbol = duplicateSymbol;
             err.message = "key \"" + duplicate + "\" given twice";
