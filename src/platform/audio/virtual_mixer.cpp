@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/audio/mp3_length.h"
 #include "platform/audio/sound_decode.h"
 
 namespace platform {
@@ -10,9 +11,6 @@ namespace platform {
 VirtualMixer::VirtualMixer(const Assets& assets, Log& log, std::function<double()> clock)
     : m_assets(assets), m_log(log), m_clock(std::move(clock))
 {
-    std::string error;
-    m_decoder = openSilentMixer(error);
-    if (!m_decoder) m_log.line("audio: no sound decoder (" + error + "), every sound is left out");
 }
 
 VirtualMixer::~VirtualMixer()
@@ -20,19 +18,45 @@ VirtualMixer::~VirtualMixer()
     if (m_decoder) closeSilentMixer();
 }
 
-Audio::SoundId VirtualMixer::load(const std::string& assetPath)
+bool VirtualMixer::openDecoder()
 {
-    if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
-    if (!m_decoder) return -1;
+    if (m_decoder || m_noDecoder) return m_decoder;
+    std::string error;
+    m_decoder = openSilentMixer(error);
+    if (!m_decoder) {
+        m_noDecoder = true;
+        m_log.line("audio: no sound decoder (" + error + "), sounds that need one are left out");
+    }
+    return m_decoder;
+}
+
+std::optional<double> VirtualMixer::measure(const std::string& assetPath)
+{
+    const auto bytes = m_assets.read(assetPath);
+    if (!bytes) {
+        m_log.line("audio: cannot decode " + assetPath + " (cannot read the file)");
+        return std::nullopt;
+    }
+    // An MP3 file's headers tell its length without decoding it (a cold start decodes nothing).
+    if (auto ms = mp3LengthMs(*bytes, kOutputRate)) return ms;
+    if (!openDecoder()) return std::nullopt;
     std::string error;
     Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error);
     if (!chunk) {
         m_log.line("audio: cannot decode " + assetPath + " (" + error + ")");
-        return -1;
+        return std::nullopt;
     }
     const double ms = chunkLengthMs(*chunk);
     Mix_FreeChunk(chunk);
-    m_lengths.push_back(ms);
+    return ms;
+}
+
+Audio::SoundId VirtualMixer::load(const std::string& assetPath)
+{
+    if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
+    const auto ms = measure(assetPath);
+    if (!ms) return -1;
+    m_lengths.push_back(*ms);
     const auto id = static_cast<SoundId>(m_lengths.size() - 1);
     m_byPath[assetPath] = id;
     return id;

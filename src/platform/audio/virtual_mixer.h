@@ -10,8 +10,8 @@
 
 namespace platform {
 
-// A mixer without a sound card: each file is decoded once to learn its real length, and a play
-// ends at its start plus that length, in book time. Used headless, and by the window when no
+// A mixer without a sound card: each file's real length is learnt once (from an MP3's headers, or
+// else by decoding it), and a play ends at its start plus that length, in book time. Used headless, and by the window when no
 // audio device opens.
 class VirtualMixer : public Audio {
 public:
@@ -31,7 +31,13 @@ public:
     double nextDue() const override;
 
 private:
+    // The rate both mixers decode to; an MP3 of another rate is decoded to learn its length.
+    static constexpr int kOutputRate = 44100;
+
     double now() const;
+    std::optional<double> measure(const std::string& assetPath);
+    // Opens the decoding mixer at its first need; false (said once) when there is none.
+    bool openDecoder();
 
     struct Voice {
         double endsAt;
@@ -41,6 +47,7 @@ private:
     Log& m_log;
     std::function<double()> m_clock;
     bool m_decoder = false;
+    bool m_noDecoder = false;
     std::vector<double> m_lengths;
     std::map<std::string, SoundId> m_byPath;
     std::map<VoiceId, Voice> m_voices;
