@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/context.h"
 #include "platform/device.h"
+#include "runtime/scene_file.h"
 #include "runtime/stage.h"
 #include "sound/sound_catalogue.h"
 
@@ -32,6 +35,29 @@ public:
     std::vector<std::string> preferredLanguages() const override { return {"en-US"}; }
 
     rt::Stage& stage() { return m_stage; }
+
+    // Adds the symbols of a scene file to the stage's library and ticks once; the file's fault,
+    // or "" when it loads.
+    std::string load(std::string_view json)
+    {
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(json, "fixture.json", err,
+                                      [](const std::string&) { return std::nullopt; });
+        if (!lib) return err.describe();
+        m_stage.library().merge(*lib);
+        tick();
+        return "";
+    }
+
+    // A page of the symbol, bound to the class T and placed on the stage.
+    template <class T>
+    std::shared_ptr<T> open(const std::string& symbol)
+    {
+        m_stage.bind<T>(symbol);
+        auto page = std::dynamic_pointer_cast<T>(m_stage.create(symbol));
+        m_stage.root().addChild(page);
+        return page;
+    }
     void tick(int n = 1)
     {
         for (int k = 0; k < n; ++k) {

@@ -123,23 +123,12 @@ private:
 
 class StoryFramework : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rt::SceneError err;
-        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
-                                      [](const std::string&) { return std::nullopt; });
-        ASSERT_TRUE(lib) << err.describe();
-        b.stage().library().merge(*lib);
-        b.tick();
-    }
+    void SetUp() override { ASSERT_EQ(b.load(kFixture), ""); }
 
     template <class T>
     std::shared_ptr<T> open()
     {
-        b.stage().bind<T>("fx_page");
-        auto page = std::dynamic_pointer_cast<T>(b.stage().create("fx_page"));
-        b.stage().root().addChild(page);
-        return page;
+        return b.open<T>("fx_page");
     }
 
     // A drag with one finger from a clip's centre by (dx, dy), ticking at each of its steps.

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "page_fixture.h"
-#include "runtime/scene_file.h"
 #include "runtime/stage.h"
 #include "stories/framework/page.h"
 
@@ -70,15 +68,8 @@ class TaskTouches : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rt::SceneError err;
-        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
-                                      [](const std::string&) { return std::nullopt; });
-        ASSERT_TRUE(lib) << err.describe();
-        b.stage().library().merge(*lib);
-        b.tick();
-        b.stage().bind<TaskPage>("fx_taskPage");
-        page = std::dynamic_pointer_cast<TaskPage>(b.stage().create("fx_taskPage"));
-        b.stage().root().addChild(page);
+        ASSERT_EQ(b.load(kFixture), "");
+        page = b.open<TaskPage>("fx_taskPage");
     }
 
     int played(const std::string& cue, size_t since) const

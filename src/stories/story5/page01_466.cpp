@@ -19,8 +19,10 @@ constexpr TaskTouch kBol{.area = "ACTbolPage01", .cue = Cue::bol, .animation = "
 constexpr TaskTouch kCuillere{.area = "ACTcuillerePage01",
                               .cue = Cue::cuillere,
                               .toFrame2 = {"cuillerePage01", "lapinPage01"}};
-constexpr TaskTouch kCochon{
-    .area = "ACTcochonPage01", .cue = Cue::cochonEtonne, .toFrame2 = {"cochonPage01"}, .once = false};
+constexpr TaskTouch kCochon{.area = "ACTcochonPage01",
+                            .cue = Cue::cochonEtonne,
+                            .toFrame2 = {"cochonPage01"},
+                            .once = false};
 
 }  // namespace
 
