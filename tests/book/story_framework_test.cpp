@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
+#include "page_fixture.h"
 #include "stories/framework/page.h"
 
 namespace {
@@ -41,6 +42,7 @@ constexpr std::string_view kFixture = R"({"symbols": {
   "fx_texte": {"frames": 4, "stops": [1, 2, 3, 4]}
 }})";
 
+using pagetest::FixtureBook;
 using stories::CueArea;
 using stories::DragStyle;
 using stories::SoundHotspot;
@@ -119,75 +121,14 @@ private:
     std::shared_ptr<rt::Timer> m_changes;
 };
 
-// A book of one stage: a device with no audio and no files, English as its language, and the
-// trace and log lines in one list ("log TEXT" for a log line), on a clock of 20 ms ticks.
-class FixtureBook : public platform::Trace, public platform::Log, public platform::Languages {
-public:
-    FixtureBook()
-    {
-        device.trace = this;
-        device.log = this;
-        device.languages = this;
-        sound = std::make_unique<book::SoundSystem>(
-            book::SoundSystem::Output{nullptr, this, this, &m_stage.scheduler()});
-        context = std::make_unique<book::Context>(device, m_stage, *sound);
-    }
-
-    void event(const std::string& text) override { lines.push_back(text); }
-    void line(const std::string& text) override { lines.push_back("log " + text); }
-    std::string systemLanguage() const override { return "en"; }
-    std::vector<std::string> preferredLanguages() const override { return {"en-US"}; }
-
-    rt::Stage& stage() { return m_stage; }
-    void tick(int n = 1)
-    {
-        for (int k = 0; k < n; ++k) {
-            m_stage.scheduler().advanceTo(m_stage.now() + rt::Stage::kTickMs);
-            m_stage.tick();
-        }
-    }
-    size_t mark() const { return lines.size(); }
-    int count(const std::string& text, size_t from = 0) const
-    {
-        return static_cast<int>(std::count(lines.begin() + from, lines.end(), text));
-    }
-    void tap(const rt::Clip& clip)
-    {
-        const rt::Rect r = clip.bounds();
-        m_stage.touchDown(0, r.x + r.w / 2, r.y + r.h / 2);
-        m_stage.touchUp(0, r.x + r.w / 2, r.y + r.h / 2);
-    }
-
-    std::vector<std::string> lines;
-    platform::Device device;
-
-private:
-    rt::Stage m_stage;
-
-public:
-    std::unique_ptr<book::SoundSystem> sound;
-    std::unique_ptr<book::Context> context;
-};
-
 class StoryFramework : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rt::SceneError err;
-        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
-                                      [](const std::string&) { return std::nullopt; });
-        ASSERT_TRUE(lib) << err.describe();
-        b.stage().library().merge(*lib);
-        b.tick();
-    }
+    void SetUp() override { ASSERT_EQ(b.load(kFixture), ""); }
 
     template <class T>
     std::shared_ptr<T> open()
     {
-        b.stage().bind<T>("fx_page");
-        auto page = std::dynamic_pointer_cast<T>(b.stage().create("fx_page"));
-        b.stage().root().addChild(page);
-        return page;
+        return b.open<T>("fx_page");
     }
 
     // A drag with one finger from a clip's centre by (dx, dy), ticking at each of its steps.

@@ -111,10 +111,12 @@ void Page::addDragPieces(std::span<const std::string_view> pieces, const DragSty
                          if (style.grabCue) play(*style.grabCue);
                          bookStage().startDrag(p, e.touchId, style.confine);
                          if (free && e.target) e.target->setScale(1.2, 1.2);
+                         if (!style.grabLog.empty()) log(std::string(style.grabLog));
                      });
         on(*piece, rt::EventType::TouchEnd, "drop" + std::string(name),
-           [this, free](const rt::Event& e) {
+           [this, free, dropLog = style.dropLog](const rt::Event& e) {
                bookStage().stopDrag(e.touchId);
+               if (!dropLog.empty()) log(std::string(dropLog));
                if (free && e.target) e.target->setScale(1, 1);
            });
     }

@@ -13,6 +13,7 @@
 #include "runtime/stage.h"
 #include "runtime/timer.h"
 #include "sound/sound_catalogue.h"
+#include "stories/framework/task_touch.h"
 
 namespace stories {
 
@@ -38,6 +39,8 @@ struct DragStyle {
     int stackAt = 25;                 // stacking position on pick-up (clamped to the top)
     std::optional<Cue> grabCue = {};  // cue on pick-up, if any
     std::optional<rt::Rect> confine;  // page coordinates; confined pieces neither rise nor grow
+    std::string_view grabLog = {};    // debug log line on pick-up and on release, if any
+    std::string_view dropLog = {};
 };
 
 // The normal zone test counts a piece when it first overlaps its zone; the inverse one when it
@@ -84,6 +87,10 @@ protected:
 
     void addSoundHotspots(std::span<const SoundHotspot> table);
     void addCueAreas(std::span<const CueArea> table);
+    // Touch areas that replay an animation, and touch areas of a task (framework/task_touch.h).
+    // A task area sets its flag, which lives as long as the page.
+    void addAnimationAreas(std::span<const AnimationArea> table);
+    void addTaskTouch(const TaskTouch& touch, bool& flag);
 
     // Touch begin "drag" + piece and touch end "drop" + piece on each piece.
     void addDragPieces(std::span<const std::string_view> pieces, const DragStyle& style);

@@ -1,0 +1,54 @@
+#include <array>
+
+#include "stories/story5/story5_pages.h"
+
+namespace stories {
+
+namespace {
+
+constexpr std::array<SoundHotspot, 5> kHotspots{{
+    {"ACTbolPage03", Cue::bol},
+    {"ACTcuillerePage03", Cue::cuillere},
+    {"ACTkelmoPage03", Cue::kelmoTriste},
+    {"ACTkelmoRirePage03", Cue::kelmoRire},
+    {"ACTtablePage03", Cue::table},
+}};
+
+// Each friend's first touch laughs and tells it in the text; later touches replay the laugh.
+constexpr TaskTouch kCochon{.area = "ACTcochonPage03",
+                            .cue = Cue::cochonRire,
+                            .animation = "cochonPage03",
+                            .replayArea = "ACTcochon02Page03",
+                            .replayLabel = "rireCochon",
+                            .textFrame = 2};
+constexpr TaskTouch kLapin{.area = "ACTlapinPage03",
+                           .cue = Cue::lapinRire,
+                           .animation = "lapinPage03",
+                           .replayArea = "ACTlapin02Page03",
+                           .replayLabel = "rireLapin",
+                           .textFrame = 3};
+
+}  // namespace
+
+page03_522::page03_522() : Page("textePage03", {.delayMs = 800}) {}
+
+void page03_522::setup()
+{
+    setUpPage();
+    cochonMenteur = false;
+    lapinMenteur = false;
+    hide({"ACTkelmoRirePage03"});
+    addTaskTouch(kCochon, cochonMenteur);
+    addTaskTouch(kLapin, lapinMenteur);
+    watchGoal(
+        "enterFrameArrowPage03", [this] { return cochonMenteur && lapinMenteur; },
+        [this] {
+            at("kelmoPage03").gotoAndStop(2);
+            hide({"ACTkelmoPage03"});
+            show({"ACTkelmoRirePage03"});
+            textsGotoAndStop(4);
+        });
+    addSoundHotspots(kHotspots);
+}
+
+}  // namespace stories
