@@ -13,6 +13,7 @@
 #include "runtime/stage.h"
 #include "runtime/timer.h"
 #include "sound/sound_catalogue.h"
+#include "stories/framework/toggle.h"
 
 namespace stories {
 
@@ -84,6 +85,8 @@ protected:
 
     void addSoundHotspots(std::span<const SoundHotspot> table);
     void addCueAreas(std::span<const CueArea> table);
+    // Touch begin on one side of a toggle pair: the page's own step, then the swap (toggle.cpp).
+    void addToggleSide(const ToggleSide& side, std::function<void()> step);
 
     // Touch begin "drag" + piece and touch end "drop" + piece on each piece.
     void addDragPieces(std::span<const std::string_view> pieces, const DragStyle& style);
@@ -112,6 +115,8 @@ protected:
     void listenToTilt(bool book::RefsX::*flag,
                       std::function<void(const rt::AccelReading&)> reading,
                       std::function<void()> onStop = {});
+    // Stops hearing the accelerometer at once; the flag watcher stays until it sees the flag.
+    void stopAccelerometer();
 
 private:
     void stopAcc();
