@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "stories/story1/story1_hotspots.h"
@@ -37,6 +38,10 @@ void page03_117::setup()
         [this](const rt::AccelReading& r) {
             bool& shakeIt04 = ctx().refsX.shakeIt04;
             log(std::string("shakeIt est ") + (shakeIt04 ? "true" : "false"));
+            if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) {
+                log("accelerometre: lecture ignoree (pas un nombre)");
+                return;
+            }
             if (!gravity.update(r) || shakeIt04) return;
             shakeIt04 = true;
             tiltReaction();
