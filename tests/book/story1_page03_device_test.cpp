@@ -27,8 +27,8 @@ public:
         options.noAccelerometer = !accelerometer;
         m_session = std::make_unique<app::HeadlessSession>(options, KELMO_ASSET_DIR);
         m_started = m_session->start();
-        m_runner =
-            std::make_unique<automation::ScriptRunner>(m_session->book(), m_session->trace(), report);
+        m_runner = std::make_unique<automation::ScriptRunner>(m_session->book(), m_session->trace(),
+                                                              report);
     }
     bool started() const { return m_started; }
     app::HeadlessSession& session() { return *m_session; }
@@ -109,10 +109,11 @@ TEST(Story1Page3, ABrokenReadingIsLeftOut)
     stage.accelerometer({nan, 0, -1});
     stage.accelerometer({0.5, nan, -1});
     EXPECT_TRUE(b.logged("accelerometre: lecture ignoree (pas un nombre)"));
-    b.run("expect flag RefsX.shakeIt04 false\n"
-          "accel 0.4 0 -1\n"
-          "expect flag RefsX.shakeIt04 true\n"
-          "expect logged device has been shaked\n");
+    b.run(
+        "expect flag RefsX.shakeIt04 false\n"
+        "accel 0.4 0 -1\n"
+        "expect flag RefsX.shakeIt04 true\n"
+        "expect logged device has been shaked\n");
     EXPECT_EQ(b.report.str(), "");
     EXPECT_EQ(b.failed(), 0);
 }

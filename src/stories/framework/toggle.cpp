@@ -1,6 +1,5 @@
 #include "stories/framework/toggle.h"
 
-
 #include "stories/framework/page.h"
 
 namespace stories {

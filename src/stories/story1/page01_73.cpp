@@ -40,7 +40,8 @@ void page01_73::setup()
         ++i;
         gotoAndStopAll({"kelmoPage01", "renardPage01"}, 1);
     });
-    watchGoal("enterFrameArrowPage01", [this] { return i == 2; }, [this] { textsGotoAndStop(2); });
+    watchGoal(
+        "enterFrameArrowPage01", [this] { return i == 2; }, [this] { textsGotoAndStop(2); });
     addSoundHotspots(kHotspots);
 }
 

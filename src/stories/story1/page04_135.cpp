@@ -45,8 +45,8 @@ void page04_135::setup()
     hide({"ACTkelmoPage04", "ACTrenardPage04"});
     addDragPieces(kFeuilles, {.stackAt = 35, .grabCue = Cue::feuille, .confine = std::nullopt});
     for (int n = 0; n < static_cast<int>(kComptees.size()); ++n)
-        watchZone(kComptees[n].piece, kComptees[n].zone, collisionListener(n + 1),
-                  ZoneTest::Leave, [this](rt::Clip&) {
+        watchZone(kComptees[n].piece, kComptees[n].zone, collisionListener(n + 1), ZoneTest::Leave,
+                  [this](rt::Clip&) {
                       log("pas hit");
                       ++i;
                   });
