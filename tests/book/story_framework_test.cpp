@@ -293,6 +293,103 @@ TEST_F(StoryFramework, SecondTimerMakesTheChangesBeforeTheReward)
     EXPECT_EQ(page->at("next_arrow_indication").currentLabel(), "arrow_indication");
 }
 
+// A toggle pair: two touch areas over one swinging clip, of which one is shown at a time.
+constexpr std::string_view kToggleFixture = R"({"symbols": {
+  "fx_toggle": {"frames": 1, "stops": [1], "children": [
+    {"name": "balancoire", "symbol": "fx_swing"},
+    {"name": "ACTdroite", "symbol": "fx_side", "at": {"x": 200, "y": 200}},
+    {"name": "ACTgauche", "symbol": "fx_side", "at": {"x": 600, "y": 200}}]},
+  "fx_swing": {"frames": 20, "labels": {"droite": 2, "gauche": 11}, "stops": [1, 10, 20]},
+  "fx_side": {"frames": 5, "stops": [1], "hit": [{"circle": [0, 0, 60], "opacity": 0}]}
+}})";
+
+constexpr stories::ToggleSide kVersDroite{"ACTdroite", "ACTgauche", "balancoire", "droite"};
+constexpr stories::ToggleSide kVersGauche{"ACTgauche", "ACTdroite", "balancoire", "gauche"};
+
+class TogglePage : public stories::Page {
+public:
+    TogglePage() : Page("texte", {}) {}
+    void setup() override
+    {
+        setUpPage();
+        hide({"ACTgauche"});
+        addToggleSide(kVersDroite, [this] { steps += "d"; });
+        addToggleSide(kVersGauche, [this] { steps += "g"; });
+        listenToTilt(
+            &book::RefsX::shakeIt04, [this](const rt::AccelReading&) { ++readings; },
+            [this] { ++stops; });
+    }
+    void quiet() { stopAccelerometer(); }
+    std::string steps;
+    int readings = 0;
+    int stops = 0;
+};
+
+class StoryToggle : public StoryFramework {
+protected:
+    std::shared_ptr<TogglePage> openToggle()
+    {
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(kToggleFixture, "toggle.json", err,
+                                      [](const std::string&) { return std::nullopt; });
+        EXPECT_TRUE(lib) << err.describe();
+        if (lib) b.stage().library().merge(*lib);
+        b.stage().bind<TogglePage>("fx_toggle");
+        auto page = std::dynamic_pointer_cast<TogglePage>(b.stage().create("fx_toggle"));
+        b.stage().root().addChild(page);
+        return page;
+    }
+};
+
+TEST_F(StoryToggle, EachSidePlaysItsAnimationAndHandsOverToItsPartner)
+{
+    auto page = openToggle();
+    ASSERT_TRUE(page);
+    rt::Clip& droite = page->at("ACTdroite");
+    rt::Clip& gauche = page->at("ACTgauche");
+    rt::Clip& swing = page->at("balancoire");
+
+    b.tap(droite);
+    EXPECT_EQ(page->steps, "d");
+    EXPECT_EQ(swing.currentLabel(), "droite");
+    EXPECT_EQ(droite.currentFrame(), 2) << "the touched side plays from frame 2";
+    EXPECT_FALSE(droite.visible());
+    EXPECT_TRUE(gauche.visible());
+    b.tick(12);
+    EXPECT_EQ(swing.currentFrame(), 10) << "the swing rests at the end of its segment";
+    EXPECT_EQ(droite.currentFrame(), 1);
+
+    b.tap(droite);  // hidden: the touch reaches nothing
+    EXPECT_EQ(page->steps, "d");
+    b.tap(gauche);
+    EXPECT_EQ(page->steps, "dg");
+    EXPECT_EQ(swing.currentLabel(), "gauche");
+    EXPECT_TRUE(droite.visible());
+    EXPECT_FALSE(gauche.visible());
+    b.tap(droite);
+    EXPECT_EQ(page->steps, "dgd");
+}
+
+TEST_F(StoryToggle, StoppingTheAccelerometerKeepsTheFlagWatcher)
+{
+    auto page = openToggle();
+    ASSERT_TRUE(page);
+    const size_t accel = b.stage().accelListenerCount();
+    b.stage().accelerometer({0, 0, -1});
+    EXPECT_EQ(page->readings, 1);
+    page->quiet();
+    EXPECT_EQ(b.stage().accelListenerCount(), accel - 1);
+    b.stage().accelerometer({0, 0, -1});
+    EXPECT_EQ(page->readings, 1);
+    b.tick(3);
+    EXPECT_TRUE(page->hasEventListener(rt::EventType::EnterFrame, "accStop"));
+    EXPECT_EQ(page->stops, 0);
+    b.context->refsX.shakeIt04 = true;
+    b.tick();
+    EXPECT_EQ(page->stops, 1) << "the watcher still sees the flag and makes its changes";
+    EXPECT_FALSE(page->hasEventListener(rt::EventType::EnterFrame, "accStop"));
+}
+
 TEST(StoryFrameworkNames, CollisionListenersAreNumberedFromTheSecond)
 {
     const std::pair<int, const char*> cases[] = {

@@ -199,9 +199,14 @@ void Page::listenToTilt(bool book::RefsX::*flag,
     });
 }
 
-void Page::stopAcc()
+void Page::stopAccelerometer()
 {
     bookStage().removeAccelListener(*this, "accelerometer");
+}
+
+void Page::stopAcc()
+{
+    stopAccelerometer();
     off("", rt::EventType::EnterFrame, "accStop");
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/timer.h"
 #include "sound/sound_catalogue.h"
 #include "stories/framework/task_touch.h"
+#include "stories/framework/toggle.h"
 
 namespace stories {
 
@@ -91,6 +92,8 @@ protected:
     // A task area sets its flag, which lives as long as the page.
     void addAnimationAreas(std::span<const AnimationArea> table);
     void addTaskTouch(const TaskTouch& touch, bool& flag);
+    // Touch begin on one side of a toggle pair: the page's own step, then the swap (toggle.cpp).
+    void addToggleSide(const ToggleSide& side, std::function<void()> step);
 
     // Touch begin "drag" + piece and touch end "drop" + piece on each piece.
     void addDragPieces(std::span<const std::string_view> pieces, const DragStyle& style);
@@ -119,6 +122,8 @@ protected:
     void listenToTilt(bool book::RefsX::*flag,
                       std::function<void(const rt::AccelReading&)> reading,
                       std::function<void()> onStop = {});
+    // Stops hearing the accelerometer at once; the flag watcher stays until it sees the flag.
+    void stopAccelerometer();
 
 private:
     void stopAcc();
