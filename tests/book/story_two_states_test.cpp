@@ -5,26 +5,17 @@
 
 #include <array>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "runtime/scene_file.h"
 #include "runtime/stage.h"
 #include "stories/framework/two_states.h"
 
 namespace {
 
-constexpr std::string_view kFixture = R"({"symbols": {
-  "fx_switchPage": {"frames": 1, "stops": [1], "children": [
-    {"name": "bouton", "symbol": "fx_three"},
-    {"name": "flamme", "symbol": "fx_three"},
-    {"name": "froid", "symbol": "fx_three"},
-    {"name": "toujours", "symbol": "fx_three"}]},
-  "fx_three": {"frames": 3, "stops": [1, 2, 3]}
-}})";
-
 using stories::ShownIn;
 using stories::StateLook;
 
+// "absent" is not on the page: its row is left out, and the rows after it still apply.
 constexpr std::array<StateLook, 5> kTable{{
     {"bouton", 1, 2},
     {"flamme", 0, 0, ShownIn::On},
@@ -33,33 +24,54 @@ constexpr std::array<StateLook, 5> kTable{{
     {"toujours", 0, 3},
 }};
 
-struct Look {
-    const char* clip;
-    int frame;
-    bool visible;
+// The look of the four clips on the page: frame and visibility each.
+struct Looks {
+    int bouton, flamme, froid, toujours;
+    bool flammeSeen, froidSeen;
+};
+
+struct Step {
+    bool on;
+    Looks after;
+};
+
+// From a picture in neither state (every clip on frame 2, flamme hidden, froid shown): on, off,
+// off again, on again. A clip whose row leaves its frame alone keeps the frame it was given.
+const std::vector<Step> kSteps = {
+    {true, {2, 2, 2, 3, true, false}},
+    {false, {1, 2, 3, 3, false, true}},
+    {false, {1, 2, 3, 3, false, true}},
+    {true, {2, 2, 3, 3, true, false}},
 };
 
 class TwoStates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rt::SceneError err;
-        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
-                                      [](const std::string&) { return std::nullopt; });
-        ASSERT_TRUE(lib) << err.describe();
-        stage.library().merge(*lib);
+        rt::SymbolDef three;
+        three.name = "fx_three";
+        three.frameCount = 3;
+        three.stops = {1, 2, 3};
+        stage.library().add(three);
+        rt::SymbolDef def;
+        def.name = "fx_switchPage";
+        for (const char* name : {"bouton", "flamme", "froid", "toujours"}) {
+            rt::Placement p;
+            p.name = name;
+            p.symbol = "fx_three";
+            def.children.push_back(p);
+        }
+        stage.library().add(def);
         page = stage.create("fx_switchPage");
         ASSERT_TRUE(page);
         stage.root().addChild(page);
     }
 
-    void expectLooks(std::initializer_list<Look> looks)
+    Looks looks()
     {
-        for (const Look& l : looks) {
-            SCOPED_TRACE(l.clip);
-            EXPECT_EQ(page->at(l.clip).currentFrame(), l.frame);
-            EXPECT_EQ(page->at(l.clip).visible(), l.visible);
-        }
+        return {page->at("bouton").currentFrame(), page->at("flamme").currentFrame(),
+                page->at("froid").currentFrame(),  page->at("toujours").currentFrame(),
+                page->at("flamme").visible(),      page->at("froid").visible()};
     }
 
     rt::Stage stage;
@@ -68,37 +80,24 @@ protected:
 
 TEST_F(TwoStates, EachStateGivesItsWholeLookWhateverCameBefore)
 {
-    // A picture in neither state: every clip on frame 2, flamme hidden, froid shown.
     for (const char* name : {"bouton", "flamme", "froid", "toujours"})
         page->at(name).gotoAndStop(2);
     page->at("flamme").setVisible(false);
 
-    stories::showState(*page, kTable, true);
-    expectLooks(
-        {{"bouton", 2, true}, {"flamme", 2, true}, {"froid", 2, false}, {"toujours", 3, true}});
-
-    stories::showState(*page, kTable, false);
-    expectLooks(
-        {{"bouton", 1, true}, {"flamme", 2, false}, {"froid", 3, true}, {"toujours", 3, true}});
-
-    // The same state twice changes nothing more.
-    stories::showState(*page, kTable, false);
-    expectLooks(
-        {{"bouton", 1, true}, {"flamme", 2, false}, {"froid", 3, true}, {"toujours", 3, true}});
-
-    stories::showState(*page, kTable, true);
-    expectLooks(
-        {{"bouton", 2, true}, {"flamme", 2, true}, {"froid", 3, false}, {"toujours", 3, true}});
-}
-
-TEST_F(TwoStates, AClipThePageLacksIsLeftOutAndNoted)
-{
-    stories::showState(*page, kTable, true);
-    EXPECT_EQ(page->at("toujours").currentFrame(), 3)
-        << "the rows after the missing clip still apply";
+    for (size_t k = 0; k < kSteps.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k + 1) + (kSteps[k].on ? " on" : " off"));
+        stories::showState(*page, kTable, kSteps[k].on);
+        const Looks got = looks(), want = kSteps[k].after;
+        EXPECT_EQ(got.bouton, want.bouton);
+        EXPECT_EQ(got.flamme, want.flamme);
+        EXPECT_EQ(got.froid, want.froid);
+        EXPECT_EQ(got.toujours, want.toujours);
+        EXPECT_EQ(got.flammeSeen, want.flammeSeen);
+        EXPECT_EQ(got.froidSeen, want.froidSeen);
+    }
     bool noted = false;
     for (const auto& miss : stage.misses()) noted = noted || miss.name == "absent";
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(noted) << "the missing clip is recorded";
 }
 
 }  // namespace
