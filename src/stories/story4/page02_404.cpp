@@ -9,6 +9,9 @@ namespace {
 // The tilt that tips the tray: the device leaning to the left, in g.
 constexpr double kTiltX = -0.3;
 
+// From the tick that sees the tilt to the stars.
+constexpr double kDelayMs = 2000;
+
 constexpr std::array<SoundHotspot, 4> kHotspots{{
     {"ACTkelmoPage02", Cue::kelmoNormal},
     {"ACTboutonCuisiniere", Cue::bouton},
@@ -18,7 +21,7 @@ constexpr std::array<SoundHotspot, 4> kHotspots{{
 
 }  // namespace
 
-page02_404::page02_404() : Page("textePage02", {.delayMs = 2000}) {}
+page02_404::page02_404() : Page("textePage02", {.delayMs = kDelayMs}) {}
 
 void page02_404::setup()
 {
@@ -26,7 +29,7 @@ void page02_404::setup()
     stop();
     showLanguage("textePage02");
     log(langueCourante);
-    timerStarWin = makeTimer(2000);
+    timerStarWin = makeTimer(kDelayMs);
     rotate = false;
     if (bookStage().accelerometerSupported()) log("OK");
     // The goal check before the flag watcher: on the tick after the tilt both stop the listening.
