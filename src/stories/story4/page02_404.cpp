@@ -47,7 +47,7 @@ void page02_404::setup()
 
 void page02_404::stopListening()
 {
-    bookStage().removeAccelListener(*this, "accelerometer");
+    stopAccelerometer();
 }
 
 // Kelmo and the text change only now, with the stars, not when the tilt was seen.
