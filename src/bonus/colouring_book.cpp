@@ -143,9 +143,15 @@ void bonusClip_567::pictureSetup(const Picture& p)
         pot.setColorTransform(paintTransform(kPaints[m - 1].rgb));
         on(pot, p.gesture, p.potHandler(m), [this, &p, m](const rt::Event&) { choosePot(p, m); });
     }
-    for (const GoButton& g : goButtons())
+    // The go buttons outlive the pictures: each carries this picture's handler only, so a tap
+    // shows one picture and sounds once, and the button of the picture shown does nothing.
+    for (const GoButton& g : goButtons()) {
+        rt::Clip& button = at(g.button);
+        for (const Picture& other : pictures())
+            if (&other != &p) off(button, rt::EventType::Click, g.handler(other));
         if (g.frame != p.frame)
-            on(g.button, rt::EventType::Click, g.handler(p), [this, &g](const rt::Event&) { go(g); });
+            on(button, rt::EventType::Click, g.handler(p), [this, &g](const rt::Event&) { go(g); });
+    }
     on(p.resetButton(), p.gesture, p.resetHandler(), [this, &p](const rt::Event&) { reset(p); });
 }
 

@@ -1,0 +1,144 @@
+// The colouring book beyond its scenario scripts: the language rule on entry, the zone lists of
+// the six pictures, and what a painted zone looks like on the software renderer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bonus/colouring_book.h"
+#include "platform/file_assets.h"
+#include "platform/headless/software_canvas.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using shelltest::HeadlessBook;
+
+constexpr int kMainMenu = 11;
+constexpr int kBonus = 71;
+
+struct Lines : platform::Log {
+    std::vector<std::string> lines;
+    void line(const std::string& text) override { lines.push_back(text); }
+};
+
+book::bonusClip_567* openBonus(HeadlessBook& b)
+{
+    if (!b.tickUntilScreen(kMainMenu)) return nullptr;
+    b.tap(*b.find("mainMenuClip/Bonus"));
+    if (b.root().currentFrame() != kBonus) return nullptr;
+    return dynamic_cast<book::bonusClip_567*>(b.find("bonusClip").get());
+}
+
+// Picture 1 shows the text of the system language, English for any code outside the eight;
+// the other pictures read the code again and keep the text chosen on picture 1.
+TEST(ColouringBook, TextOfTheSystemLanguage)
+{
+    struct Case {
+        const char* code;
+        const char* shown;
+    };
+    const Case cases[] = {{"fr", "FR"}, {"en", "EN"}, {"de", "DE"},    {"es", "ES"},
+                          {"it", "IT"}, {"ja", "JA"}, {"ko", "KO"},    {"zh-CN", "ZH"},
+                          {"pt", "EN"}, {"FR", "EN"}, {"zh-TW", "EN"}, {"", "EN"}};
+    const char* suffixes[] = {"FR", "EN", "DE", "ES", "IT", "JA", "KO", "ZH"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        HeadlessBook b(c.code);
+        ASSERT_TRUE(b.started());
+        book::bonusClip_567* scene = openBonus(b);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->langueCourante, c.code);
+        for (const char* s : suffixes)
+            EXPECT_EQ(b.find(std::string("bonusClip/texte") + s)->visible(),
+                      std::string(s) == c.shown)
+                << s;
+        b.tap(*b.find("bonusClip/go05"));
+        EXPECT_EQ(scene->currentFrame(), 5);
+        EXPECT_EQ(scene->langueCourante05, c.code);
+        EXPECT_TRUE(b.find(std::string("bonusClip/texte") + c.shown)->visible());
+    }
+}
+
+// Each picture's set-up rebuilds its zone list: the names of its zones in order, all on stage.
+TEST(ColouringBook, ZoneListsOfTheSixPictures)
+{
+    HeadlessBook b;
+    book::bonusClip_567* scene = openBonus(b);
+    ASSERT_NE(scene, nullptr);
+    using Parts = std::vector<std::string> book::bonusClip_567::*;
+    const struct {
+        int picture;
+        size_t zones;
+        Parts parts;
+    } table[] = {{2, 20, &book::bonusClip_567::aMyPartsPage02},
+                 {3, 25, &book::bonusClip_567::aMyPartsPage03},
+                 {4, 21, &book::bonusClip_567::aMyPartsPage04},
+                 {5, 25, &book::bonusClip_567::aMyPartsPage05},
+                 {6, 19, &book::bonusClip_567::aMyPartsPage06},
+                 {1, 20, &book::bonusClip_567::aMyPartsPage01}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.picture);
+        b.tap(*b.find("bonusClip/go0" + std::to_string(row.picture)));
+        ASSERT_EQ(scene->currentFrame(), row.picture);
+        const std::vector<std::string>& parts = scene->*row.parts;
+        ASSERT_EQ(parts.size(), row.zones);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            char want[32];
+            std::snprintf(want, sizeof want, "zone%02zuPage%02d", k + 1, row.picture);
+            EXPECT_EQ(parts[k], want);
+            EXPECT_NE(scene->findChild(parts[k]), nullptr) << parts[k];
+        }
+    }
+    EXPECT_TRUE(b.stage().misses().empty());
+}
+
+// A zone painted red shows the red pot's colour in its pixels, and its outline stays drawn over
+// it: the sky of picture 1 and the sun's rim on it.
+TEST(ColouringBook, PaintedZoneShowsThePotsColourUnderItsOutline)
+{
+    HeadlessBook b;
+    ASSERT_NE(openBonus(b), nullptr);
+    platform::FileAssets assets{KELMO_ASSET_DIR};
+    Lines log;
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.ok());
+
+    struct Rgb {
+        int r, g, b;
+    };
+    auto at = [&](int x, int y) {
+        const uint32_t p = canvas.pixel(x, y);
+        return Rgb{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+    };
+    auto near = [](Rgb a, Rgb b, int tolerance) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance;
+    };
+    const Rgb ink{0x2e, 0x2a, 0x33}, white{255, 255, 255};
+    const int skyX = 420, skyY = 96;   // open sky, away from every line
+    const int rimX = 110, rimY = 102;  // the top of the sun's outline
+
+    ASSERT_TRUE(canvas.draw(b.stage()));
+    EXPECT_TRUE(near(at(skyX, skyY), white, 2));
+    EXPECT_TRUE(near(at(rimX, rimY), ink, 24));
+
+    b.tap(*b.find("bonusClip/potPage01Couleur03"));
+    b.tapAt(skyX, skyY);
+    b.tapAt(110, 150);  // the sun too, so that the rim lies between two red zones
+    const rt::ColorTransform red = b.find("bonusClip/potPage01Couleur03")->colorTransform();
+    const Rgb want{int(red.rMul * 255 + 0.5), int(red.gMul * 255 + 0.5),
+                   int(red.bMul * 255 + 0.5)};
+    ASSERT_FALSE(near(want, white, 40)) << "the third pot is red";
+
+    ASSERT_TRUE(canvas.draw(b.stage()));
+    const Rgb sky = at(skyX, skyY);
+    EXPECT_TRUE(near(sky, want, 2)) << sky.r << " " << sky.g << " " << sky.b;
+    EXPECT_TRUE(near(at(110, 150), want, 2));
+    const Rgb rim = at(rimX, rimY);
+    EXPECT_TRUE(near(rim, ink, 24)) << rim.r << " " << rim.g << " " << rim.b;
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+}  // namespace
