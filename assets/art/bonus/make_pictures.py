@@ -576,17 +576,17 @@ def picture2():
     sky(p, "#ffe9b8")
     tree(p, 150, 560, 260, 120, 70)
     ground(p, 500, "#e9b36a")
-    p.zone([ellipse_pts(640, 600, 120, 52)], "#ff9a3c")  # the pile of leaves
+    p.zone([ellipse_pts(668, 616, 100, 40)], "#ff9a3c")  # the pile of leaves
     leaf(p, 620, 170, 110, 25, "#e8403a")
     # A mushroom: stem, then cap.
-    p.zone([rect_pts(700, 470, 40, 70, 12)], "#fff3dc")
-    p.zone([[(660, 480)] + [(720 + 62 * math.cos(math.pi * (1 - k / 20)),
-                             478 - 48 * math.sin(math.pi * k / 20)) for k in range(21)]
-            + [(782, 480)]], "#e8403a")
+    p.zone([rect_pts(664, 470, 44, 80, 12)], "#fff3dc")
+    p.zone([[(624, 480)] + [(686 + 62 * math.cos(math.pi * (1 - k / 20)),
+                             478 - 50 * math.sin(math.pi * k / 20)) for k in range(21)]
+            + [(748, 480)]], "#e8403a")
     p.character("ecureuil", 310, 450, 1.6, mood="Content",
                 colours={"queue": "#d9773a", "corps": "#c0622b", "ventre": "#f6dcb8",
                          "bras": "#c0622b", "tete": "#c0622b", "museau": "#f6dcb8"})
-    p.character("lapin", 520, 460, 1.6, pose="brasLeves", mood="Rire", flip=True,
+    p.character("lapin", 505, 460, 1.6, pose="brasLeves", mood="Rire", flip=True,
                 colours={"queue": "#ffffff", "corps": "#ececf2", "ventre": "#ffffff",
                          "bras": "#ececf2", "oreilles": "#ececf2", "tete": "#ececf2"})
     return p
@@ -603,23 +603,23 @@ def picture3():
     p.zone([rect_pts(X0, 430, W, 48, 0)], "#7ccf5a")  # the grass along the garden
     # Three carrots in the soil, their leaves one zone.
     tops = []
-    for cx in (80, 160, 240):
+    for cx in (62, 128, 194):
         p.zone([[(cx - 30, 540), (cx + 30, 540), (cx, 650)]], "#ff9a3c")
         p.line([(cx - 16, 570), (cx - 2, 566)])
         p.line([(cx + 14, 595), (cx + 2, 592)])
         tops += [ellipse_pts(cx - 16, 506, 20, 36), ellipse_pts(cx + 16, 506, 20, 36)]
     p.zone(tops, "#4fae49")
-    p.character("cochon", 405, 452, 1.5, mood="Rire",
+    p.character("cochon", 392, 452, 1.5, mood="Rire",
                 colours={"corps": "#ffaec9", "bras": "#ffaec9", "tete": "#ffaec9",
                          "groin": "#ff8fb2"})
-    p.character("kelmo", 626, 420, 1.35, mood="Content",
+    p.character("kelmo", 606, 420, 1.35, mood="Content",
                 colours={"jambes": "#3a8ee6", "pull": "#ffd84a", "salopette": "#3a8ee6",
                          "brasG": "#ffd84a", "brasD": "#ffd84a", "mains": "#ffd9b3",
                          "tete": "#ffd9b3", "casquette": "#e8403a"})
-    # The pumpkin Kelmo found, and its stalk.
-    p.zone([rect_pts(706, 528, 36, 44, 10)], "#7a5230")
-    p.zone([ellipse_pts(706, 604, 40, 44), ellipse_pts(742, 604, 40, 44)], "#ff9a3c")
-    p.line([(724, 566), (724, 644)])
+    # The pumpkin by the carrots, and its stalk.
+    p.zone([rect_pts(244, 530, 36, 40, 10)], "#7a5230")
+    p.zone([ellipse_pts(244, 604, 38, 44), ellipse_pts(280, 604, 38, 44)], "#ff9a3c")
+    p.line([(262, 562), (262, 646)])
     return p
 
 
@@ -768,7 +768,14 @@ def scene(pictures):
     for k in range(6):
         children.append({"name": "go%02d" % (k + 1), "symbol": "b_go%02d" % (k + 1),
                          "at": {"x": GO_X[k], "y": GO_Y}})
+        sc = 112 / SHEET[2]
+        faces = [{"name": sym.split("_")[0], "symbol": sym,
+                  "at": dict({"x": round(-56 + (x - X0) * sc, 2), "y": round(-43.6 + (y - Y0) * sc, 2),
+                              "scale": round(s * sc, 4)},
+                             **({"scaleX": -round(s * sc, 4)} if flip else {}))}
+                 for sym, x, y, s, flip in pictures[k].faces]
         symbols["b_go%02d" % (k + 1)] = {
+            "children": faces,
             "art": {"svg": "art/bonus/vignette%02d.svg" % (k + 1), "box": [-56, -43.6, 112, 87.2]},
             "shape": [{"rect": [-64, -50, 128, 100], "color": INK},
                       {"rect": [-60, -46, 120, 92], "color": "#ffffff"}],
