@@ -195,7 +195,7 @@ def kit_elements(who, part):
 
 # Which shapes of each character make which zone, bottom to top; "detail" shapes are lines of
 # the drawing that are no zone of their own; what is not listed (shadows, cheeks) is left out.
-# A part is (file, element index, mirrored).
+# A part is (file, element index, mirrored). "look" colours the go buttons' miniatures.
 CAST = {
     "kelmo": {
         "zones": [
@@ -210,6 +210,8 @@ CAST = {
         ],
         "details": {"salopette": [("corps", 9), ("corps", 10), ("corps", 11)]},
         "dots": [],
+        "look": {"jambes": "#3a8ee6", "pull": "#ffd84a", "salopette": "#3a8ee6", "brasG": "#ffd84a",
+                 "brasD": "#ffd84a", "mains": "#ffd9b3", "tete": "#ffd9b3", "casquette": "#e8403a"},
     },
     "ecureuil": {
         "zones": [
@@ -222,6 +224,8 @@ CAST = {
         ],
         "details": {"queue": [("corps", 2)]},
         "dots": [("tete", 4)],
+        "look": {"queue": "#d9773a", "corps": "#c0622b", "ventre": "#f6dcb8", "bras": "#c0622b",
+                 "tete": "#c0622b", "museau": "#f6dcb8"},
     },
     "lapin": {
         "zones": [
@@ -234,6 +238,8 @@ CAST = {
         ],
         "details": {"oreilles": [("tete", 1), ("tete", 3)]},
         "dots": [("tete", 7)],
+        "look": {"queue": "#ffffff", "corps": "#ececf2", "ventre": "#ffffff", "bras": "#ececf2",
+                 "oreilles": "#ececf2", "tete": "#ececf2"},
     },
     "cochon": {
         "zones": [
@@ -244,6 +250,7 @@ CAST = {
         ],
         "details": {"corps": [("corps", 1)]},
         "dots": [("tete", 6), ("tete", 7)],
+        "look": {"corps": "#ffaec9", "bras": "#ffaec9", "tete": "#ffaec9", "groin": "#ff8fb2"},
     },
     "renard": {
         "zones": [
@@ -258,6 +265,8 @@ CAST = {
         ],
         "details": {"oreilles": [("tete", 1), ("tete", 3)]},
         "dots": [("tete", 6)],
+        "look": {"queue": "#ff7f1f", "bout": "#ffffff", "corps": "#ff7f1f", "ventre": "#ffffff",
+                 "bras": "#ff7f1f", "oreilles": "#ff7f1f", "tete": "#ff7f1f", "museau": "#ffffff"},
     },
 }
 
@@ -278,8 +287,7 @@ class Picture:
     def line(self, pts, closed=False):
         self.items.append(("line", pts, closed))
 
-    def character(self, who, x, y, s, pose="debout", mood="Content", flip=False, colours=None,
-                  join=()):
+    def character(self, who, x, y, s, pose="debout", mood="Content", flip=False, join=()):
         """One of the cast, cut from its kit drawings; join names zones coloured as one."""
         spec = CAST[who]
         files = {"corps": kit_elements(who, "corps"), "tete": kit_elements(who, "tete"),
@@ -307,7 +315,7 @@ class Picture:
             for part in parts:
                 kind, pts, extra = shape(part)
                 polys.append(capsule(pts, extra / 2) if kind == "stroke" else pts)
-            self.zone(polys, (colours or {}).get(name, "#f4f4f4"))
+            self.zone(polys, spec["look"][name])
             for part in [d for z, ds in spec["details"].items() if z == name or
                          (z, name) in [(b, a) for a, b in join] for d in ds]:
                 kind, pts, extra = shape(part)
@@ -564,10 +572,7 @@ def picture1():
     # The balloon, its string to Kelmo's raised hand.
     p.line([(236, 238), (250, 280), (268, 318)])
     p.zone([ellipse_pts(232, 166, 58, 66), [(218, 228), (246, 228), (232, 246)]], "#e8403a")
-    p.character("kelmo", 400, 432, 1.32, pose="brasLeves", mood="Content",
-                colours={"jambes": "#3a8ee6", "pull": "#ffd84a", "salopette": "#3a8ee6",
-                         "brasG": "#ffd84a", "brasD": "#ffd84a", "mains": "#ffd9b3",
-                         "tete": "#ffd9b3", "casquette": "#e8403a"})
+    p.character("kelmo", 400, 432, 1.32, pose="brasLeves", mood="Content")
     return p
 
 
@@ -583,12 +588,8 @@ def picture2():
     p.zone([[(624, 480)] + [(686 + 62 * math.cos(math.pi * (1 - k / 20)),
                              478 - 50 * math.sin(math.pi * k / 20)) for k in range(21)]
             + [(748, 480)]], "#e8403a")
-    p.character("ecureuil", 310, 450, 1.6, mood="Content",
-                colours={"queue": "#d9773a", "corps": "#c0622b", "ventre": "#f6dcb8",
-                         "bras": "#c0622b", "tete": "#c0622b", "museau": "#f6dcb8"})
-    p.character("lapin", 505, 460, 1.6, pose="brasLeves", mood="Rire", flip=True,
-                colours={"queue": "#ffffff", "corps": "#ececf2", "ventre": "#ffffff",
-                         "bras": "#ececf2", "oreilles": "#ececf2", "tete": "#ececf2"})
+    p.character("ecureuil", 310, 450, 1.6, mood="Content")
+    p.character("lapin", 505, 460, 1.6, pose="brasLeves", mood="Rire", flip=True)
     return p
 
 
@@ -609,13 +610,8 @@ def picture3():
         p.line([(cx + 14, 595), (cx + 2, 592)])
         tops += [ellipse_pts(cx - 16, 506, 20, 36), ellipse_pts(cx + 16, 506, 20, 36)]
     p.zone(tops, "#4fae49")
-    p.character("cochon", 392, 452, 1.5, mood="Rire",
-                colours={"corps": "#ffaec9", "bras": "#ffaec9", "tete": "#ffaec9",
-                         "groin": "#ff8fb2"})
-    p.character("kelmo", 606, 420, 1.35, mood="Content",
-                colours={"jambes": "#3a8ee6", "pull": "#ffd84a", "salopette": "#3a8ee6",
-                         "brasG": "#ffd84a", "brasD": "#ffd84a", "mains": "#ffd9b3",
-                         "tete": "#ffd9b3", "casquette": "#e8403a"})
+    p.character("cochon", 392, 452, 1.5, mood="Rire")
+    p.character("kelmo", 606, 420, 1.35, mood="Content")
     # The pumpkin by the carrots, and its stalk.
     p.zone([rect_pts(244, 530, 36, 40, 10)], "#7a5230")
     p.zone([ellipse_pts(244, 604, 38, 44), ellipse_pts(280, 604, 38, 44)], "#ff9a3c")
@@ -645,10 +641,7 @@ def picture4():
     p.line([(396, 336), (404, 344), (414, 334)])
     p.zone([rect_pts(470, 334, 56, 66, 10)], "#ffd84a")
     p.line([(526, 350), (546, 354), (546, 378), (526, 382)])
-    p.character("renard", 205, 462, 1.6, pose="brasLeves", mood="Content",
-                colours={"queue": "#ff7f1f", "bout": "#ffffff", "corps": "#ff7f1f",
-                         "ventre": "#ffffff", "bras": "#ff7f1f", "oreilles": "#ff7f1f",
-                         "tete": "#ff7f1f", "museau": "#ffffff"})
+    p.character("renard", 205, 462, 1.6, pose="brasLeves", mood="Content")
     return p
 
 
@@ -660,17 +653,11 @@ def picture5():
     cloud(p, 660, 170, 0.9)
     ground(p, 430, "#7ccf5a")
     # The friends at their picnic.
-    p.character("cochon", 150, 420, 1.5, mood="Rire",
-                colours={"corps": "#ffaec9", "bras": "#ffaec9", "tete": "#ffaec9",
-                         "groin": "#ff8fb2"})
+    p.character("cochon", 150, 420, 1.5, mood="Rire")
     p.line([(540, 290), (520, 330), (546, 360), (526, 400)])  # a kite's tail
     p.zone([[(540, 150), (584, 220), (540, 290), (496, 220)]], "#3a8ee6")
-    p.character("lapin", 380, 412, 1.5, pose="brasLeves", mood="Content", join=(("corps", "ventre"),),
-                colours={"queue": "#ffffff", "corps": "#ececf2", "ventre": "#ffffff",
-                         "bras": "#ececf2", "oreilles": "#ececf2", "tete": "#ececf2"})
-    p.character("ecureuil", 590, 420, 1.5, mood="Content", flip=True,
-                colours={"queue": "#d9773a", "corps": "#c0622b", "ventre": "#f6dcb8",
-                         "bras": "#c0622b", "tete": "#c0622b", "museau": "#f6dcb8"})
+    p.character("lapin", 380, 412, 1.5, pose="brasLeves", mood="Content", join=(("corps", "ventre"),))
+    p.character("ecureuil", 590, 420, 1.5, mood="Content", flip=True)
     # The blanket and three bowls.
     p.zone([[(60, 556), (730, 556), (766, 652), (24, 652)]], "#e8403a")
     p.line([(280, 556), (262, 652)])
@@ -693,15 +680,9 @@ def picture6():
                 for t in range(41)]
         p.zone([arc], colour)
     ground(p, 470, "#7ccf5a")
-    p.character("kelmo", 250, 424, 1.4, pose="brasLeves", mood="Rire",
-                colours={"jambes": "#3a8ee6", "pull": "#ffd84a", "salopette": "#3a8ee6",
-                         "brasG": "#ffd84a", "brasD": "#ffd84a", "mains": "#ffd9b3",
-                         "tete": "#ffd9b3", "casquette": "#e8403a"})
+    p.character("kelmo", 250, 424, 1.4, pose="brasLeves", mood="Rire")
     p.character("renard", 560, 456, 1.65, mood="Content", flip=True,
-                join=(("queue", "bout"), ("oreilles", "tete")),
-                colours={"queue": "#ff7f1f", "bout": "#ffffff", "corps": "#ff7f1f",
-                         "ventre": "#ffffff", "bras": "#ff7f1f", "oreilles": "#ff7f1f",
-                         "tete": "#ff7f1f", "museau": "#ffffff"})
+                join=(("queue", "bout"), ("oreilles", "tete")))
     return p
 
 
