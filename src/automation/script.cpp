@@ -192,7 +192,8 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         c.path = w[2];
     } else if (form == "tint") {
         if (args != 5 && args != 9)
-            return invalid(c.line, "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
+            return invalid(c.line,
+                           "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
         for (size_t i = 0; i + 3 < w.size(); ++i) {
             if (w[i + 3] == "*") continue;
             if (!toNumber(w[i + 3], c.tint[i]))

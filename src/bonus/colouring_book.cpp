@@ -159,10 +159,9 @@ void bonusClip_567::choosePot(const Picture& p, int pot)
 {
     for (const std::string& name : this->*p.parts) {
         rt::Clip& zone = at(name);
-        on(zone, p.gesture, p.paintHandler(pot),
-           [this, &p, pot](const rt::Event& e) {
-               if (e.currentTarget) paint(p, pot, *e.currentTarget);
-           });
+        on(zone, p.gesture, p.paintHandler(pot), [this, &p, pot](const rt::Event& e) {
+            if (e.currentTarget) paint(p, pot, *e.currentTarget);
+        });
         for (int other = 1; other <= kPots; ++other)
             if (other != pot) off(zone, p.gesture, p.paintHandler(other));
     }

@@ -128,8 +128,7 @@ TEST(ColouringBook, PaintedZoneShowsThePotsColourUnderItsOutline)
     b.tapAt(skyX, skyY);
     b.tapAt(110, 150);  // the sun too, so that the rim lies between two red zones
     const rt::ColorTransform red = b.find("bonusClip/potPage01Couleur03")->colorTransform();
-    const Rgb want{int(red.rMul * 255 + 0.5), int(red.gMul * 255 + 0.5),
-                   int(red.bMul * 255 + 0.5)};
+    const Rgb want{int(red.rMul * 255 + 0.5), int(red.gMul * 255 + 0.5), int(red.bMul * 255 + 0.5)};
     ASSERT_FALSE(near(want, white, 40)) << "the third pot is red";
 
     ASSERT_TRUE(canvas.draw(b.stage()));
@@ -139,6 +138,37 @@ TEST(ColouringBook, PaintedZoneShowsThePotsColourUnderItsOutline)
     const Rgb rim = at(rimX, rimY);
     EXPECT_TRUE(near(rim, ink, 24)) << rim.r << " " << rim.g << " " << rim.b;
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// The dip, paint, reset and go sounds and the reset button's turn come to rest within a few
+// seconds, so that two pictures of the same state match pixel for pixel.
+TEST(ColouringBook, EverythingComesToRest)
+{
+    HeadlessBook b;
+    ASSERT_NE(openBonus(b), nullptr);
+    platform::FileAssets assets{KELMO_ASSET_DIR};
+    Lines log;
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.ok());
+    auto picture = [&] {
+        std::vector<uint32_t> px;
+        if (!canvas.draw(b.stage())) return px;
+        for (int y = 0; y < 768; y += 2)
+            for (int x = 0; x < 1024; x += 2) px.push_back(canvas.pixel(x, y));
+        return px;
+    };
+    b.tap(*b.find("bonusClip/go03"));
+    b.tap(*b.find("bonusClip/potPage03Couleur06"));
+    b.tap(*b.find("bonusClip/zone01Page03"));
+    b.tap(*b.find("bonusClip/resetPage03"));
+    const std::vector<uint32_t> turning = picture();
+    b.tick(150);
+    const std::vector<uint32_t> first = picture();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(turning, first) << "the reset button turns, then rests";
+    b.tick(100);
+    EXPECT_EQ(first, picture());
+    EXPECT_EQ(b.find("bonusClip/resetPage03")->currentFrame(), 1);
 }
 
 }  // namespace

@@ -469,10 +469,10 @@ TEST(ScriptRun, TintExpectations)
                                 "expect same-tint nowhere couleurFond01\n");
     EXPECT_EQ(run.rc, 1);
     const std::string red = "'bonusClip/zone01Page01' has tint 0.909804 0.25098 0.227451 1 0 0 0 0";
-    EXPECT_EQ(run.out, "FAIL line 8: " + red + "\n" +
-                           "FAIL line 9: " + red + "\n" +
-                           "FAIL line 10: " + red + "\n" +
-                           "FAIL line 11: " + red + ", 'couleurFond01' has tint 1 1 1 1 0 0 0 0\n" +
+    const std::string blank = "'couleurFond01' has tint 1 1 1 1 0 0 0 0";
+    EXPECT_EQ(run.out, "FAIL line 8: " + red + "\n" + "FAIL line 9: " + red + "\n" +
+                           "FAIL line 10: " + red + "\n" + "FAIL line 11: " + red + ", " + blank +
+                           "\n" +
                            "FAIL line 12: no clip 'bonusClip/nowhere' (not found: nowhere)\n" +
                            "FAIL line 13: no clip 'bonusClip/nowhere' (not found: nowhere)\n" +
                            "FAIL line 14: no clip 'nowhere' (not found: nowhere)\n" +
