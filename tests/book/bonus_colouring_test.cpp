@@ -94,6 +94,79 @@ TEST(ColouringBook, ZoneListsOfTheSixPictures)
     EXPECT_TRUE(b.stage().misses().empty());
 }
 
+// The handlers are bound under the names of the book, on the gesture of their picture: after
+// pot 2 and then pot 5, every zone carries paint handler 5 alone; each go button carries the
+// handler of the picture shown, and the picture's own button none.
+TEST(ColouringBook, HandlersUnderTheirNames)
+{
+    HeadlessBook b;
+    book::bonusClip_567* scene = openBonus(b);
+    ASSERT_NE(scene, nullptr);
+    const struct {
+        int picture;
+        int zones;
+        rt::EventType gesture;
+        const char* prefix;
+        const char* go[6];
+    } table[] = {
+        {1,
+         20,
+         rt::EventType::TouchTap,
+         "onTouch",
+         {nullptr, "onClickGo02Page01", "onClickGo3Page01", "onClickGo4Page01", "onClickGo5Page01",
+          "onClickGo6Page01"}},
+        {4,
+         21,
+         rt::EventType::Click,
+         "onClick",
+         {"onClickGo1Page04", "onClickGo02Page04", "onClickGo3Page04", nullptr, "onClickGo5Page04",
+          "onClickGo6Page04"}},
+        {6,
+         19,
+         rt::EventType::Click,
+         "onClick",
+         {"onClickGo1Page06", "onClickGo02Page06", "onClickGo3Page06", "onClickGo4Page06",
+          "onClickGo5Page06", nullptr}},
+    };
+    auto named = [](const char* pattern, int a, int c = 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, pattern, a, c);
+        return std::string(buf);
+    };
+    EXPECT_TRUE(b.find("bonusClip/iconeHome")
+                    ->hasEventListener(rt::EventType::TouchTap, "onTouchTapiconeHome"));
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.picture);
+        if (row.picture != 1) b.tap(*b.find(named("bonusClip/go%02d", row.picture)));
+        ASSERT_EQ(scene->currentFrame(), row.picture);
+        const std::string page = named("Page%02d", row.picture);
+        const std::string prefix = row.prefix;
+        for (int m = 1; m <= 6; ++m)
+            EXPECT_TRUE(b.find(named("bonusClip/potPage%02dCouleur%02d", row.picture, m))
+                            ->hasEventListener(row.gesture,
+                                               prefix + "pot" + page + named("Couleur%02d", m)));
+        EXPECT_TRUE(b.find("bonusClip/reset" + page)
+                        ->hasEventListener(row.gesture, prefix + "Reset" + page));
+        for (int k = 0; k < 6; ++k) {
+            const rt::ClipPtr go = b.find(named("bonusClip/go%02d", k + 1));
+            EXPECT_EQ(go->listenerCount(), row.go[k] ? 1u : 0u) << k + 1;
+            if (row.go[k]) {
+                EXPECT_TRUE(go->hasEventListener(rt::EventType::Click, row.go[k]));
+            }
+        }
+        b.tap(*b.find(named("bonusClip/potPage%02dCouleur%02d", row.picture, 2)));
+        b.tap(*b.find(named("bonusClip/potPage%02dCouleur%02d", row.picture, 5)));
+        for (int k = 1; k <= row.zones; ++k) {
+            const rt::ClipPtr zone = b.find(named("bonusClip/zone%02dPage%02d", k, row.picture));
+            ASSERT_NE(zone, nullptr);
+            EXPECT_EQ(zone->listenerCount(), 1u) << k;
+            EXPECT_TRUE(zone->hasEventListener(row.gesture,
+                                               prefix + "shape" + page + named("Couleur%02d", 5)))
+                << k;
+        }
+    }
+}
+
 // A zone painted red shows the red pot's colour in its pixels, and its outline stays drawn over
 // it: the sky of picture 1 and the sun's rim on it.
 TEST(ColouringBook, PaintedZoneShowsThePotsColourUnderItsOutline)
