@@ -8,7 +8,10 @@ parts a higher zone covers, so that a line shows exactly where a child sees an e
 never covers one. The characters are cut from the kit's own drawings (art/characters/), their
 faces placed from the kit, so each looks as it does in the stories.
 
-Run from anywhere: python3 assets/art/bonus/make_pictures.py
+Run from anywhere: python3 assets/art/bonus/make_pictures.py [--check]
+(--check also measures that every zone has room for a finger). To look at the pictures:
+python3 assets/art/bonus/make_pictures.py --shots OUT | kelmo-book --headless --lang fr --script -
+writes each picture blank and coloured in as PNGs into the folder OUT.
 """
 
 import json
@@ -793,8 +796,39 @@ def scene(pictures):
     return {"symbols": dict(sorted(symbols.items()))}
 
 
+POT_PAINTS = [0x3a8ee6, 0xffffff, 0xe8403a, 0xffd84a, 0xff8fc0, 0x4cc25a]
+
+
+def shots_script(pictures, folder):
+    """A headless script that screenshots every picture blank, then coloured in: each zone with
+    the pot nearest to its miniature's colour."""
+    def nearest(colour):
+        c = int(colour[1:], 16)
+        dist = lambda p: sum(((c >> s & 255) - (p >> s & 255)) ** 2 for s in (16, 8, 0))
+        return min(range(6), key=lambda m: dist(POT_PAINTS[m])) + 1
+
+    out = ["wait 2100", "tap mainMenuClip/Bonus"]
+    for pic in pictures:
+        n = "%02d" % pic.number
+        if pic.number > 1:
+            out.append("tap bonusClip/go" + n)
+        out += ["wait 1000", "screenshot %s/picture%s_blank.png" % (folder, n)]
+        pot = None
+        for k, z in enumerate(pic.zones(), start=1):
+            if nearest(z[2]) != pot:
+                pot = nearest(z[2])
+                out.append("tap bonusClip/potPage%sCouleur%02d" % (n, pot))
+            out.append("tap bonusClip/zone%02dPage%s" % (k, n))
+        out += ["wait 1000", "screenshot %s/picture%s_coloured.png" % (folder, n)]
+    return "\n".join(out) + "\n"
+
+
 def main():
     pictures = [make() for make in PICTURES]
+    if "--shots" in sys.argv:
+        # --shots FOLDER: print the screenshot script for kelmo-book --headless --script -
+        print(shots_script(pictures, sys.argv[sys.argv.index("--shots") + 1]), end="")
+        return 0
     ok = True
     for pic, want in zip(pictures, ZONE_COUNTS):
         zones = pic.zones()
