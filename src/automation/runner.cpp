@@ -1,5 +1,6 @@
 #include "automation/runner.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr double kPositionTolerance = 0.5;
 constexpr double kScaleTolerance = 0.001;
+constexpr double kTintMultiplierTolerance = 0.01;
+constexpr double kTintOffsetTolerance = 0.5;
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 
 std::string quoted(const std::string& s)
@@ -33,6 +36,28 @@ std::string number(double v)
     std::ostringstream s;
     s << v;
     return s.str();
+}
+
+// A colour transform as the script writes one: the four multipliers, then the four offsets.
+std::array<double, 8> tintValues(const rt::ColorTransform& c)
+{
+    return {c.rMul, c.gMul, c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff};
+}
+
+std::string describeTint(const rt::ColorTransform& c)
+{
+    std::string out;
+    for (double v : tintValues(c)) out += (out.empty() ? "" : " ") + number(v);
+    return out;
+}
+
+bool sameTint(const rt::ColorTransform& a, const rt::ColorTransform& b)
+{
+    const auto x = tintValues(a), y = tintValues(b);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i] - y[i]) > (i < 4 ? kTintMultiplierTolerance : kTintOffsetTolerance))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -303,6 +328,26 @@ std::string ScriptRunner::expect(const Command& c)
                        [&](const std::string& t) { return t == browser || t == webview; }) > 0
                        ? ""
                        : "no browser or web view opened " + c.text;
+        }
+        case Expect::Tint: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            const auto actual = tintValues(l.clip->colorTransform());
+            for (size_t i = 0; i < actual.size(); ++i) {
+                const double tolerance = i < 4 ? kTintMultiplierTolerance : kTintOffsetTolerance;
+                if (c.tintChecked[i] && std::fabs(actual[i] - c.tint[i]) > tolerance)
+                    return quoted(c.path) + " has tint " + describeTint(l.clip->colorTransform());
+            }
+            return {};
+        }
+        case Expect::SameTint: {
+            const PathLookup a = findClip(m_book.stage(), c.path);
+            if (!a.clip) return noClip(c.path, a);
+            const PathLookup b = findClip(m_book.stage(), c.other);
+            if (!b.clip) return noClip(c.other, b);
+            if (sameTint(a.clip->colorTransform(), b.clip->colorTransform())) return {};
+            return quoted(c.path) + " has tint " + describeTint(a.clip->colorTransform()) + ", " +
+                   quoted(c.other) + " has tint " + describeTint(b.clip->colorTransform());
         }
         case Expect::Flag: {
             const std::optional<bool> value = m_book.sharedFlag(c.text);

@@ -190,6 +190,26 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
             return invalid(c.line, "index must be a whole number, 0 or more");
         c.expect = Expect::Index;
         c.path = w[2];
+    } else if (form == "tint") {
+        if (args != 5 && args != 9)
+            return invalid(c.line,
+                           "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
+        for (size_t i = 0; i + 3 < w.size(); ++i) {
+            if (w[i + 3] == "*") continue;
+            if (!toNumber(w[i + 3], c.tint[i]))
+                return invalid(c.line,
+                               "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
+            c.tintChecked[i] = true;
+        }
+        // Offsets left out are none: the clip's transform is those multipliers alone.
+        for (size_t i = args - 1; i < 8; ++i) c.tintChecked[i] = true;
+        c.expect = Expect::Tint;
+        c.path = w[2];
+    } else if (form == "same-tint") {
+        if (!needs(2, "same-tint A B")) return c;
+        c.expect = Expect::SameTint;
+        c.path = w[2];
+        c.other = w[3];
     } else {
         return invalid(c.line, "unknown expectation '" + form + "'");
     }

@@ -52,6 +52,8 @@ enum class Expect {
     Browser,
     Flag,
     Index,
+    Tint,
+    SameTint,
 };
 
 // One script line. Only the fields of its form are set.
@@ -74,6 +76,11 @@ struct Command {
     std::string path;     // expect NAME
     std::string text;     // label, cue, screen label, logged text, URL, flag, screenshot file
     int screenFrame = 0;  // expect screen N (0: by label)
+    // expect tint NAME RM GM BM AM [RO GO BO AO]: multipliers, then offsets (0 when left out);
+    // false for "*". expect same-tint A B: B in `other`.
+    double tint[8] = {};
+    bool tintChecked[8] = {};
+    std::string other;
 };
 
 // Parses a whole script; comment and blank lines give no command.
