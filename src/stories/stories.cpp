@@ -2,6 +2,7 @@
 
 #include "runtime/stage.h"
 #include "stories/story2/story2_pages.h"
+#include "stories/story3/story3.h"
 
 namespace book {
 
@@ -11,6 +12,7 @@ void registerStories(rt::Stage& stage)
     stage.bind<stories::page02_199>("page02_199");
     stage.bind<stories::page03_218>("page03_218");
     stage.bind<stories::page04_233>("page04_233");
+    stories::registerStory3(stage);
 }
 
 }  // namespace book

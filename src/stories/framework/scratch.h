@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+#include "runtime/clip.h"
+#include "runtime/geometry.h"
+
+namespace stories {
+
+// Where a finger scratches and what it uncovers.
+struct ScratchSpec {
+    std::string_view area;    // takes the pointer's press, move and release
+    std::string_view masked;  // drawn only where the finger has painted
+    double radius = 25;       // of each painted circle
+    double step = 15;         // between the centres of successive circles
+    std::string_view surface = "maskClip";  // instance name of the drawing surface
+};
+
+// Scratch-to-reveal: a drawing surface masks a clip, and the pointer dragged over an area paints
+// circles onto it, one every `step` pixels along its path, in a straight row from the last painted
+// centre. A press paints nothing; a release away from the area leaves the finger pressed, so the
+// next move over the area joins up with the last row. Owned by its page, whose handlers it adds.
+class ScratchReveal {
+public:
+    // Makes the surface the mask of spec.masked and the page's topmost child at its origin, so
+    // that its drawing coordinates are the page's. onPress runs on every press on the area.
+    void attach(rt::Clip& page, const ScratchSpec& spec, std::function<void()> onPress = {});
+
+    // The three gestures, in page coordinates.
+    void press(rt::Point p);
+    void scratch(rt::Point p);
+    void release() { m_pressed = false; }
+
+    bool pressed() const { return m_pressed; }
+    rt::Point lastPoint() const { return m_last; }
+    const rt::ClipPtr& surface() const { return m_surface; }
+
+private:
+    void paint(rt::Point centre);
+    // A circle that lies wholly on paint already changes no pixel: it is left out, so that the
+    // surface a renderer draws grows with the area uncovered, not with the time spent scratching.
+    bool covered(rt::Point centre) const;
+    void markCovered(rt::Point centre);
+
+    rt::ClipPtr m_surface;
+    double m_radius = 25;
+    double m_step = 15;
+    bool m_pressed = false;
+    rt::Point m_last;
+    std::unordered_set<uint64_t> m_cells;  // grid cells lying wholly inside some painted circle
+};
+
+}  // namespace stories
