@@ -65,7 +65,11 @@ private:
     };
     struct Paint;
     struct MaskCover {
-        std::string doc;  // the mask's paint as drawn, in output pixels
+        // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
+        // of output pixels. Paint added since is rasterised alone and merged in.
+        std::vector<rt::ShapePrimitive> prims;
+        std::string transform;
+        SDL_Rect rect{0, 0, 0, 0};
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
         uint64_t usedAt = 0;
