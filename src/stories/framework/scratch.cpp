@@ -8,13 +8,7 @@ namespace stories {
 
 namespace {
 
-constexpr double kCell = 4;  // side of a cell of the coverage grid, in page pixels
-
-uint64_t cellKey(long cx, long cy)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
-           static_cast<uint32_t>(cy);
-}
+constexpr double kCell = 2;  // side of a cell of the paint grid, in page pixels
 
 }  // namespace
 
@@ -24,14 +18,23 @@ void ScratchReveal::attach(rt::Clip& page, const ScratchSpec& spec, std::functio
     m_step = spec.step;
     m_pressed = false;
     m_last = {0, 0};
-    m_cells.clear();
     m_surface = std::make_shared<rt::Clip>();
     m_surface->setName(std::string(spec.surface));
     page.addChild(m_surface);
     if (rt::ClipPtr masked = page.get(spec.masked)) masked->setMask(m_surface);
 
     rt::ClipPtr area = page.get(spec.area);
+    m_painted.clear();
+    m_gridW = m_gridH = 0;
     if (!area) return;
+    // The grid spans the area and a circle's reach around it, in page coordinates.
+    const rt::Rect b = area->bounds();
+    const rt::Point tl = page.globalToLocal({b.x, b.y});
+    const rt::Point br = page.globalToLocal({b.right(), b.bottom()});
+    m_gridOrigin = {std::min(tl.x, br.x) - m_radius, std::min(tl.y, br.y) - m_radius};
+    m_gridW = int(std::ceil((std::abs(br.x - tl.x) + 2 * m_radius) / kCell)) + 1;
+    m_gridH = int(std::ceil((std::abs(br.y - tl.y) + 2 * m_radius) / kCell)) + 1;
+    m_painted.assign(size_t(m_gridW) * size_t(m_gridH), false);
     const std::weak_ptr<void> owner = page.weak_from_this();
     rt::Clip* home = &page;
     area->addEventListener(
@@ -78,34 +81,39 @@ void ScratchReveal::paint(rt::Point c)
     markCovered(c);
 }
 
-bool ScratchReveal::covered(rt::Point c) const
+// Runs fn on the index of every grid cell whose centre lies in the circle; false as soon as fn
+// does, or when the circle reaches past the grid.
+template <class Fn>
+bool ScratchReveal::forCells(rt::Point c, Fn&& fn) const
 {
     const double r = m_radius;
-    for (long cy = long(std::floor((c.y - r) / kCell)); cy <= long(std::floor((c.y + r) / kCell));
-         ++cy)
-        for (long cx = long(std::floor((c.x - r) / kCell));
-             cx <= long(std::floor((c.x + r) / kCell)); ++cx) {
-            // The point of the cell nearest the centre: the cell meets the disc when it is inside.
-            const double nx = std::clamp(c.x, cx * kCell, (cx + 1) * kCell);
-            const double ny = std::clamp(c.y, cy * kCell, (cy + 1) * kCell);
-            if (std::hypot(nx - c.x, ny - c.y) >= r) continue;
-            if (!m_cells.count(cellKey(cx, cy))) return false;
+    const int y0 = int(std::floor((c.y - r - m_gridOrigin.y) / kCell));
+    const int y1 = int(std::floor((c.y + r - m_gridOrigin.y) / kCell));
+    const int x0 = int(std::floor((c.x - r - m_gridOrigin.x) / kCell));
+    const int x1 = int(std::floor((c.x + r - m_gridOrigin.x) / kCell));
+    if (x0 < 0 || y0 < 0 || x1 >= m_gridW || y1 >= m_gridH) return false;
+    for (int cy = y0; cy <= y1; ++cy) {
+        const double dy = m_gridOrigin.y + (cy + 0.5) * kCell - c.y;
+        for (int cx = x0; cx <= x1; ++cx) {
+            const double dx = m_gridOrigin.x + (cx + 0.5) * kCell - c.x;
+            if (dx * dx + dy * dy > r * r) continue;
+            if (!fn(size_t(cy) * size_t(m_gridW) + size_t(cx))) return false;
         }
+    }
     return true;
+}
+
+bool ScratchReveal::covered(rt::Point c) const
+{
+    return forCells(c, [this](size_t cell) { return bool(m_painted[cell]); });
 }
 
 void ScratchReveal::markCovered(rt::Point c)
 {
-    const double r = m_radius;
-    for (long cy = long(std::floor((c.y - r) / kCell)); cy <= long(std::floor((c.y + r) / kCell));
-         ++cy)
-        for (long cx = long(std::floor((c.x - r) / kCell));
-             cx <= long(std::floor((c.x + r) / kCell)); ++cx) {
-            // A cell is covered when its farthest corner lies inside the circle.
-            const double fx = std::max(std::abs(cx * kCell - c.x), std::abs((cx + 1) * kCell - c.x));
-            const double fy = std::max(std::abs(cy * kCell - c.y), std::abs((cy + 1) * kCell - c.y));
-            if (std::hypot(fx, fy) <= r) m_cells.insert(cellKey(cx, cy));
-        }
+    forCells(c, [this](size_t cell) {
+        m_painted[cell] = true;
+        return true;
+    });
 }
 
 }  // namespace stories

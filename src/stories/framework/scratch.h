@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "runtime/clip.h"
 #include "runtime/geometry.h"
@@ -40,17 +39,22 @@ public:
 
 private:
     void paint(rt::Point centre);
-    // A circle that lies wholly on paint already changes no pixel: it is left out, so that the
-    // surface a renderer draws grows with the area uncovered, not with the time spent scratching.
+    // A circle that falls on paint already is left out, so that the surface a renderer draws
+    // grows with the area uncovered, not with the time spent scratching. Paint is known on a grid
+    // of 2-pixel cells over the area: a circle whose every cell is painted adds nothing visible.
     bool covered(rt::Point centre) const;
     void markCovered(rt::Point centre);
+    template <class Fn>
+    bool forCells(rt::Point centre, Fn&& fn) const;
 
     rt::ClipPtr m_surface;
     double m_radius = 25;
     double m_step = 15;
     bool m_pressed = false;
     rt::Point m_last;
-    std::unordered_set<uint64_t> m_cells;  // grid cells lying wholly inside some painted circle
+    rt::Point m_gridOrigin;
+    int m_gridW = 0, m_gridH = 0;
+    std::vector<bool> m_painted;  // by cell, row by row
 };
 
 }  // namespace stories
