@@ -108,9 +108,9 @@ void BM_SoftwareScratchPage02(benchmark::State& state)
             book->runUntil(t);
             stageRenderer.render(stage, 1024, 768);
             SDL_RenderPresent(renderer);
-            ms.push_back(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         }
         stage.touchUp(0, path[step].x, path[step].y);
         // The first painted frame also rasterises the uncovered ground's art, which no frame

@@ -22,7 +22,10 @@ constexpr double kRadius = 25;
 
 struct Picture {
     std::vector<uint32_t> px;
-    uint32_t at(rt::Point p) const { return px[size_t(std::lround(p.y)) * 1024 + size_t(std::lround(p.x))]; }
+    uint32_t at(rt::Point p) const
+    {
+        return px[size_t(std::lround(p.y)) * 1024 + size_t(std::lround(p.x))];
+    }
 };
 
 bool near(uint32_t a, uint32_t b, int tolerance = 3)

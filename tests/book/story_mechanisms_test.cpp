@@ -80,8 +80,8 @@ TEST_F(StoryMechanisms, AHandlePullsItsPieceAlongItsTrackOnly)
     };
     // From 100,300 in its track (x 100 to 101, y 200 to 310): up, sideways (held to the pixel),
     // past the top, past the bottom; each move starts where the last one left the piece.
-    const Case cases[] = {{0, -50, 100, 250}, {80, -20, 101, 230}, {-80, -500, 100, 200},
-                          {0, 500, 100, 310}};
+    const Case cases[] = {
+        {0, -50, 100, 250}, {80, -20, 101, 230}, {-80, -500, 100, 200}, {0, 500, 100, 310}};
     for (const Case& c : cases) {
         stage.touchDown(0, 100, 400);
         stage.touchMove(0, 100 + c.dx, 400 + c.dy);
@@ -206,7 +206,6 @@ TEST_F(StoryMechanisms, ScratchingPaintsTheMaskOverTheAreaOnly)
     EXPECT_DOUBLE_EQ(scratch.lastPoint().x, 110);
     stage.touchUp(0, 112, 650);
     EXPECT_FALSE(scratch.pressed());
-
 }
 
 }  // namespace

@@ -104,9 +104,17 @@ void release(Entry& e)
     if constexpr (requires { e.surface; }) destroy(e.surface);
 }
 
+std::string transformAttribute(const rt::Matrix& m)
+{
+    return " transform=\"matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) +
+           " " + num(m.tx) + " " + num(m.ty) + ")\"";
+}
+
 bool samePrimitive(const rt::ShapePrimitive& a, const rt::ShapePrimitive& b)
 {
-    auto samePoint = [](const rt::Point& p, const rt::Point& q) { return p.x == q.x && p.y == q.y; };
+    auto samePoint = [](const rt::Point& p, const rt::Point& q) {
+        return p.x == q.x && p.y == q.y;
+    };
     return a.kind == b.kind && a.box.x == b.box.x && a.box.y == b.box.y && a.box.w == b.box.w &&
            a.box.h == b.box.h && a.color == b.color && a.opacity == b.opacity &&
            std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
@@ -125,8 +133,8 @@ void mergeCover(SDL_Surface* cover, SDL_Surface* paint, int left, int top)
         auto* c = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(cover->pixels) +
                                               (y + top) * cover->pitch) +
                   left;
-        const auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(paint->pixels) +
-                                                          y * paint->pitch);
+        const auto* p = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(paint->pixels) + y * paint->pitch);
         for (int x = 0; x < w; ++x) {
             const uint32_t b = p[x] >> 24;
             if (b == 0) continue;
@@ -572,27 +580,26 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     }
     // The mask's paint in output pixels of the rectangle.
     const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
-    const std::string transform = " transform=\"matrix(" + num(toRect.a) + " " + num(toRect.b) +
-                                  " " + num(toRect.c) + " " + num(toRect.d) + " " + num(toRect.tx) +
-                                  " " + num(toRect.ty) + ")\"";
+    const std::string transform = transformAttribute(toRect);
     const std::vector<rt::ShapePrimitive>& prims = mask.graphics().primitives();
     const bool onRenderer = layerMasking();
     // The paint changes only when the mask is painted on or moves: rasterised then only, and
     // where paint was only added, only what was added.
     MaskCover& cover = m_maskCovers[clip.serial()];
     cover.usedAt = m_frame;
-    const bool kept = cover.surface && cover.transform == transform && cover.rect.x == rect.x &&
-                      cover.rect.y == rect.y && cover.rect.w == rect.w && cover.rect.h == rect.h &&
-                      cover.prims.size() <= prims.size() &&
-                      std::equal(cover.prims.begin(), cover.prims.end(), prims.begin(),
-                                 samePrimitive);
+    const bool kept =
+        cover.surface && cover.transform == transform && cover.rect.x == rect.x &&
+        cover.rect.y == rect.y && cover.rect.w == rect.w && cover.rect.h == rect.h &&
+        cover.prims.size() <= prims.size() &&
+        std::equal(cover.prims.begin(), cover.prims.end(), prims.begin(), samePrimitive);
     if (!kept || cover.prims.size() < prims.size()) {
         const size_t from = kept ? cover.prims.size() : 0;
         // What is rasterised: the whole cover, or only the box of the paint added since.
         SDL_Rect box{0, 0, rect.w, rect.h};
         if (kept) {
             rt::Rect added = prims[from].bounds();
-            for (size_t n = from + 1; n < prims.size(); ++n) added = added.united(prims[n].bounds());
+            for (size_t n = from + 1; n < prims.size(); ++n)
+                added = added.united(prims[n].bounds());
             const rt::Rect b = toRect.mapRect(added);
             const int bl = std::max(0, int(std::floor(b.x)) - 1);
             const int bt = std::max(0, int(std::floor(b.y)) - 1);
@@ -601,9 +608,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
             box = {bl, bt, std::max(0, br - bl), std::max(0, bb2 - bt)};
         }
         const rt::Matrix toBox = rt::Matrix{1, 0, 0, 1, -double(box.x), -double(box.y)} * toRect;
-        const std::string inBox = " transform=\"matrix(" + num(toBox.a) + " " + num(toBox.b) +
-                                  " " + num(toBox.c) + " " + num(toBox.d) + " " + num(toBox.tx) +
-                                  " " + num(toBox.ty) + ")\"";
+        const std::string inBox = transformAttribute(toBox);
         std::string doc = svgOpen(box.w, box.h);
         for (size_t n = from; n < prims.size(); ++n) {
             rt::ShapePrimitive p = prims[n];

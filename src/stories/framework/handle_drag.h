@@ -19,7 +19,7 @@ struct HandleDrag {
 };
 
 struct Track {
-    double width = 1;    // 1 wide: the piece moves only up and down
+    double width = 1;  // 1 wide: the piece moves only up and down
     double height = 110;
 };
 

@@ -46,7 +46,9 @@ void ScratchReveal::attach(rt::Clip& page, const ScratchSpec& spec, std::functio
         owner);
     area->addEventListener(
         rt::EventType::PointerMove, "scratch",
-        [this, home](const rt::Event& e) { scratch(home->globalToLocal({e.stageX, e.stageY})); },
+        [this, home](const rt::Event& e) {
+            scratch(home->globalToLocal({e.stageX, e.stageY}));
+        },
         owner);
     area->addEventListener(
         rt::EventType::PointerRelease, "stopScratch", [this](const rt::Event&) { release(); },

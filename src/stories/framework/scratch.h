@@ -11,10 +11,10 @@ namespace stories {
 
 // Where a finger scratches and what it uncovers.
 struct ScratchSpec {
-    std::string_view area;    // takes the pointer's press, move and release
-    std::string_view masked;  // drawn only where the finger has painted
-    double radius = 25;       // of each painted circle
-    double step = 15;         // between the centres of successive circles
+    std::string_view area;                  // takes the pointer's press, move and release
+    std::string_view masked;                // drawn only where the finger has painted
+    double radius = 25;                     // of each painted circle
+    double step = 15;                       // between the centres of successive circles
     std::string_view surface = "maskClip";  // instance name of the drawing surface
 };
 

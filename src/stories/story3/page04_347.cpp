@@ -29,10 +29,7 @@ constexpr std::array<SoundHotspot, 12> kHotspots{{
 
 }  // namespace
 
-page04_347::page04_347()
-    : Page("textePage04", {.delayMs = 1500, .cue = Cue::finChapitre})
-{
-}
+page04_347::page04_347() : Page("textePage04", {.delayMs = 1500, .cue = Cue::finChapitre}) {}
 
 void page04_347::setup()
 {
@@ -44,16 +41,15 @@ void page04_347::setup()
     addDragPieces(kPotirons, {.stackAt = 25, .grabCue = Cue::patate, .confine = std::nullopt});
     bool* const flags[] = {&potironTerre01, &potironTerre02, &potironTerre03};
     for (size_t n = 0; n < kPotirons.size(); ++n)
-        watchZone(kPotirons[n], "zonePanierPage04", collisionListener(int(n) + 1),
-                  ZoneTest::Enter, [this, flag = flags[n]](rt::Clip& potiron) {
+        watchZone(kPotirons[n], "zonePanierPage04", collisionListener(int(n) + 1), ZoneTest::Enter,
+                  [this, flag = flags[n]](rt::Clip& potiron) {
                       potironPanier = true;
                       *flag = true;
                       potiron.setVisible(false);
                       play(Cue::carottePop);
                   });
-    on("", rt::EventType::EnterFrame, "enterFramePotiron", [this](const rt::Event&) {
-        pumpkinTargets();
-    });
+    on("", rt::EventType::EnterFrame, "enterFramePotiron",
+       [this](const rt::Event&) { pumpkinTargets(); });
     watchGoal(
         "enterFrameArrowPage04", [this] { return potironPanier; },
         [this] {
