@@ -7,19 +7,12 @@ namespace stories {
 
 namespace {
 
-// Each pumpkin and each leaf waits on the play its own touch started.
-constexpr std::array<SoundHotspot, 11> kHotspots{{
+constexpr std::array<SoundHotspot, 5> kHotspots{{
     {"ACTbechePage03", Cue::beche},
     kPanier,
     {"ACTcochon02Page03", Cue::cochonMecontent},
     {"ACTkelmo01Page03", Cue::kelmoNormal},
     {"ACTkelmo02Page03", Cue::kelmoEtonne},
-    {"ACTpotiron01", Cue::potiron},
-    {"ACTpotiron02", Cue::potiron, "ecoutestoppotiron2"},
-    {"ACTpotiron03", Cue::potiron, "ecoutestoppotiron3"},
-    {"ACTfeuille01", Cue::feuilleH11},
-    {"ACTfeuille02", Cue::feuilleH11, "ecoutestopfeuilleH112"},
-    {"ACTfeuille03", Cue::feuilleH11, "ecoutestopfeuilleH113"},
 }};
 
 }  // namespace
@@ -43,6 +36,7 @@ void page03_322::setup()
             textsGotoAndStop(2);
         });
     addSoundHotspots(kHotspots);
+    addSoundHotspots(kPotager);
 }
 
 }  // namespace stories

@@ -12,19 +12,13 @@ namespace {
 constexpr std::array<std::string_view, 3> kPotirons{"potiron01", "potiron02", "potiron03"};
 constexpr std::array<std::string_view, 3> kCibles{"ACTpotiron01", "ACTpotiron02", "ACTpotiron03"};
 
-constexpr std::array<SoundHotspot, 12> kHotspots{{
+constexpr std::array<SoundHotspot, 6> kHotspots{{
     {"ACTcochonPage04", Cue::cochonContent},
     {"ACTkelmoPage04", Cue::kelmoRire},
     {"ACTkelmo02Page04", Cue::kelmoContent},
     {"ACTbechePage04", Cue::beche},
     kPanier,
     {"ACTpanier02", Cue::panier, "ecoutestoppanier2"},
-    {"ACTpotiron01", Cue::potiron},
-    {"ACTpotiron02", Cue::potiron, "ecoutestoppotiron2"},
-    {"ACTpotiron03", Cue::potiron, "ecoutestoppotiron3"},
-    {"ACTfeuille01", Cue::feuilleH11},
-    {"ACTfeuille02", Cue::feuilleH11, "ecoutestopfeuilleH112"},
-    {"ACTfeuille03", Cue::feuilleH11, "ecoutestopfeuilleH113"},
 }};
 
 }  // namespace
@@ -60,6 +54,7 @@ void page04_347::setup()
             removeDragGrabs(std::span(kPotirons).first(1));
         });
     addSoundHotspots(kHotspots);
+    addSoundHotspots(kPotager);
 }
 
 // The first pumpkin in the basket, in the order 1, 2, 3, loses its target; the two others show.
