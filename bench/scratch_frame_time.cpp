@@ -1,8 +1,8 @@
 // Frame time of story 3's second page while a finger scratches its soil: one book tick and
 // drawing the whole stage on SDL's software renderer at 1024x768, the finger crossing the field
 // at 100 pixels a frame (5000 pixels a second, a quick swipe) in rows 20 pixels apart, back and
-// forth, then over the same rows twice more. Reports the first painted frame, the median and the
-// worst of the others, and how many circles the reveal mask holds at the end.
+// forth, then over the same rows twice more. Reports the median and the worst frame, the first
+// painted one, and how many circles the reveal mask holds at the end.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -113,11 +113,10 @@ void BM_SoftwareScratchPage02(benchmark::State& state)
                     .count());
         }
         stage.touchUp(0, path[step].x, path[step].y);
-        // The first painted frame also rasterises the uncovered ground's art, which no frame
-        // has drawn before (as any picture's first appearance does): reported on its own.
-        if (ms.size() > 1) {
+        // The first painted frame is also reported on its own: it is the first to draw the
+        // uncovered ground.
+        if (!ms.empty()) {
             state.counters["first_paint_ms"] = ms.front();
-            ms.erase(ms.begin());
             std::sort(ms.begin(), ms.end());
             state.counters["median_ms"] = ms[ms.size() / 2];
             state.counters["max_ms"] = ms.back();

@@ -560,7 +560,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     const double l = std::max({r.x, area.x, 0.0}), t = std::max({r.y, area.y, 0.0});
     const double rr = std::min({r.right(), area.right(), double(m_outW)});
     const double bb = std::min({r.bottom(), area.bottom(), double(m_outH)});
-    if (rr <= l || bb <= t) return;
+    const bool shows = rr > l && bb > t;
     // The cover spans the clip's whole area on the output, so that it keeps its size while paint
     // is added to the mask and only the new paint needs rasterising.
     const double al = std::max(area.x, 0.0), at = std::max(area.y, 0.0);
@@ -578,15 +578,36 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
             return;
         }
     }
+    MaskCover& cover = m_maskCovers[clip.serial()];
+    cover.usedAt = m_frame;
     // The mask's paint in output pixels of the rectangle.
     const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
     const std::string transform = transformAttribute(toRect);
     const std::vector<rt::ShapePrimitive>& prims = mask.graphics().primitives();
     const bool onRenderer = layerMasking();
+    if (!shows) {
+        // Nothing of the clip shows yet. Its art is rasterised now, once, drawn unseen into the
+        // layer, and its cover made empty, so that the frame on which its mask is first painted
+        // has only that paint to rasterise.
+        if (!cover.warm) {
+            SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+            SDL_SetRenderTarget(m_renderer, m_layer);
+            drawClip(clip, parent, color, true);
+            SDL_SetRenderTarget(m_renderer, previous);
+            cover.warm = true;
+            if (prims.empty() && !cover.surface && rect.w > 0 && rect.h > 0) {
+                cover.surface =
+                    SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
+                cover.transform = transform;
+                cover.rect = rect;
+                cover.prims.clear();
+            }
+            if (!onRenderer) maskShown();
+        }
+        return;
+    }
     // The paint changes only when the mask is painted on or moves: rasterised then only, and
     // where paint was only added, only what was added.
-    MaskCover& cover = m_maskCovers[clip.serial()];
-    cover.usedAt = m_frame;
     const bool kept =
         cover.surface && cover.transform == transform && cover.rect.x == rect.x &&
         cover.rect.y == rect.y && cover.rect.w == rect.w && cover.rect.h == rect.h &&
@@ -696,17 +717,23 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         }
     }
     SDL_UnlockSurface(paint);
+    if (!maskShown()) return;
+    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
+    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
+}
+
+bool StageRenderer::maskShown()
+{
     if (!m_maskShown) {
         m_maskShown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STREAMING, m_outW, m_outH);
         if (!m_maskShown) {
             warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
-            return;
+            return false;
         }
         SDL_SetTextureBlendMode(m_maskShown, SDL_BLENDMODE_BLEND);
     }
-    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
-    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
+    return true;
 }
 
 bool StageRenderer::layerMasking()
