@@ -65,9 +65,14 @@ private:
     };
     struct Paint;
     struct MaskCover {
-        std::string doc;  // the mask's paint as drawn, in output pixels
+        // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
+        // of output pixels. Paint added since is rasterised alone and merged in.
+        std::vector<rt::ShapePrimitive> prims;
+        std::string transform;
+        SDL_Rect rect{0, 0, 0, 0};
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
+        bool warm = false;               // the masked clip's art rasterised before any paint
         uint64_t usedAt = 0;
     };
     using Rasterise = std::function<SDL_Surface*()>;
@@ -97,6 +102,8 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
+    // The streaming texture a mask masked in memory is shown through, made once.
+    bool maskShown();
     const std::string* svgSource(const std::string& file);
     void sweep();
     void warnOnce(const std::string& what);
