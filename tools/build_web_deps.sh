@@ -95,4 +95,16 @@ build sdl2_mixer libsdl2-mixer \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON \
     -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF
+# nlohmann/json is headers only: Debian's own copy serves, placed in the prefix so that no host
+# include folder reaches the web compiler.
+if [[ ! -f "$prefix/.built-nlohmann_json" ]]; then
+    if [[ ! -d /usr/include/nlohmann || ! -d /usr/share/cmake/nlohmann_json ]]; then
+        echo "build_web_deps: nlohmann/json not found: apt-get install nlohmann-json3-dev" >&2
+        exit 1
+    fi
+    mkdir -p "$prefix/include" "$prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+    touch "$prefix/.built-nlohmann_json"
+fi
 echo "build_web_deps: libraries in $prefix ($((SECONDS - total)) s)"
