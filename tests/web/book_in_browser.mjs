@@ -181,6 +181,31 @@ try {
   const work = median(frames.slice(1).map(([b, e]) => e - b));
   const period = median(frames.slice(1).map(([b], i) => b - frames[i][0]));
 
+  // The tab hidden: the book falls silent, as a tablet's sent to the background. Headless
+  // chromium never hides a tab, so the page is told so as a browser tells it.
+  from = lines.length;
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  check(await waitLine(/^\d+ stopall$/, 3000, from) !== null, 'a hidden tab silences the book');
+  await page.evaluate(() => {
+    delete document.hidden;
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+    dispatchEvent(new FocusEvent('focus'));
+  });
+
+  // The phone's Back button, twice: the quit dialog, then the book closes.
+  from = lines.length;
+  await page.evaluate(() => history.back());
+  check(await waitLine(/^\d+ play \S+ quit$/, 3000, from) !== null, 'Back asks whether to quit');
+  await page.waitForTimeout(300);
+  await page.evaluate(() => history.back());
+  await page.waitForSelector('#closed', { state: 'visible', timeout: 3000 }).catch(() => {});
+  check(await page.isVisible('#closed'), 'a second Back closes the book');
+
   // The browser's frames against the desktop build's, loosely: a small mean difference over a
   // coarse grid. The menu against story 2's page shows what a wrong screen scores.
   const score = await compareImages(context, [
