@@ -25,6 +25,7 @@ const STAGE = { width: 1024, height: 768 };
 const STORY2_BUTTON = [263, 680];
 const LEAF = [290, 500];
 const PILE = [470, 590];
+const TWO_LEAVES = [[400, 455], [640, 690]];
 
 let failures = 0;
 function check(ok, what, detail = '') {
@@ -173,6 +174,24 @@ try {
   await page.mouse.up();
   check(await waitLine(/^\d+ log hit$/, 3000, from) !== null, 'a leaf dropped on the pile grows it');
 
+  // Two fingers, two leaves, both carried onto the pile at once: each finger is a point of
+  // its own.
+  from = lines.length;
+  const cdp = await context.newCDPSession(page);
+  const fingers = (t) => TWO_LEAVES.map(([x, y], id) => ({
+    x: x + (PILE[0] - x) * t, y: y + (PILE[1] - y) * t, id: id + 1,
+  }));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+  for (let i = 1; i <= 10; i++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(i / 10) });
+    await page.waitForTimeout(20);
+  }
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitForTimeout(300);
+  const hits = lines.slice(from).filter((l) => /^\d+ log hit$/.test(l)).length;
+  check(hits === 2, 'two fingers carry two leaves onto the pile', `${hits} reached it`);
+
   // 500 frames of story 2 page 1: the work of each frame, and the time between frames.
   await page.evaluate(() => { window.__frames = []; });
   await page.waitForFunction(() => window.__frames.length >= 501, null, { timeout: 120000 });
@@ -220,6 +239,23 @@ try {
     `difference ${score[2].toFixed(1)}`);
   check(score[3] > 30, 'the comparison tells two screens apart', `difference ${score[3].toFixed(1)}`);
 
+  // The browser's languages are the book's: a German browser opens story 2 in German.
+  const german = await browser.newContext({ viewport: STAGE, hasTouch: true, locale: 'de-DE' });
+  const dePage = await german.newPage();
+  const deLines = [];
+  dePage.on('console', (m) => deLines.push(m.text()));
+  await dePage.goto(`${url}?trace=1`);
+  await dePage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  await dePage.tap('#start');
+  for (let i = 0; i < 200 && !deLines.some((l) => / screen 11 mainMenu$/.test(l)); i++)
+    await dePage.waitForTimeout(25);
+  await dePage.touchscreen.tap(...STORY2_BUTTON);
+  for (let i = 0; i < 200 && !deLines.some((l) => / log (de|en|fr)$/.test(l)); i++)
+    await dePage.waitForTimeout(25);
+  const language = deLines.find((l) => / log [a-z]{2}$/.test(l));
+  check(/ log de$/.test(language || ''), 'a German browser reads the book in German', language);
+  await german.close();
+
   const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
   check(errors.length === 0, 'no error in the page', errors.join(' | '));
 
@@ -234,6 +270,7 @@ try {
   console.log(`  story 2 page 1, median over 500 frames: ${work.toFixed(2)} ms of work, ` +
     `${period.toFixed(2)} ms between frames`);
   writeFileSync(join(shots, 'console.log'), lines.join('\n') + '\n');
+
 } finally {
   await browser.close();
   server.close();
