@@ -186,7 +186,15 @@ void webFrame()
 int runWindow(const Options& options, const std::string& assetDir)
 {
     auto host = std::make_unique<WindowHost>(assetDir);
-    if (const int code = host->open(options, assetDir); code >= 0) return code;
+    if (const int code = host->open(options, assetDir); code >= 0) {
+#ifdef __EMSCRIPTEN__
+        // The page would otherwise wait for the book forever; the reason is on its console.
+        EM_ASM({
+            if (Module.onBookFailed) Module.onBookFailed();
+        });
+#endif
+        return code;
+    }
 #ifdef __EMSCRIPTEN__
     webHost = std::move(host);
     EM_ASM({
