@@ -216,6 +216,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin()
     using namespace app;
     if (!webHost || webStarted) return;
     webStarted = true;
+    // The touch or key that started the book was the start screen's, not the book's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
     webHost->window.begin(webHost->bookApp());
     emscripten_set_main_loop(webFrame, 0, 0);
 }

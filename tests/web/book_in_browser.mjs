@@ -122,6 +122,10 @@ try {
   const readyMs = await page.evaluate(() => performance.now());
   check(await page.isVisible('#start'), 'the first screen asks for a touch');
   check(await waitLine(/screen 1$/, 300) === null, 'the book waits for it: no screen before the touch');
+  // The policy's suspension takes effect a moment after the context is made; then it holds.
+  await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'suspended', null,
+    { timeout: 3000 }).catch(() => {});
+  await page.waitForTimeout(300);
   const stateBefore = await page.evaluate(() => Module.SDL2?.audioContext?.state);
   check(stateBefore === 'suspended', 'sound waits for the touch too', `audio context ${stateBefore}`);
 
@@ -246,7 +250,7 @@ try {
   dePage.on('console', (m) => deLines.push(m.text()));
   await dePage.goto(`${url}?trace=1`);
   await dePage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
-  await dePage.tap('#start');
+  await dePage.click('#start');  // this one starts with the mouse
   for (let i = 0; i < 200 && !deLines.some((l) => / screen 11 mainMenu$/.test(l)); i++)
     await dePage.waitForTimeout(25);
   await dePage.touchscreen.tap(...STORY2_BUTTON);
