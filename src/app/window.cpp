@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -42,15 +46,47 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
-}  // namespace
-
-int runWindow(const Options& options, const std::string& assetDir)
-{
-    platform::FileAssets assets(assetDir);
+// Everything a window's book lives on, kept together on the heap: a browser's main loop calls
+// back into it long after the function that built it has returned.
+struct WindowHost {
+    platform::FileAssets assets;
     platform::StderrLog stderrLog;
     book::Book* bookPtr = nullptr;
-    automation::TraceRecorder trace([&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; });
+    automation::TraceRecorder trace{[this] { return bookPtr ? bookPtr->now() : 0.0; }};
     std::ofstream traceFile;
+    std::ofstream recordFile;
+    // The window's own messages (renderer, sensor) are not the book's and stay out of the trace.
+    platform::SdlWindow window{assets, stderrLog};
+    std::unique_ptr<platform::Languages> languages;
+    std::unique_ptr<platform::Audio> audio;
+    std::unique_ptr<platform::SdlBrowser> browser;
+    platform::Device device;
+    std::unique_ptr<book::Book> book;
+    std::unique_ptr<automation::BookApp> app;
+    std::unique_ptr<automation::RecordingBook> recordingApp;
+
+    explicit WindowHost(const std::string& assetDir) : assets(assetDir) {}
+    ~WindowHost()
+    {
+        recordingApp.reset();
+        app.reset();
+        bookPtr = nullptr;
+    }
+
+    // Opens the window and starts the book; the exit code when that failed, else -1.
+    int open(const Options& options, const std::string& assetDir);
+    platform::App& bookApp()
+    {
+        return recordingApp ? static_cast<platform::App&>(*recordingApp) : *app;
+    }
+    void finish()
+    {
+        if (recordingApp) recordingApp->finish();
+    }
+};
+
+int WindowHost::open(const Options& options, const std::string& assetDir)
+{
     if (options.trace == "-") {
         trace.setOutput(&std::cout);
     } else if (!options.trace.empty()) {
@@ -64,7 +100,6 @@ int runWindow(const Options& options, const std::string& assetDir)
     const bool tracing = !options.trace.empty();
     platform::Log& log = tracing ? static_cast<platform::Log&>(trace) : stderrLog;
 
-    std::ofstream recordFile;
     if (!options.record.empty()) {
         recordFile.open(options.record);
         if (!recordFile) {
@@ -73,8 +108,6 @@ int runWindow(const Options& options, const std::string& assetDir)
         }
     }
 
-    // The window's own messages (renderer, sensor) are not the book's and stay out of the trace.
-    platform::SdlWindow window(assets, stderrLog);
     platform::WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
@@ -86,7 +119,6 @@ int runWindow(const Options& options, const std::string& assetDir)
         return 1;
     }
 
-    std::unique_ptr<platform::Languages> languages;
     if (options.langGiven || options.languagesGiven) {
         const platform::SdlLanguages system;
         languages = std::make_unique<platform::FixedLanguages>(
@@ -98,20 +130,19 @@ int runWindow(const Options& options, const std::string& assetDir)
     const bool recording = recordFile.is_open();
     // While recording, sound ends fall at book time so that a replay hears them at the same
     // moments.
-    auto audio = platform::openDeviceAudio(
-        assets, log, [&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
-    platform::SdlBrowser browser(log);
+    audio = platform::openDeviceAudio(
+        assets, log, [this] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
+    browser = std::make_unique<platform::SdlBrowser>(log);
 
-    platform::Device device;
     device.log = &log;
     device.trace = tracing ? &trace : nullptr;
     device.audio = audio.get();
     device.languages = languages.get();
     device.assets = &assets;
-    device.browser = &browser;
+    device.browser = browser.get();
     device.hasAccelerometer = window.hasAccelerometer();
 
-    const std::unique_ptr<book::Book> book = makeBook(device, tracing ? &trace : nullptr);
+    book = makeBook(device, tracing ? &trace : nullptr);
     bookPtr = book.get();
     if (!book->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
@@ -125,15 +156,69 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << languages->systemLanguage() << " --languages "
                    << joined(languages->preferredLanguages()) << " --script " << options.record
                    << "\n";
-        automation::RecordingBook app(*book, recordFile);
-        window.run(app);
-        app.finish();
+        recordingApp = std::make_unique<automation::RecordingBook>(*book, recordFile);
     } else {
-        automation::BookApp app(*book);
-        window.run(app);
+        app = std::make_unique<automation::BookApp>(*book);
     }
-    bookPtr = nullptr;
+    return -1;
+}
+
+#ifdef __EMSCRIPTEN__
+// In a page the book waits, opened, for the first touch (a page may not start sound before
+// one); the page then calls kelmo_begin() and the browser's main loop runs it frame by frame.
+std::unique_ptr<WindowHost> webHost;
+bool webStarted = false;
+
+void webFrame()
+{
+    if (webHost->window.step()) return;
+    emscripten_cancel_main_loop();
+    webHost->finish();
+    webHost.reset();
+    EM_ASM({
+        if (Module.onBookExit) Module.onBookExit();
+    });
+}
+#endif
+
+}  // namespace
+
+int runWindow(const Options& options, const std::string& assetDir)
+{
+    auto host = std::make_unique<WindowHost>(assetDir);
+    if (const int code = host->open(options, assetDir); code >= 0) {
+#ifdef __EMSCRIPTEN__
+        // The page would otherwise wait for the book forever; the reason is on its console.
+        EM_ASM({
+            if (Module.onBookFailed) Module.onBookFailed();
+        });
+#endif
+        return code;
+    }
+#ifdef __EMSCRIPTEN__
+    webHost = std::move(host);
+    EM_ASM({
+        if (Module.onBookReady) Module.onBookReady();
+    });
     return 0;
+#else
+    host->window.run(host->bookApp());
+    host->finish();
+    return 0;
+#endif
 }
 
 }  // namespace app
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin()
+{
+    using namespace app;
+    if (!webHost || webStarted) return;
+    webStarted = true;
+    // The touch or key that started the book was the start screen's, not the book's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+    webHost->window.begin(webHost->bookApp());
+    emscripten_set_main_loop(webFrame, 0, 0);
+}
+#endif
