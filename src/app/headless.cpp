@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
+#include "platform/stderr_log.h"
 #include "shell/book.h"
 
 namespace app {
@@ -39,6 +40,9 @@ int runHeadless(const Options& options, const std::string& assetDir)
 
     HeadlessSession session(options, assetDir);
     session.trace().setOutput(traceOut);
+    // The content's faults go to standard error too, traced or not.
+    platform::StderrLog faults;
+    session.book().setFaultLog(&faults);
     if (!session.start()) {
         std::cout << "FAIL line 0: the book found no usable content in '" << assetDir << "'\n"
                   << "0 passed, 1 failed\n";

@@ -113,6 +113,7 @@ int runWindow(const Options& options, const std::string& assetDir)
 
     const std::unique_ptr<book::Book> book = makeBook(device, tracing ? &trace : nullptr);
     bookPtr = book.get();
+    book->setFaultLog(&stderrLog);
     if (!book->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;

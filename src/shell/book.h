@@ -23,8 +23,11 @@ public:
     ~Book();
 
     // Loads the scene files, binds every behaviour class and shows the root timeline's frame 1
-    // at the first tick. False (with a log line) when no usable content was found.
+    // at the first tick. A fault of the content is one line of the log each and leaves that one
+    // thing out (shell/content.h). False (with a log line) when there is no root timeline.
     bool start();
+    // Where the content's faults also go (standard error), besides the device's log.
+    void setFaultLog(platform::Log* log) { m_faultLog = log; }
 
     rt::Stage& stage() { return m_stage; }
     // The book's context: its sound, shared flags and the device its scenes reach.
@@ -57,6 +60,7 @@ public:
 
 private:
     void stepTo(double t);
+    void fault(const std::string& text);
     MainTimeline* mainTimeline() const;
 
     platform::Device& m_device;
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<SoundSystem> m_sound;
     std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
+    platform::Log* m_faultLog = nullptr;
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;
     bool m_exit = false;
