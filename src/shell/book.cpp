@@ -16,8 +16,8 @@ namespace book {
 namespace {
 
 constexpr const char* kRootSymbol = "kelmoBook3";
-// Loaded on demand by the Back key, never at start.
-constexpr const char* kQuitFile = "quit-50fps.json";
+// Loaded on demand by the Back key; at start it is only checked.
+constexpr const char* kQuitFileName = "quit-50fps.json";
 
 void registerShell(rt::Stage& stage)
 {
@@ -51,13 +51,16 @@ bool Book::start()
         fault("book: no asset folder");
         return false;
     }
-    Content content = loadContent(*m_device.assets, {kQuitFile});
+    Content content = loadContent(*m_device.assets, {kQuitFileName});
     for (const auto& line : content.faults) fault(line);
     if (!content.standIns.empty()) {
         std::string names;
         for (const auto& s : content.standIns) names += (names.empty() ? "" : ", ") + s;
         fault("shown empty for want of their content: " + names);
     }
+    // The quit dialog is loaded at each Back; a fault of its file is said now, once.
+    if (!loadSceneFile(*m_device.assets, kQuitFile, kQuitSymbol, m_quitFault))
+        fault("quit dialog: " + m_quitFault);
     m_stage.library().merge(content.library);
     if (!m_stage.library().contains(kRootSymbol)) {
         fault(std::string("book: no root timeline symbol ") + kRootSymbol);
@@ -168,6 +171,7 @@ void Book::stepTo(double t)
         m_root = m_stage.create(kRootSymbol);
         if (!m_root) return;
         m_stage.root().addChildAt(m_root, 0);
+        if (auto* main = mainTimeline()) main->setQuitFaultSaid(m_quitFault);
     }
 }
 

@@ -69,6 +69,7 @@ private:
     std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
     platform::Log* m_faultLog = nullptr;
+    std::string m_quitFault;  // the quit dialog's fault found at start, if any
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;
     bool m_exit = false;

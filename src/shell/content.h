@@ -22,6 +22,10 @@ struct Content {
 // Every scene file under scenes/ except those named in `skip` (files loaded later, on demand).
 Content loadContent(const platform::Assets& assets, const std::vector<std::string>& skip);
 
+// The quit dialog's scene file, loaded at each Back, and the symbol it must define.
+constexpr const char* kQuitFile = "scenes/quit-50fps.json";
+constexpr const char* kQuitSymbol = "quitDialog";
+
 // A scene file loaded on demand (path below the asset folder): its symbols when it parses and
 // defines `symbol`, else nullopt with the fault in `fault`, as one line.
 std::optional<rt::SymbolLibrary> loadSceneFile(const platform::Assets& assets,
