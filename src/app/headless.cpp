@@ -14,15 +14,20 @@ namespace app {
 
 int runHeadless(const Options& options, const std::string& assetDir)
 {
-    std::vector<automation::Command> commands;
-    std::ifstream file;
-    if (options.script != "-") file.open(options.script);
-    std::istream& in = options.script == "-" ? std::cin : file;
-    if (in) commands = automation::parseScript(in);
-    // A folder opens as a file and fails at the first read: that too is a script not read.
-    if (!in && !in.eof()) {
-        std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
-        return 2;
+    // Read whole and bounded first: a script too long, or one that never ends, is refused.
+    std::string script;
+    std::string error;
+    {
+        std::ifstream file;
+        if (options.script != "-") file.open(options.script, std::ios::binary);
+        std::istream& in = options.script == "-" ? std::cin : file;
+        const bool read = in && automation::readScript(in, script, error);
+        // A folder opens as a file and fails at the first read: that too is a script not read.
+        if (!read) {
+            std::cerr << "kelmo-book: cannot read script '" << options.script << "'"
+                      << (error.empty() ? "" : " (" + error + ")") << "\n";
+            return 2;
+        }
     }
 
     std::ofstream traceFile;
@@ -52,8 +57,19 @@ int runHeadless(const Options& options, const std::string& assetDir)
     runner.setScreenshot([&session](const std::string& file, std::string& error) {
         return session.screenshot(file, error);
     });
-    runner.run(commands);
+    automation::TraceRecorder& trace = session.trace();
+    runner.setStopWhen([&trace]() -> std::string {
+        if (!trace.writeError().empty()) return "cannot write the trace: " + trace.writeError();
+        return {};
+    });
+    automation::ScriptLines lines(script);
+    runner.run(lines);
     std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n" << std::flush;
+    if (!trace.writeError().empty()) {
+        std::cerr << "kelmo-book: cannot write trace '" << options.trace
+                  << "': " << trace.writeError() << "\n";
+        return 2;
+    }
     return runner.failed() > 0 ? 1 : 0;
 }
 

@@ -126,14 +126,25 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << languages->systemLanguage() << " --languages "
                    << joined(languages->preferredLanguages()) << " --script " << options.record
                    << "\n";
+    }
+    // A trace that can no longer be written ends the session: what it would record is lost.
+    const auto traceFailed = [&trace] { return !trace.writeError().empty(); };
+    if (recording) {
         automation::RecordingBook app(*book, recordFile);
+        app.setStopWhen(traceFailed);
         window.run(app);
         app.finish();
     } else {
         automation::BookApp app(*book);
+        app.setStopWhen(traceFailed);
         window.run(app);
     }
     bookPtr = nullptr;
+    if (traceFailed()) {
+        std::cerr << "kelmo-book: cannot write trace '" << options.trace
+                  << "': " << trace.writeError() << "\n";
+        return 2;
+    }
     return 0;
 }
 
