@@ -134,6 +134,7 @@ void Book::runUntil(double bookMs)
     platform::Audio* audio = m_device.audio;
     double pumpedAt = -inf;
     while (!m_exit) {
+        if (m_interrupt && m_interrupt()) return;
         const double timerAt = scheduler.nextDue();
         double soundAt = audio ? audio->nextDue() : inf;
         // An end the device still reports after a pump at its time is left to the next tick's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ public:
     // Book time: runs, in order, every timer, sound completion, load completion and frame tick
     // due up to and including bookMs (ticks fall on multiples of 20 ms, the first at 20).
     void runUntil(double bookMs);
+    // Asked at each step of runUntil: true makes it return at once, wherever book time is (the
+    // run is being ended from outside, by a signal say).
+    void setInterrupt(std::function<bool()> fn) { m_interrupt = std::move(fn); }
     double now() const { return m_stage.now(); }
     double nextTickAt() const { return m_nextTick; }
     // Whether a scene load or network answer is still on its way.
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
     platform::Log* m_faultLog = nullptr;
+    std::function<bool()> m_interrupt;
     std::string m_quitFault;  // the quit dialog's fault found at start, if any
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;

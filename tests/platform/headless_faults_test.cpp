@@ -1,5 +1,5 @@
 // The headless runner against inputs and outputs that are not what a script should be: too long,
-// endless, unwritable, raw bytes.
+// endless, unwritable, raw bytes; and the signals that end a run, headless and in the window.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -135,5 +135,107 @@ TEST(ScriptRead, PrintableShowsControlAndNonUtf8BytesByValue)
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(automation::printable(in), out);
 }
+
+// A started book, killed by a signal once its trace shows it is running.
+struct Child {
+    pid_t pid = -1;
+    fs::path out, trace;
+};
+
+Child start(const std::vector<std::string>& args, const std::string& name)
+{
+    Child c{-1, tempFile(name + ".out"), tempFile(name + ".trace")};
+    fs::remove(c.trace);
+    std::vector<std::string> argv{KELMO_BOOK_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("--trace");
+    argv.push_back(c.trace.string());
+    c.pid = fork();
+    if (c.pid == 0) {
+        // As from a terminal: both signals at their default, whatever this test inherited.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        // The window on SDL's drivers that need no display and no sound card.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!freopen(c.out.c_str(), "w", stdout)) _exit(127);
+        if (!freopen("/dev/null", "w", stderr)) _exit(127);
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    return c;
+}
+
+// The exit status once the child has ended; -1 (and it is killed) if it has not after a long
+// while, so that a book deaf to the signal fails the test instead of hanging it.
+int waitFor(pid_t pid)
+{
+    for (int k = 0; k < 600; ++k) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool running(const Child& c)
+{
+    for (int k = 0; k < 600; ++k) {
+        if (fs::exists(c.trace) && fs::file_size(c.trace) > 0) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, EndsAHeadlessRunWithAVerdictAndANonZeroExit)
+{
+    const int sig = GetParam();
+    const fs::path script = tempFile("long.kbs");
+    {
+        // A thousand hours of book time: far longer than any test waits for.
+        std::ofstream s(script);
+        for (int k = 0; k < 1000; ++k) s << "wait 3600000\n";
+    }
+    const Child c = start({"--headless", "--script", script.string()}, "headless");
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(running(c));
+    kill(c.pid, sig);
+    const int status = waitFor(c.pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    const std::string out = slurp(c.out);
+    EXPECT_NE(out.find(std::string(": stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM")),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with(" failed\n")) << out;
+    fs::remove(script);
+    fs::remove(c.out);
+    fs::remove(c.trace);
+}
+
+TEST_P(StopSignal, ClosesTheWindowCleanly)
+{
+    const Child c = start({}, "window");
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(running(c));
+    kill(c.pid, GetParam());
+    const int status = waitFor(c.pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove(c.out);
+    fs::remove(c.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
