@@ -310,7 +310,9 @@ bool readScript(std::istream& in, std::string& text, std::string& error, size_t 
         if (text.size() + got > limit) {
             text.clear();
             text.shrink_to_fit();
-            error = "longer than " + std::to_string(limit >> 20) + " MB";
+            error = "longer than " + (limit >= (size_t{1} << 20)
+                                          ? std::to_string(limit >> 20) + " MB"
+                                          : std::to_string(limit) + " bytes");
             return false;
         }
         text.append(buf, got);
