@@ -50,7 +50,8 @@ decimal() {  # decimal N: d = a number in -N..N with two decimals
 
 echo "# Soak: seed $seed, $lines lines (tools/soak_script.sh)"
 n=1
-out() {
+out() {  # one line, the last one at exactly LINES
+    ((n < lines)) || exit 0
     echo "$1"
     n=$((n + 1))
 }
@@ -82,7 +83,8 @@ while ((n < lines)); do
         ((held)) && { point; out "down 0 $px,$py"; }
         point; out "down $id $px,$py"
         rand 4
-        for ((m = 0; m < r; m++)); do
+        moves=$r
+        for ((m = 0; m < moves; m++)); do
             point; out "move $id $px,$py"
             out "tick"
         done
