@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
               {"scene file left out: menu.json: ", "shown empty for want of their content: "},
               "mainMenuClip_16"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window says the same lines on standard error, traced or not, beside its own ("window: ...").
+TEST(ContentFault, TheWindowSaysEachFaultOnStandardErrorToo)
+{
+    AssetsWithFile assets("scenes/story2.json", std::string("{"));
+    const fs::path errFile = fs::temp_directory_path() / ("content-window-" + std::to_string(getpid()));
+    // SIGTERM after two seconds closes the window cleanly.
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s TERM 2 " +
+                            std::string(KELMO_BOOK_EXE) + " --assets '" + assets.dir() +
+                            "' >/dev/null 2>'" + errFile.string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << status;
+    std::vector<std::string> book;
+    for (const auto& line : linesOf(slurp(errFile)))
+        if (!line.starts_with("window: ")) book.push_back(line);
+    fs::remove(errFile);
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_TRUE(book[0].starts_with("scene file left out: story2.json: not valid JSON")) << book[0];
+    EXPECT_EQ(book[1], "shown empty for want of their content: histoire002Clip");
+}
 
 TEST(ContentFault, WithoutItsRootTimelineTheBookSaysSoAndFails)
 {

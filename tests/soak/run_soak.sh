@@ -3,7 +3,8 @@
 #   tests/soak/run_soak.sh BOOK SEED LINES [TRACE]
 # Holds when the run plays to the script's end and gives its verdict, says nothing on standard
 # error (no fault, no sanitizer report), never looks up a child its content lacks, never quits,
-# and has shown every screen of the root timeline. The trace is kept in TRACE when given.
+# has shown every screen of the root timeline, and gives the same trace when run again. The
+# trace is kept in TRACE when given.
 set -euo pipefail
 
 book="$1"
@@ -20,7 +21,11 @@ status=0
     >"$work/out" 2>"$work/err" || status=$?
 
 fail() {
-    echo "soak seed $seed, $lines lines: $1" >&2
+    # The same script gives the same trace, line for line.
+"$book" --headless --assets "$root/assets" --trace "$work/again.trace" --script "$work/soak.kbs" \
+    >/dev/null 2>&1 || true
+cmp -s "$trace" "$work/again.trace" || fail "a second run gave another trace"
+echo "soak seed $seed, $lines lines: $1" >&2
     exit 1
 }
 # 1: lines that failed, as random input does (a name that is not on this screen); anything else
@@ -34,4 +39,8 @@ for frame in 1 11 21 31 41 51 61 71; do
     grep -Eq "^[0-9]+ screen $frame( |$)" "$trace" ||
         fail "screen $frame never shown: pick a seed that reaches every screen"
 done
+# The same script gives the same trace, line for line.
+"$book" --headless --assets "$root/assets" --trace "$work/again.trace" --script "$work/soak.kbs" \
+    >/dev/null 2>&1 || true
+cmp -s "$trace" "$work/again.trace" || fail "a second run gave another trace"
 echo "soak seed $seed, $lines lines: $(tail -n 1 "$work/out"), $(wc -l <"$trace") trace lines"
