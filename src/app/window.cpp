@@ -64,6 +64,7 @@ struct WindowHost {
     std::unique_ptr<book::Book> book;
     std::unique_ptr<automation::BookApp> app;
     std::unique_ptr<automation::RecordingBook> recordingApp;
+    std::string tracePath;
 
     explicit WindowHost(const std::string& assetDir) : assets(assetDir) {}
     ~WindowHost()
@@ -79,14 +80,20 @@ struct WindowHost {
     {
         return recordingApp ? static_cast<platform::App&>(*recordingApp) : *app;
     }
-    void finish()
+    // Ends the session; the exit code (2 when the trace could not be written).
+    int finish()
     {
         if (recordingApp) recordingApp->finish();
+        if (trace.writeError().empty()) return 0;
+        std::cerr << "kelmo-book: cannot write trace '" << tracePath << "': " << trace.writeError()
+                  << "\n";
+        return 2;
     }
 };
 
 int WindowHost::open(const Options& options, const std::string& assetDir)
 {
+    tracePath = options.trace;
     if (options.trace == "-") {
         trace.setOutput(&std::cout);
     } else if (!options.trace.empty()) {
@@ -144,6 +151,7 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
 
     book = makeBook(device, tracing ? &trace : nullptr);
     bookPtr = book.get();
+    book->setFaultLog(&stderrLog);
     if (!book->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;
@@ -160,6 +168,9 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     } else {
         app = std::make_unique<automation::BookApp>(*book);
     }
+    // A trace that can no longer be written ends the session: what it would record is lost.
+    static_cast<automation::BookApp&>(bookApp()).setStopWhen(
+        [this] { return !trace.writeError().empty(); });
     return -1;
 }
 
@@ -203,8 +214,7 @@ int runWindow(const Options& options, const std::string& assetDir)
     return 0;
 #else
     host->window.run(host->bookApp());
-    host->finish();
-    return 0;
+    return host->finish();
 #endif
 }
 

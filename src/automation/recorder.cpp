@@ -54,7 +54,7 @@ void BookApp::accelerometer(double x, double y, double z)
 }
 bool BookApp::exitRequested() const
 {
-    return m_book.exitRequested();
+    return m_book.exitRequested() || (m_stopWhen && m_stopWhen());
 }
 
 RecordingBook::RecordingBook(book::Book& book, std::ostream& script) : BookApp(book), m_out(script)

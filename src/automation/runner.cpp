@@ -69,26 +69,57 @@ ScriptRunner::ScriptRunner(book::Book& book, TraceRecorder& trace, std::ostream&
 
 void ScriptRunner::run(const std::vector<Command>& commands)
 {
-    for (const Command& c : commands) {
-        if (c.op == Op::Invalid) {
-            fail(c.line, c.error);
-            continue;
-        }
-        // Once the book has ended only the verdicts on what happened remain to be given.
-        if (c.op != Op::Expect && m_book.exitRequested()) continue;
-        const std::string why = c.op == Op::Expect ? expect(c) : execute(c);
-        if (!why.empty()) {
-            fail(c.line, why);
-        } else if (c.op == Op::Expect) {
-            ++m_passed;
-        }
+    for (const Command& c : commands)
+        if (!runOne(c)) return;
+}
+
+void ScriptRunner::run(ScriptLines& lines)
+{
+    for (Command c; lines.next(c);)
+        if (!runOne(c)) return;
+}
+
+bool ScriptRunner::runOne(const Command& c)
+{
+    if (stopRequested()) {
+        stop(c.line);
+        return false;
     }
+    if (c.op == Op::Invalid) {
+        fail(c.line, c.error);
+        return true;
+    }
+    // Once the book has ended only the verdicts on what happened remain to be given.
+    if (c.op != Op::Expect && m_book.exitRequested()) return true;
+    const std::string why = c.op == Op::Expect ? expect(c) : execute(c);
+    if (stopRequested()) {
+        // The line was cut short: no verdict on it, only why the run stops.
+        stop(c.line);
+        return false;
+    }
+    if (!why.empty()) {
+        fail(c.line, why);
+    } else if (c.op == Op::Expect) {
+        ++m_passed;
+    }
+    return true;
+}
+
+bool ScriptRunner::stopRequested() const
+{
+    return m_stopWhen && !m_stopWhen().empty();
+}
+
+void ScriptRunner::stop(int line)
+{
+    m_stopped = m_stopWhen();
+    fail(line, m_stopped);
 }
 
 void ScriptRunner::fail(int line, const std::string& why)
 {
     ++m_failed;
-    m_report << "FAIL line " << line << ": " << why << '\n' << std::flush;
+    m_report << "FAIL line " << line << ": " << printable(why) << '\n' << std::flush;
 }
 
 void ScriptRunner::tick()
@@ -123,7 +154,8 @@ std::string ScriptRunner::execute(const Command& c)
     double x = 0, y = 0;
     switch (c.op) {
         case Op::Tick:
-            for (int i = 0; i < c.count && !m_book.exitRequested(); ++i) tick();
+            for (int i = 0; i < c.count && !m_book.exitRequested() && !stopRequested(); ++i)
+                tick();
             return {};
         case Op::Wait:
             m_book.runUntil(m_book.now() + c.ms);
@@ -132,7 +164,7 @@ std::string ScriptRunner::execute(const Command& c)
             // Loads complete at a frame tick, network answers whenever they arrive: tick until
             // nothing is on its way.
             const auto start = std::chrono::steady_clock::now();
-            while (m_book.busy() && !m_book.exitRequested()) {
+            while (m_book.busy() && !m_book.exitRequested() && !stopRequested()) {
                 if (std::chrono::steady_clock::now() - start > kSettleLimit)
                     return "still waiting for a load or a network answer after 5 s";
                 tick();
@@ -173,7 +205,7 @@ std::string ScriptRunner::execute(const Command& c)
                 const double f = static_cast<double>(i) / c.count;
                 stage.touchMove(0, x + (tx - x) * f, y + (ty - y) * f);
                 tick();
-                if (m_book.exitRequested()) return {};
+                if (m_book.exitRequested() || stopRequested()) return {};
             }
             if (!c.hold) stage.touchUp(0, tx, ty);
             return {};

@@ -245,8 +245,8 @@ Command parseLine(const std::string& rawLine, int lineNumber)
         c.op = Op::Tick;
     } else if (verb == "wait") {
         if (args != 1) return usage("wait MS");
-        if (!toNumber(w[1], c.ms) || c.ms < 0)
-            return invalid(lineNumber, "wait needs milliseconds, 0 or more");
+        if (!toNumber(w[1], c.ms) || c.ms < 0 || c.ms > kMaxWaitMs)
+            return invalid(lineNumber, "wait needs milliseconds, 0 to 3600000");
         c.op = Op::Wait;
     } else if (verb == "settle" || verb == "back" || verb == "deactivate" || verb == "activate" ||
                verb == "mark") {
@@ -316,6 +316,89 @@ std::vector<Command> parseScript(std::istream& in)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (tokenize(stripComment(line)).words.empty()) continue;
         out.push_back(parseLine(line, n));
+    }
+    return out;
+}
+
+bool readScript(std::istream& in, std::string& text, std::string& error, size_t limit)
+{
+    text.clear();
+    char buf[1 << 16];
+    while (in) {
+        in.read(buf, sizeof buf);
+        const auto got = static_cast<size_t>(in.gcount());
+        if (text.size() + got > limit) {
+            text.clear();
+            text.shrink_to_fit();
+            error = "longer than " + (limit >= (size_t{1} << 20)
+                                          ? std::to_string(limit >> 20) + " MB"
+                                          : std::to_string(limit) + " bytes");
+            return false;
+        }
+        text.append(buf, got);
+    }
+    if (!in.eof()) {
+        error = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool ScriptLines::next(Command& out)
+{
+    while (m_pos < m_text.size()) {
+        size_t end = m_text.find('\n', m_pos);
+        if (end == std::string_view::npos) end = m_text.size();
+        std::string line(m_text.substr(m_pos, end - m_pos));
+        m_pos = end + 1;
+        ++m_line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (tokenize(stripComment(line)).words.empty()) continue;
+        out = parseLine(line, m_line);
+        return true;
+    }
+    return false;
+}
+
+std::string printable(std::string_view text)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    auto escape = [&](unsigned char b) {
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7f)
+                escape(b);
+            else
+                out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF) is
+        // kept whole; any other byte is shown by its value.
+        const size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        bool ok = n > 0 && i + n <= text.size();
+        for (size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (ok && n >= 3) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]);
+            if ((b == 0xe0 && b1 < 0xa0) || (b == 0xed && b1 > 0x9f) || (b == 0xf0 && b1 < 0x90) ||
+                (b == 0xf4 && b1 > 0x8f))
+                ok = false;
+        }
+        if (!ok) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
     }
     return out;
 }

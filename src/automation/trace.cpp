@@ -1,7 +1,9 @@
 #include "automation/trace.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace automation {
 
@@ -13,7 +15,10 @@ void TraceRecorder::event(const std::string& text)
     // a 19.999999 to 19.
     const auto ms = static_cast<long long>(std::llround(m_clock ? m_clock() : 0.0));
     m_entries.push_back({ms, text});
-    if (m_out) *m_out << format(m_entries.back()) << '\n' << std::flush;
+    if (!m_out || !m_writeError.empty()) return;
+    errno = 0;
+    *m_out << format(m_entries.back()) << '\n' << std::flush;
+    if (!*m_out) m_writeError = errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 void TraceRecorder::line(const std::string& text)

@@ -26,6 +26,9 @@ public:
 
     // Each line is also written (and flushed) here; null writes nothing.
     void setOutput(std::ostream* out) { m_out = out; }
+    // Why a line could not be written ("No space left on device"); empty while all were. After
+    // the first failure nothing more is written.
+    const std::string& writeError() const { return m_writeError; }
 
     const std::vector<Entry>& entries() const { return m_entries; }
     static std::string format(const Entry& e);
@@ -34,6 +37,7 @@ private:
     std::function<double()> m_clock;
     std::vector<Entry> m_entries;
     std::ostream* m_out = nullptr;
+    std::string m_writeError;
 };
 
 // The store's access key (a path segment of 32 hex digits) shown as ***: traces are shared.

@@ -5,7 +5,7 @@
 
 #include "book/refs.h"
 #include "platform/device.h"
-#include "runtime/scene_file.h"
+#include "shell/content.h"
 #include "runtime/stage.h"
 #include "sound/sound_catalogue.h"
 
@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kOptionHiddenY = -657;
 constexpr double kOptionShownY = 266;
-constexpr const char* kQuitFile = "scenes/quit-50fps.json";
-constexpr const char* kQuitSymbol = "quitDialog";
 constexpr const char* kBanner = "banner";
 
 }  // namespace
@@ -203,21 +201,15 @@ void MainTimeline::handleKeys()
 void MainTimeline::loadQuitDialog()
 {
     platform::Device& device = ctx().device;
-    const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
-    if (!text) {
-        log(std::string("quit dialog: cannot read ") + kQuitFile);
+    std::string fault = "no asset folder";
+    auto lib = device.assets ? loadSceneFile(*device.assets, kQuitFile, kQuitSymbol, fault)
+                             : std::nullopt;
+    if (!lib) {
+        if (fault != m_quitFaultSaid) log("quit dialog: " + fault);
+        m_quitFaultSaid = fault;
         return;
     }
-    rt::SceneError err;
-    const auto reader = [&device](const std::string& path) -> std::optional<std::string> {
-        return device.assets ? device.assets->read(path) : std::nullopt;
-    };
-    auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader);
-    if (!lib || !lib->contains(kQuitSymbol)) {
-        log("quit dialog: " +
-                 (lib ? std::string("no symbol ") + kQuitSymbol : err.describe()));
-        return;
-    }
+    m_quitFaultSaid.clear();
     // Like any load, it completes as an event of its own: at the next frame tick at the earliest.
     auto library = std::make_shared<rt::SymbolLibrary>(std::move(*lib));
     m_quitLoading = true;

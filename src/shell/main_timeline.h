@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "book/scene.h"
 #include "runtime/geometry.h"
@@ -29,6 +30,8 @@ public:
     void handleDeactivate();
     // Whether the quit dialog's scene file is still on its way.
     bool quitLoading() const { return m_quitLoading; }
+    // The quit dialog's fault already said (at start): a Back finding the same says it no more.
+    void setQuitFaultSaid(std::string fault) { m_quitFaultSaid = std::move(fault); }
 
 private:
     void startUp();
@@ -51,6 +54,7 @@ private:
 
     bool m_startedUp = false;
     bool m_quitLoading = false;
+    std::string m_quitFaultSaid;
 };
 
 }  // namespace book

@@ -20,7 +20,8 @@ namespace stories {
 
 using book::Cue;
 
-// A touch area that hides, sounds its cue and shows again when the channel of that play ends.
+// A touch area that hides, sounds its cue and shows again when the channel of that play ends
+// or is cut by the stopping of all sound.
 struct SoundHotspot {
     std::string_view area;
     Cue cue;
