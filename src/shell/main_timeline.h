@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "book/scene.h"
+#include "menus/promotion.h"
 #include "runtime/geometry.h"
 #include "runtime/symbol.h"
 
@@ -29,6 +30,8 @@ public:
     void handleDeactivate();
     // Whether the quit dialog's scene file is still on its way.
     bool quitLoading() const { return m_quitLoading; }
+    // The more-apps promotion of the main-menu frame.
+    Promotion& promotion() { return m_promotion; }
 
 private:
     void startUp();
@@ -49,6 +52,7 @@ private:
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
 
+    Promotion m_promotion{*this};
     bool m_startedUp = false;
     bool m_quitLoading = false;
 };
