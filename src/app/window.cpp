@@ -5,12 +5,18 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/book_host.h"
+#include "app/promotion_settings.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
+#include "platform/net/curl_http.h"
+#include "platform/net/net_images.h"
+#include "platform/random_draws.h"
+#include "platform/sdl/browser_web_view.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
 #include "platform/sdl/sdl_locale.h"
@@ -46,7 +52,9 @@ std::string joined(const std::vector<std::string>& items)
 
 int runWindow(const Options& options, const std::string& assetDir)
 {
-    platform::FileAssets assets(assetDir);
+    platform::FileAssets files(assetDir);
+    // The asset folder, and the art of the banners fetched while the book runs.
+    platform::MemoryAssets assets(files);
     platform::StderrLog stderrLog;
     book::Book* bookPtr = nullptr;
     automation::TraceRecorder trace([&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; });
@@ -101,6 +109,12 @@ int runWindow(const Options& options, const std::string& assetDir)
     auto audio = platform::openDeviceAudio(
         assets, log, [&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
     platform::SdlBrowser browser(log);
+    platform::BrowserWebView webView(browser, log);
+    platform::CurlHttp curl;
+    automation::TracedHttp tracedHttp(curl, trace);
+    platform::Http& http = tracing ? static_cast<platform::Http&>(tracedHttp) : curl;
+    platform::NetImages images(http, assets);
+    platform::SeededRandom random(options.seed ? *options.seed : std::random_device{}());
 
     platform::Device device;
     device.log = &log;
@@ -109,6 +123,11 @@ int runWindow(const Options& options, const std::string& assetDir)
     device.languages = languages.get();
     device.assets = &assets;
     device.browser = &browser;
+    device.webView = &webView;
+    device.http = &http;
+    device.images = &images;
+    device.random = &random;
+    device.promotion = promotionSettings(options, &log, true);
     device.hasAccelerometer = window.hasAccelerometer();
 
     const std::unique_ptr<book::Book> book = makeBook(device, tracing ? &trace : nullptr);

@@ -190,6 +190,23 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
             return invalid(c.line, "index must be a whole number, 0 or more");
         c.expect = Expect::Index;
         c.path = w[2];
+    } else if (form == "text") {
+        if (args < 1) return invalid(c.line, "usage: expect text NAME TEXT");
+        c.expect = Expect::Text;
+        c.path = w[2];
+        c.text = args >= 2 ? restFrom(line, t, 3) : "";
+    } else if (form == "http") {
+        if (args == 1) {
+            c.text = w[2];
+        } else if (args == 2) {
+            if (!toInt(w[2], c.count) || c.count < 0)
+                return invalid(c.line, "http count must be a whole number");
+            c.exactCount = true;
+            c.text = w[3];
+        } else {
+            return invalid(c.line, "usage: expect http [N] URL");
+        }
+        c.expect = Expect::Http;
     } else {
         return invalid(c.line, "unknown expectation '" + form + "'");
     }

@@ -52,6 +52,8 @@ enum class Expect {
     Browser,
     Flag,
     Index,
+    Text,
+    Http,
 };
 
 // One script line. Only the fields of its form are set.

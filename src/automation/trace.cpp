@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/secrets.h"
+
 namespace automation {
 
 TraceRecorder::TraceRecorder(std::function<double()> clock) : m_clock(std::move(clock)) {}
@@ -32,28 +34,14 @@ std::string TraceRecorder::format(const Entry& e)
 
 std::string maskSecrets(const std::string& url)
 {
-    std::string out;
-    size_t i = 0;
-    while (i < url.size()) {
-        if (url[i] == '/') {
-            size_t j = i + 1;
-            while (j < url.size() && std::isxdigit(static_cast<unsigned char>(url[j]))) ++j;
-            const bool segmentEnds = j == url.size() || url[j] == '/' || url[j] == '?';
-            if (j - i - 1 == 32 && segmentEnds) {
-                out += "/***";
-                i = j;
-                continue;
-            }
-        }
-        out += url[i++];
-    }
-    return out;
+    return platform::hideAccessKey(url);
 }
 
 void TracedHttp::get(const std::string& url,
                      std::function<void(const platform::HttpResponse&)> done)
 {
-    platform::Trace* trace = &m_trace;
+    TraceRecorder* trace = &m_trace;
+    trace->noteRequest(maskSecrets(url));
     m_inner.get(url, [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
         trace->event("http GET " + maskSecrets(url) + " -> " + std::to_string(r.status) +
                      " redirected=" + (r.redirected ? "1" : "0"));

@@ -28,21 +28,32 @@ public:
     void setOutput(std::ostream* out) { m_out = out; }
 
     const std::vector<Entry>& entries() const { return m_entries; }
+
+    // An HTTP request as it was sent (secrets masked), with the number of trace entries before
+    // it, so that `mark` windows apply to requests too.
+    struct Request {
+        size_t atEntry;
+        std::string url;
+    };
+    void noteRequest(const std::string& url) { m_requests.push_back({m_entries.size(), url}); }
+    const std::vector<Request>& requests() const { return m_requests; }
     static std::string format(const Entry& e);
 
 private:
     std::function<double()> m_clock;
     std::vector<Entry> m_entries;
+    std::vector<Request> m_requests;
     std::ostream* m_out = nullptr;
 };
 
 // The store's access key (a path segment of 32 hex digits) shown as ***: traces are shared.
 std::string maskSecrets(const std::string& text);
 
-// Wraps the device's HTTP so each delivered answer leaves an "http GET URL -> STATUS" line.
+// Wraps the device's HTTP so each request is noted as it is sent and each delivered answer leaves
+// an "http GET URL -> STATUS redirected=0|1" line (status 0: no answer).
 class TracedHttp : public platform::Http {
 public:
-    TracedHttp(platform::Http& inner, platform::Trace& trace) : m_inner(inner), m_trace(trace) {}
+    TracedHttp(platform::Http& inner, TraceRecorder& trace) : m_inner(inner), m_trace(trace) {}
     void get(const std::string& url,
              std::function<void(const platform::HttpResponse&)> done) override;
     void pump() override { m_inner.pump(); }
@@ -50,7 +61,7 @@ public:
 
 private:
     platform::Http& m_inner;
-    platform::Trace& m_trace;
+    TraceRecorder& m_trace;
 };
 
 }  // namespace automation

@@ -474,7 +474,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     run("tick\nmark\n");
     session.device().browser->open("http://example.org/kelmoapps/store.html");
     session.device().webView->show("http://127.0.0.1:1668/0123456789abcdef0123456789abcdef?a=1",
-                                   {});
+                                   {51, 38, 921, 691});
     run("expect browser http://example.org/kelmoapps/store.html\n"
         "expect browser http://127.0.0.1:1668/***?a=1\n"
         "mark\n"
@@ -486,7 +486,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     const auto& entries = session.trace().entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(automation::TraceRecorder::format(entries[entries.size() - 1]),
-              "20 webview http://127.0.0.1:1668/***?a=1");
+              "20 webview http://127.0.0.1:1668/***?a=1 51,38 921x691");
 }
 
 // With --no-accelerometer the device reports none and an `accel` line sends nothing; by default
