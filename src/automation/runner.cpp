@@ -309,8 +309,10 @@ std::string ScriptRunner::expect(const Command& c)
         case Expect::Browser: {
             // A web view's line goes on with its viewport: "webview URL X,Y WxH".
             const std::string browser = "browser " + c.text, webview = "webview " + c.text;
+            const bool withViewport = c.text.find(' ') != std::string::npos;
             return countSinceMark([&](const std::string& t) {
-                       return t == browser || t == webview || t.starts_with(webview + " ");
+                       return t == browser || t == webview ||
+                              (!withViewport && t.starts_with(webview + " "));
                    }) > 0
                        ? ""
                        : "no browser or web view opened " + c.text;

@@ -175,9 +175,10 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         if (!needs(0, "exited")) return c;
         c.expect = Expect::Exited;
     } else if (form == "browser") {
-        if (!needs(1, "browser URL")) return c;
+        // A web view is also checked with its viewport: URL X,Y WxH.
+        if (args != 1 && args != 3) return invalid(c.line, "usage: expect browser URL [X,Y WxH]");
         c.expect = Expect::Browser;
-        c.text = w[2];
+        c.text = args == 1 ? w[2] : w[2] + " " + w[3] + " " + w[4];
     } else if (form == "flag") {
         if (args != 2 || (w[3] != "true" && w[3] != "false"))
             return invalid(c.line, "usage: expect flag NAME true|false");
