@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "book/refs.h"
 #include "platform/secrets.h"
 
 #ifndef KELMO_SITE_URL
@@ -51,9 +52,15 @@ platform::PromotionSettings promotionSettings(const Options& options, platform::
         key = trimmed(env);
         given = true;
     }
-    if (!given) return s;
+    if (!given) {
+        if (book::RefsANDROID::isVTECH && log)
+            log->line("store: no access key was given; the store view stays closed");
+        return s;
+    }
     if (!platform::isAccessKey(key)) {
-        if (log) log->line("store: the access key is not 32 lower-case hex digits; it is left out");
+        if (log)
+            log->line("store: the access key is not 32 lower-case hex digits; the store view "
+                      "stays closed");
         return s;
     }
     s.storeKey = key;

@@ -59,7 +59,7 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_device.http = m_parts->http.get();
     m_device.images = m_parts->images.get();
     m_device.random = m_parts->random.get();
-    m_device.promotion = promotionSettings(options, &m_trace, false);
+    m_options = options;
     // Scripts tilt and shake the book, so it has an accelerometer unless told otherwise.
     m_device.hasAccelerometer = !options.noAccelerometer;
 
@@ -75,6 +75,8 @@ HeadlessSession::~HeadlessSession()
 
 bool HeadlessSession::start()
 {
+    // Read now, so that a line about the store key reaches the trace's output.
+    m_device.promotion = promotionSettings(m_options, &m_trace, false);
     return m_book->start();
 }
 

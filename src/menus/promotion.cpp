@@ -309,10 +309,8 @@ void Promotion::showVtechStore()
     Context& c = ctx();
     platform::Device& device = c.device;
     const std::string& key = device.promotion.storeKey;
-    if (!platform::isAccessKey(key)) {
-        c.log("store: no valid access key, the store view stays closed");
-        return;
-    }
+    // A missing or malformed key was reported when the settings were read.
+    if (!platform::isAccessKey(key)) return;
     const double W = rt::Stage::kWidth, H = rt::Stage::kHeight;
     const int w = static_cast<int>(W * 90 / 100), h = static_cast<int>(H * 90 / 100);
     const platform::Viewport viewport{static_cast<int>(W / 2 - w / 2.0),

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "promo_site.h"
+
+namespace {
+
+std::string readAll(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A key made for this run alone.
+std::string freshKey(const char* alphabet = "0123456789abcdef")
+{
+    std::random_device rd;
+    std::string key;
+    for (int i = 0; i < 32; ++i) key += alphabet[rd() % 16];
+    return key;
+}
+
+struct KeyCase {
+    const char* name;
+    bool viaFile;    // --store-key-file, else KELMO_STORE_KEY
+    bool wellFormed;  // 32 lower-case hex digits
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StoreKey : public ::testing::TestWithParam<KeyCase> {};
+
+// The VTech flow with a known key: the store service is sent the key, and the key is in no log,
+// trace, standard output or standard error; a malformed key gives one line without it and no
+// store view.
+TEST_P(StoreKey, ReachesOnlyTheStoreService)
+{
+    const KeyCase& c = GetParam();
+    promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
+    ASSERT_TRUE(site.start());
+    const std::string key = c.wellFormed ? freshKey() : freshKey("0123456789ABCDEF");
+    const std::string dir = testing::TempDir() + "store_key_" + std::to_string(getpid()) + "_";
+    const std::string script = dir + "flow.kbs", trace = dir + "trace.txt",
+                      out = dir + "out.txt", err = dir + "err.txt", keyFile = dir + "key.txt";
+    std::ofstream(script) << "wait 2100\nsettle\ntap moreApps\ntap opt1\nsettle\n"
+                             "tap mCloseButton\nexpect screen mainMenu\n";
+    std::ofstream(keyFile) << key << "\n";
+    std::string cmd = std::string(c.viaFile ? "" : "KELMO_STORE_KEY=" + key + " ") +
+                      KELMO_BOOK_EXE + " --headless --channel vtech --seed 2 --probe-url " +
+                      site.siteUrl() + "probe/plain --site-url " + site.siteUrl() +
+                      " --store-port " + std::to_string(site.storePort()) + " --trace " + trace +
+                      (c.viaFile ? " --store-key-file " + keyFile : "") + " --script " + script +
+                      " >" + out + " 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.wellFormed ? 0 : 1) << readAll(out);
+
+    const auto asked = site.storeRequests();
+    const std::string traceText = readAll(trace);
+    if (c.wellFormed) {
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], "/" + key +
+                                "?category=translate_us_eng_learning_games&filter="
+                                "translate_us_eng_studio_kelmo");
+        EXPECT_NE(traceText.find("webview http://127.0.0.1:" + std::to_string(site.storePort()) +
+                                 "/***?category="),
+                  std::string::npos)
+            << traceText;
+    } else {
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(traceText.find("webview"), std::string::npos);
+        size_t lines = 0;
+        for (size_t at = traceText.find("log store:"); at != std::string::npos;
+             at = traceText.find("log store:", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << traceText;
+    }
+    for (const std::string& file : {trace, out, err}) {
+        const std::string text = readAll(file);
+        EXPECT_EQ(text.find(key), std::string::npos) << file << ":\n" << text;
+    }
+    for (const std::string& file : {script, trace, out, err, keyFile}) std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Vtech, StoreKey,
+                         ::testing::Values(KeyCase{"fromTheEnvironment", false, true},
+                                           KeyCase{"fromAFile", true, true},
+                                           KeyCase{"malformed", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
