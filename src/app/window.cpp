@@ -17,6 +17,9 @@
 #include "platform/net/net_images.h"
 #include "platform/random_draws.h"
 #include "platform/sdl/browser_web_view.h"
+#ifdef KELMO_WEBVIEW
+#include "platform/sdl/gtk_web_view.h"
+#endif
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
 #include "platform/sdl/sdl_locale.h"
@@ -109,7 +112,16 @@ int runWindow(const Options& options, const std::string& assetDir)
     auto audio = platform::openDeviceAudio(
         assets, log, [&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
     platform::SdlBrowser browser(log);
-    platform::BrowserWebView webView(browser, log);
+    platform::BrowserWebView browserView(browser, log);
+#ifdef KELMO_WEBVIEW
+    platform::GtkWebView gtkView(window.window(), log);
+    platform::WebView& webView =
+        gtkView.ok() ? static_cast<platform::WebView&>(gtkView) : browserView;
+    const auto onFrame = [&gtkView](double) { gtkView.pump(); };
+#else
+    platform::WebView& webView = browserView;
+    const std::function<void(double)> onFrame;
+#endif
     platform::CurlHttp curl;
     automation::TracedHttp tracedHttp(curl, trace);
     platform::Http& http = tracing ? static_cast<platform::Http&>(tracedHttp) : curl;
@@ -145,11 +157,11 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << joined(languages->preferredLanguages()) << " --script " << options.record
                    << "\n";
         automation::RecordingBook app(*book, recordFile);
-        window.run(app);
+        window.run(app, onFrame);
         app.finish();
     } else {
         automation::BookApp app(*book);
-        window.run(app);
+        window.run(app, onFrame);
     }
     bookPtr = nullptr;
     return 0;
