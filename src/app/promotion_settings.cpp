@@ -59,8 +59,9 @@ platform::PromotionSettings promotionSettings(const Options& options, platform::
     }
     if (!platform::isAccessKey(key)) {
         if (log)
-            log->line("store: the access key is not 32 lower-case hex digits; the store view "
-                      "stays closed");
+            log->line(
+                "store: the access key is not 32 lower-case hex digits; the store view "
+                "stays closed");
         return s;
     }
     s.storeKey = key;

@@ -39,8 +39,8 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_parts->curl = std::make_unique<platform::CurlHttp>();
     m_parts->http = std::make_unique<automation::TracedHttp>(*m_parts->curl, m_trace);
     m_parts->images = std::make_unique<platform::NetImages>(*m_parts->http, *m_parts->assets);
-    m_parts->random =
-        std::make_unique<platform::SeededRandom>(options.seed ? *options.seed : std::random_device{}());
+    m_parts->random = std::make_unique<platform::SeededRandom>(
+        options.seed ? *options.seed : std::random_device{}());
     m_parts->languages =
         std::make_unique<platform::FixedLanguages>(options.lang, options.languages);
     m_parts->audio = std::make_unique<platform::VirtualMixer>(

@@ -152,7 +152,8 @@ void Promotion::mainMenuSetup()
     webViewShown = false;
     for (rt::ClipPtr* old : {&mCloseButton, &mRectangle})
         if (*old && (*old)->parent()) (*old)->parent()->removeChild(*old);
-    mCloseButton = c.stage.library().contains("CloseButton") ? c.stage.create("CloseButton") : nullptr;
+    mCloseButton =
+        c.stage.library().contains("CloseButton") ? c.stage.create("CloseButton") : nullptr;
     if (mCloseButton) mCloseButton->setName("mCloseButton");
     mRectangle = std::make_shared<rt::Clip>();
     mRectangle->setName("mRectangle");
@@ -249,8 +250,8 @@ void Promotion::bindAnswers()
     for (int n = 1; n <= 3; ++n)
         Pcontrol->at("opt" + std::to_string(n))
             .addEventListener(
-                rt::EventType::Click, kNames[n - 1], [this, n](const rt::Event&) { ButtonAction(n); },
-                m_root.weak_from_this());
+                rt::EventType::Click, kNames[n - 1],
+                [this, n](const rt::Event&) { ButtonAction(n); }, m_root.weak_from_this());
 }
 
 void Promotion::charge_question()
@@ -283,7 +284,8 @@ void Promotion::stageClick(const rt::Event& e)
     if (!Pcontrol) return;
     // An answer's own handler has already dealt with a click on it.
     for (int n = 1; n <= 3; ++n)
-        if (auto opt = Pcontrol->findChild("opt" + std::to_string(n)); opt && inside(e.target, *opt))
+        if (auto opt = Pcontrol->findChild("opt" + std::to_string(n));
+            opt && inside(e.target, *opt))
             return;
     Pcontrol->removeEventListener(rt::EventType::Click, "stageClick");
     resetAll();

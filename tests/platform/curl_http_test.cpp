@@ -1,9 +1,10 @@
+#include "platform/net/curl_http.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/net/curl_http.h"
 #include "platform/net/net_images.h"
 #include "promo_site.h"
 
@@ -143,8 +144,8 @@ TEST(PictureArt, DecodesPicturesAndRefusesTheRest)
     EXPECT_NE(error.find("100000x10"), std::string::npos) << error;
 
     // A PNG cut short after its header does not decode.
-    EXPECT_FALSE(platform::pictureToArt(header.substr(0, 16) + std::string("\0\0\0\x10\0\0\0\x10", 8),
-                                        error));
+    EXPECT_FALSE(platform::pictureToArt(
+        header.substr(0, 16) + std::string("\0\0\0\x10\0\0\0\x10", 8), error));
 
     promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
     ASSERT_TRUE(site.start());

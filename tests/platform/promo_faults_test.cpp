@@ -31,7 +31,8 @@ void PrintTo(const Fault& f, std::ostream* os)
 }
 
 const Fault kFaults[] = {
-    {"probeRefused", "http://127.0.0.1:1/", "", false, false, "promotion: no answer from the probe"},
+    {"probeRefused", "http://127.0.0.1:1/", "", false, false,
+     "promotion: no answer from the probe"},
     {"probeTimesOut", "probe/silent", "", false, false, "promotion: no answer from the probe"},
     {"probeAnswers500", "probe/error", "", true, false, ""},
     {"probeRedirectsInALoop", "probe/loop", "", false, false,
@@ -102,7 +103,8 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     for (const auto& e : session.trace().entries())
         if (e.text.starts_with("log promotion:")) {
             ++logged;
-            if (*f.logged) EXPECT_TRUE(e.text.starts_with(std::string("log ") + f.logged)) << e.text;
+            if (*f.logged)
+                EXPECT_TRUE(e.text.starts_with(std::string("log ") + f.logged)) << e.text;
         }
     EXPECT_EQ(logged, *f.logged ? 1 : 0);
 

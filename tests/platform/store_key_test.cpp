@@ -30,7 +30,7 @@ std::string freshKey(const char* alphabet = "0123456789abcdef")
 
 struct KeyCase {
     const char* name;
-    bool viaFile;    // --store-key-file, else KELMO_STORE_KEY
+    bool viaFile;     // --store-key-file, else KELMO_STORE_KEY
     bool wellFormed;  // 32 lower-case hex digits
 };
 
@@ -51,8 +51,8 @@ TEST_P(StoreKey, ReachesOnlyTheStoreService)
     ASSERT_TRUE(site.start());
     const std::string key = c.wellFormed ? freshKey() : freshKey("0123456789ABCDEF");
     const std::string dir = testing::TempDir() + "store_key_" + std::to_string(getpid()) + "_";
-    const std::string script = dir + "flow.kbs", trace = dir + "trace.txt",
-                      out = dir + "out.txt", err = dir + "err.txt", keyFile = dir + "key.txt";
+    const std::string script = dir + "flow.kbs", trace = dir + "trace.txt", out = dir + "out.txt",
+                      err = dir + "err.txt", keyFile = dir + "key.txt";
     std::ofstream(script) << "wait 2100\nsettle\ntap moreApps\ntap opt1\nsettle\n"
                              "tap mCloseButton\nexpect screen mainMenu\n";
     std::ofstream(keyFile) << key << "\n";

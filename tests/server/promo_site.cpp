@@ -72,12 +72,12 @@ void PromoSite::routes()
         note(req);
         res.set_redirect("/probe/plain");
     });
-    m_site.Get("/probe/late-redirect", [this, note](const httplib::Request& req,
-                                                    httplib::Response& res) {
-        note(req);
-        pause(m_stopping, 1500);
-        res.set_redirect("/probe/plain");
-    });
+    m_site.Get("/probe/late-redirect",
+               [this, note](const httplib::Request& req, httplib::Response& res) {
+                   note(req);
+                   pause(m_stopping, 1500);
+                   res.set_redirect("/probe/plain");
+               });
     m_site.Get("/probe/error", [note](const httplib::Request& req, httplib::Response& res) {
         note(req);
         res.status = 500;
@@ -130,16 +130,16 @@ void PromoSite::routes()
                        res.set_content(banner->second, "image/png");
                    }
                });
-    m_site.Get("/kelmoapps/index.html", [note](const httplib::Request& req, httplib::Response& res) {
-        note(req);
-        res.set_content("<html><body><h1>More apps (Android)</h1></body></html>", "text/html");
-    });
-    m_site.Get("/kelmoapps/appsamazon.html",
-               [note](const httplib::Request& req, httplib::Response& res) {
-                   note(req);
-                   res.set_content("<html><body><h1>More apps (Amazon)</h1></body></html>",
-                                   "text/html");
-               });
+    m_site.Get(
+        "/kelmoapps/index.html", [note](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content("<html><body><h1>More apps (Android)</h1></body></html>", "text/html");
+        });
+    m_site.Get(
+        "/kelmoapps/appsamazon.html", [note](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content("<html><body><h1>More apps (Amazon)</h1></body></html>", "text/html");
+        });
 
     // The device's store service: any path; the page it shows is the store's.
     m_store.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {

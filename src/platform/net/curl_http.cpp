@@ -140,8 +140,7 @@ HttpResponse CurlHttp::fetch(const std::string& url, const HttpLimits& limits,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -158,8 +157,8 @@ HttpResponse CurlHttp::fetch(const std::string& url, const HttpLimits& limits,
 
     if (rc != CURLE_OK) {
         if (transfer.tooBig || rc == CURLE_FILESIZE_EXCEEDED)
-            out.error = "the answer is larger than " + std::to_string(limits.maxBodyBytes) +
-                        " bytes";
+            out.error =
+                "the answer is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
         else
             out.error = errorText[0] ? errorText : curl_easy_strerror(rc);
         return out;

@@ -51,7 +51,7 @@ private:
     HttpLimits m_limits;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::shared_ptr<Job>> m_queue;     // waiting for the worker
+    std::deque<std::shared_ptr<Job>> m_queue;      // waiting for the worker
     std::vector<std::shared_ptr<Job>> m_finished;  // waiting for pump()
     size_t m_inFlight = 0;                         // queued, running or finished, not delivered
     bool m_stopping = false;

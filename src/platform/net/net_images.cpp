@@ -124,8 +124,8 @@ std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& er
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
     if (tooMany) {
-        error = "the picture has more than " + std::to_string(limits.maxRuns) +
-                " runs of one colour";
+        error =
+            "the picture has more than " + std::to_string(limits.maxRuns) + " runs of one colour";
         return std::nullopt;
     }
     art.svg += "</svg>";
@@ -143,9 +143,8 @@ void NetImages::load(const std::string& url, std::function<void(const ImageResul
             result.error = "HTTP status " + std::to_string(r.status);
         } else if (auto art = pictureToArt(r.body, result.error)) {
             // Named by content: a banner loaded again is the same art, drawn from one cache.
-            const std::string path =
-                std::string(kNetFolder) + "image-" +
-                std::to_string(std::hash<std::string>{}(art->svg)) + ".svg";
+            const std::string path = std::string(kNetFolder) + "image-" +
+                                     std::to_string(std::hash<std::string>{}(art->svg)) + ".svg";
             store->put(path, std::move(art->svg));
             result.art = path;
             result.width = art->width;
