@@ -134,8 +134,9 @@ int runWindow(const Options& options, const std::string& assetDir)
     device.audio = audio.get();
     device.languages = languages.get();
     device.assets = &assets;
-    device.browser = &browser;
-    device.webView = &webView;
+    automation::TracedBrowser tracedBrowser(browser, webView, trace);
+    device.browser = tracing ? static_cast<platform::Browser*>(&tracedBrowser) : &browser;
+    device.webView = tracing ? static_cast<platform::WebView*>(&tracedBrowser) : &webView;
     device.http = &http;
     device.images = &images;
     device.random = &random;

@@ -49,4 +49,18 @@ void TracedHttp::get(const std::string& url,
     });
 }
 
+void TracedBrowser::open(const std::string& url)
+{
+    m_trace.event("browser " + maskSecrets(url));
+    m_browser.open(url);
+}
+
+void TracedBrowser::show(const std::string& url, const platform::Viewport& v)
+{
+    m_trace.event("webview " + maskSecrets(url) + " " + std::to_string(v.x) + "," +
+                  std::to_string(v.y) + " " + std::to_string(v.width) + "x" +
+                  std::to_string(v.height));
+    m_view.show(url, v);
+}
+
 }  // namespace automation

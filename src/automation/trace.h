@@ -64,4 +64,22 @@ private:
     TraceRecorder& m_trace;
 };
 
+// The window's browser and web view, each call also written to the trace as the headless
+// device writes it ("browser URL", "webview URL X,Y WxH"), secrets masked.
+class TracedBrowser : public platform::Browser, public platform::WebView {
+public:
+    TracedBrowser(platform::Browser& browser, platform::WebView& view, platform::Trace& trace)
+        : m_browser(browser), m_view(view), m_trace(trace)
+    {
+    }
+    void open(const std::string& url) override;
+    void show(const std::string& url, const platform::Viewport& viewport) override;
+    void hide() override { m_view.hide(); }
+
+private:
+    platform::Browser& m_browser;
+    platform::WebView& m_view;
+    platform::Trace& m_trace;
+};
+
 }  // namespace automation

@@ -124,6 +124,46 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     EXPECT_EQ(root.currentFrame(), 21);
 }
 
+// A banner that arrives once the child has left the menu changes nothing: the container the
+// story frame hid stays hidden and empty.
+TEST(PromoLate, ABannerAfterTheMenuWasLeftShowsNothing)
+{
+    book::RefsANDROID::selectChannel("android");
+    promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
+    ASSERT_TRUE(site.start());
+    app::Options options;
+    options.headless = true;
+    options.probeUrl = site.siteUrl() + "probe/redirect";
+    options.siteUrl = site.siteUrl() + "slow/";
+    app::HeadlessSession session(options, KELMO_ASSET_DIR);
+    ASSERT_TRUE(session.start());
+    book::Book& b = session.book();
+    b.runUntil(2100);
+    rt::Clip& root = *b.rootTimeline();
+    // The probe answers; the banner is asked for and is on its way.
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!root.findChild("imageLoader") && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        b.runUntil(b.now());
+    }
+    rt::ClipPtr banner = root.findChild("imageLoader");
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(b.busy());
+    const rt::Rect story = root.at("mainMenuClip/Histoire001").bounds();
+    b.stage().touchDown(0, story.x + story.w / 2, story.y + story.h / 2);
+    b.stage().touchUp(0, story.x + story.w / 2, story.y + story.h / 2);
+    ASSERT_EQ(root.currentFrame(), 21);
+    while (b.busy() && Clock::now() < until + std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        b.runUntil(b.now());
+    }
+    EXPECT_FALSE(b.busy());
+    EXPECT_FALSE(banner->visible());
+    EXPECT_EQ(banner->numChildren(), 0);
+    EXPECT_EQ(root.currentFrame(), 21);
+    book::RefsANDROID::selectChannel(KELMO_CHANNEL_NAME);
+}
+
 INSTANTIATE_TEST_SUITE_P(Network, PromoFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -95,7 +95,7 @@ void PromoSite::routes()
 
     // The maker's site under a prefix that says how it behaves: "" answers well, "missing/",
     // "huge/", "notimage/" and "drip/" serve every banner that way.
-    m_site.Get(R"(/(missing/|huge/|notimage/|drip/)?kelmoapps/images/bannerBook03(\w+)\.png)",
+    m_site.Get(R"(/(missing/|huge/|notimage/|drip/|slow/)?kelmoapps/images/bannerBook03(\w+)\.png)",
                [this, note](const httplib::Request& req, httplib::Response& res) {
                    note(req);
                    const std::string mode = req.matches[1];
@@ -126,6 +126,9 @@ void PromoSite::routes()
                                if (m_stopping) return false;
                                return sink.write(png.data() + offset, 1);
                            });
+                   } else if (mode == "slow/") {
+                       pause(m_stopping, 1500);
+                       res.set_content(banner->second, "image/png");
                    } else {
                        res.set_content(banner->second, "image/png");
                    }
