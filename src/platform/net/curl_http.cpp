@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
+#include <algorithm>
 
 namespace platform {
 
@@ -48,7 +48,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 CurlHttp::CurlHttp(HttpLimits limits) : m_limits(limits)
 {
     initCurlOnce();
-    m_worker = std::thread([this] { work(); });
+    for (int i = 0; i < std::max(1, m_limits.workers); ++i)
+        m_workers.emplace_back([this] { work(); });
 }
 
 CurlHttp::~CurlHttp()
@@ -58,7 +59,7 @@ CurlHttp::~CurlHttp()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_worker.join();
+    for (auto& worker : m_workers) worker.join();
 }
 
 void CurlHttp::get(const std::string& url, std::function<void(const HttpResponse&)> done)

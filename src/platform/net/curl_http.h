@@ -19,9 +19,11 @@ struct HttpLimits {
     long totalTimeoutMs = 4000;
     long maxRedirects = 3;
     size_t maxBodyBytes = 2 * 1024 * 1024;
+    // Transfers that may run at once: a stalled one does not hold up the others.
+    int workers = 3;
 };
 
-// HTTP GET through libcurl on one worker thread. get() only queues; the transfer runs on the
+// HTTP GET through libcurl on a few worker threads. get() only queues; the transfer runs on a
 // worker; its answer waits in a queue until pump() hands it to its callback on the book thread.
 // A request the worker has not finished when the object goes is abandoned, never waited for
 // longer than the transfer's own time limit.
@@ -55,7 +57,7 @@ private:
     std::vector<std::shared_ptr<Job>> m_finished;  // waiting for pump()
     size_t m_inFlight = 0;                         // queued, running or finished, not delivered
     bool m_stopping = false;
-    std::thread m_worker;
+    std::vector<std::thread> m_workers;
 };
 
 }  // namespace platform
