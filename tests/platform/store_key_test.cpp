@@ -7,6 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/options.h"
+#include "app/session.h"
+#include "automation/runner.h"
+#include "automation/script.h"
+#include "book/refs.h"
 #include "promo_site.h"
 
 namespace {
@@ -98,5 +103,49 @@ INSTANTIATE_TEST_SUITE_P(Vtech, StoreKey,
                                            KeyCase{"fromAFile", true, true},
                                            KeyCase{"malformed", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the store service itself is asked for, by the first preferred language: the key as the
+// path, then category and filter in this order.
+TEST(StoreService, RecordsThePathAndQueryOfTheLanguage)
+{
+    struct Case {
+        const char* languages;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"fr-CA", "?category=translate_ca_fre_games&filter=translate_ca_fre_studio_kelmo"},
+        {"de-DE", "?category=translate_de_ger_games&filter=translate_de_ger_studio_kelmo"},
+        {"es-ES,fr-FR",
+         "?category=translate_us_eng_learning_games&filter=translate_us_eng_studio_kelmo"},
+    };
+    book::RefsANDROID::selectChannel("vtech");
+    const std::string key = freshKey();
+    const std::string keyFile = testing::TempDir() + "store_service_" + std::to_string(getpid());
+    std::ofstream(keyFile) << key;
+    for (const Case& c : cases) {
+        promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
+        ASSERT_TRUE(site.start());
+        std::string error;
+        app::Options options;
+        const std::string port = std::to_string(site.storePort());
+        const std::string url = site.siteUrl(), probe = url + "probe/plain";
+        const char* argv[] = {"kelmo-book",       "--headless",    "--script",     "-",
+                              "--languages",      c.languages,     "--probe-url",  probe.c_str(),
+                              "--site-url",       url.c_str(),     "--store-port", port.c_str(),
+                              "--store-key-file", keyFile.c_str(), "--seed",       "2"};
+        ASSERT_TRUE(app::parseOptions(16, argv, options, error)) << error;
+        app::HeadlessSession session(options, KELMO_ASSET_DIR);
+        ASSERT_TRUE(session.start());
+        std::ostringstream report;
+        automation::ScriptRunner runner(session.book(), session.trace(), report);
+        std::istringstream script("wait 2100\nsettle\ntap moreApps\ntap opt1\nsettle\n");
+        runner.run(automation::parseScript(script));
+        EXPECT_EQ(runner.failed(), 0) << report.str();
+        EXPECT_EQ(site.storeRequests(), std::vector<std::string>{"/" + key + c.query})
+            << c.languages;
+    }
+    std::remove(keyFile.c_str());
+    book::RefsANDROID::selectChannel(KELMO_CHANNEL_NAME);
+}
 
 }  // namespace
