@@ -27,9 +27,25 @@ void onSignal(int)
     g_stop = 1;
 }
 
+// A server an interrupted run left behind still holds the ports: it goes first.
+void stopLeftover(const std::string& pidFile)
+{
+    std::ifstream in(pidFile);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 1) return;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string command;
+    std::getline(cmdline, command, '\0');
+    if (command.find("promo_server") == std::string::npos) return;
+    kill(static_cast<pid_t>(pid), SIGTERM);
+    for (int i = 0; i < 40 && kill(static_cast<pid_t>(pid), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 int startServer(const std::string& fixtures, int sitePort, int storePort,
                 const std::string& pidFile)
 {
+    stopLeftover(pidFile);
     int ready[2];
     if (pipe(ready) != 0) return 1;
     const pid_t child = fork();
