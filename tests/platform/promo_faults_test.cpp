@@ -97,14 +97,17 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     rt::ClipPtr banner = root.findChild("imageLoader");
     EXPECT_EQ(banner != nullptr, f.bannerOnStage);
     // A banner that did not load stays empty: nothing new is drawn.
-    if (banner) EXPECT_EQ(banner->numChildren(), 0);
+    if (banner) {
+        EXPECT_EQ(banner->numChildren(), 0);
+    }
 
     int logged = 0;
     for (const auto& e : session.trace().entries())
         if (e.text.starts_with("log promotion:")) {
             ++logged;
-            if (*f.logged)
+            if (*f.logged) {
                 EXPECT_TRUE(e.text.starts_with(std::string("log ") + f.logged)) << e.text;
+            }
         }
     EXPECT_EQ(logged, *f.logged ? 1 : 0);
 
