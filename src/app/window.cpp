@@ -51,6 +51,17 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
+// The promotion's addresses as options, for a replay to ask the same servers (the key is not
+// one of them: it never leaves the settings).
+std::string promotionAddresses(const platform::PromotionSettings& p)
+{
+    std::string out;
+    if (!p.siteUrl.empty()) out += " --site-url " + p.siteUrl;
+    if (!p.probeUrl.empty()) out += " --probe-url " + p.probeUrl;
+    out += " --store-port " + std::to_string(p.storePort);
+    return out;
+}
+
 }  // namespace
 
 int runWindow(const Options& options, const std::string& assetDir)
@@ -126,7 +137,9 @@ int runWindow(const Options& options, const std::string& assetDir)
     automation::TracedHttp tracedHttp(curl, trace);
     platform::Http& http = tracing ? static_cast<platform::Http&>(tracedHttp) : curl;
     platform::NetImages images(http, assets);
-    platform::SeededRandom random(options.seed ? *options.seed : std::random_device{}());
+    // The seed is chosen here, so that a recording can name it and its replay draws the same.
+    const uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    platform::SeededRandom random(seed);
 
     platform::Device device;
     device.log = &log;
@@ -155,7 +168,8 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << (options.assets.empty() ? "" : " --assets " + options.assets)
                    << (options.channel.empty() ? "" : " --channel " + options.channel) << " --lang "
                    << languages->systemLanguage() << " --languages "
-                   << joined(languages->preferredLanguages()) << " --script " << options.record
+                   << joined(languages->preferredLanguages()) << " --seed " << seed
+                   << promotionAddresses(device.promotion) << " --script " << options.record
                    << "\n";
         automation::RecordingBook app(*book, recordFile);
         window.run(app, onFrame);
