@@ -40,13 +40,21 @@ std::string maskSecrets(const std::string& url)
 void TracedHttp::get(const std::string& url,
                      std::function<void(const platform::HttpResponse&)> done)
 {
+    get(url, Prepare{}, std::move(done));
+}
+
+void TracedHttp::get(const std::string& url, Prepare prepare,
+                     std::function<void(const platform::HttpResponse&)> done)
+{
     TraceRecorder* trace = &m_trace;
     trace->noteRequest(maskSecrets(url));
-    m_inner.get(url, [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
-        trace->event("http GET " + maskSecrets(url) + " -> " + std::to_string(r.status) +
-                     " redirected=" + (r.redirected ? "1" : "0"));
-        if (done) done(r);
-    });
+    m_inner.get(url, std::move(prepare),
+                [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
+                    trace->event("http GET " + maskSecrets(url) + " -> " +
+                                 std::to_string(r.status) +
+                                 " redirected=" + (r.redirected ? "1" : "0"));
+                    if (done) done(r);
+                });
 }
 
 void TracedBrowser::open(const std::string& url)

@@ -56,6 +56,8 @@ public:
     TracedHttp(platform::Http& inner, TraceRecorder& trace) : m_inner(inner), m_trace(trace) {}
     void get(const std::string& url,
              std::function<void(const platform::HttpResponse&)> done) override;
+    void get(const std::string& url, Prepare prepare,
+             std::function<void(const platform::HttpResponse&)> done) override;
     void pump() override { m_inner.pump(); }
     bool pending() const override { return m_inner.pending(); }
 

@@ -98,8 +98,20 @@ struct HttpResponse {
 // HTTP GET on a worker; the result is delivered on the book thread by pump().
 class Http {
 public:
+    using Prepare = std::function<void(HttpResponse&)>;
     virtual ~Http() = default;
     virtual void get(const std::string& url, std::function<void(const HttpResponse&)> done) = 0;
+    // As get(), with `prepare` run on the answer first, off the book thread where the client has
+    // a worker (decoding a picture), then `done` on the book thread.
+    virtual void get(const std::string& url, Prepare prepare,
+                     std::function<void(const HttpResponse&)> done)
+    {
+        get(url, [prepare = std::move(prepare), done = std::move(done)](const HttpResponse& r) {
+            HttpResponse copy = r;
+            if (prepare) prepare(copy);
+            if (done) done(copy);
+        });
+    }
     virtual void pump() = 0;
     virtual bool pending() const = 0;
 };

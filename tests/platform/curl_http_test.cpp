@@ -112,6 +112,34 @@ TEST_F(CurlHttpSite, AnswersArriveOnlyThroughPump)
     EXPECT_FALSE(http.pending());
 }
 
+// Work on the answer (decoding a picture) runs on the worker, before the answer is handed over.
+TEST_F(CurlHttpSite, PreparationRunsOffTheBookThread)
+{
+    platform::CurlHttp http(quickLimits());
+    const auto caller = std::this_thread::get_id();
+    std::thread::id preparedOn;
+    std::string delivered;
+    bool done = false;
+    http.get(
+        site->siteUrl() + "probe/plain",
+        [&](platform::HttpResponse& r) {
+            preparedOn = std::this_thread::get_id();
+            r.body = "prepared " + r.body;
+        },
+        [&](const platform::HttpResponse& r) {
+            delivered = r.body;
+            done = true;
+        });
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!done && Clock::now() < until) {
+        http.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_NE(preparedOn, caller);
+    EXPECT_EQ(delivered, "prepared online");
+}
+
 // Going away with requests on their way calls no one, and does not wait for the six seconds the
 // silent probe keeps them.
 TEST_F(CurlHttpSite, RequestsInFlightAreDroppedWithTheClient)

@@ -64,8 +64,15 @@ CurlHttp::~CurlHttp()
 
 void CurlHttp::get(const std::string& url, std::function<void(const HttpResponse&)> done)
 {
+    get(url, Prepare{}, std::move(done));
+}
+
+void CurlHttp::get(const std::string& url, Prepare prepare,
+                   std::function<void(const HttpResponse&)> done)
+{
     auto job = std::make_shared<Job>();
     job->url = url;
+    job->prepare = std::move(prepare);
     job->done = std::move(done);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -114,6 +121,7 @@ void CurlHttp::work()
             m_queue.pop_front();
         }
         job->response = fetch(job->url, m_limits, cancelled);
+        if (job->prepare) job->prepare(job->response);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished.push_back(std::move(job));
     }

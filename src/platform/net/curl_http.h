@@ -35,6 +35,8 @@ public:
     CurlHttp& operator=(const CurlHttp&) = delete;
 
     void get(const std::string& url, std::function<void(const HttpResponse&)> done) override;
+    void get(const std::string& url, Prepare prepare,
+             std::function<void(const HttpResponse&)> done) override;
     void pump() override;
     bool pending() const override;
 
@@ -45,6 +47,7 @@ public:
 private:
     struct Job {
         std::string url;
+        Prepare prepare;  // run by the worker on the answer
         std::function<void(const HttpResponse&)> done;
         HttpResponse response;
     };

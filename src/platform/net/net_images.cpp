@@ -134,21 +134,33 @@ std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& er
 
 void NetImages::load(const std::string& url, std::function<void(const ImageResult&)> done)
 {
+    // The picture is decoded and redrawn where the answer arrives (the worker); the book thread
+    // only files the art. The answer's body becomes the art, its error the reason there is none.
+    auto art = std::make_shared<std::optional<PictureArt>>();
+    const Http::Prepare prepare = [art](HttpResponse& r) {
+        if (r.status != 200) return;
+        std::string error;
+        *art = pictureToArt(r.body, error);
+        r.body.clear();
+        if (!*art) r.error = error;
+    };
     MemoryAssets* store = &m_store;
-    m_http.get(url, [store, done = std::move(done)](const HttpResponse& r) {
+    m_http.get(url, prepare, [store, art, done = std::move(done)](const HttpResponse& r) {
         ImageResult result;
         if (r.status == 0) {
             result.error = r.error;
         } else if (r.status != 200) {
             result.error = "HTTP status " + std::to_string(r.status);
-        } else if (auto art = pictureToArt(r.body, result.error)) {
+        } else if (!*art) {
+            result.error = r.error;
+        } else {
             // Named by content: a banner loaded again is the same art, drawn from one cache.
             const std::string path = std::string(kNetFolder) + "image-" +
-                                     std::to_string(std::hash<std::string>{}(art->svg)) + ".svg";
-            store->put(path, std::move(art->svg));
+                                     std::to_string(std::hash<std::string>{}((*art)->svg)) + ".svg";
+            result.width = (*art)->width;
+            result.height = (*art)->height;
+            store->put(path, std::move((*art)->svg));
             result.art = path;
-            result.width = art->width;
-            result.height = art->height;
         }
         if (done) done(result);
     });
