@@ -9,12 +9,23 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/book_host.h"
+#include "app/promotion_settings.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/curl_http.h"
+#endif
+#include "platform/net/net_images.h"
+#include "platform/random_draws.h"
+#include "platform/sdl/browser_web_view.h"
+#ifdef KELMO_WEBVIEW
+#include "platform/sdl/gtk_web_view.h"
+#endif
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
 #include "platform/sdl/sdl_locale.h"
@@ -46,10 +57,23 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
+// The promotion's addresses as options, for a replay to ask the same servers (the key is not
+// one of them: it never leaves the settings).
+std::string promotionAddresses(const platform::PromotionSettings& p)
+{
+    std::string out;
+    if (!p.siteUrl.empty()) out += " --site-url " + p.siteUrl;
+    if (!p.probeUrl.empty()) out += " --probe-url " + p.probeUrl;
+    out += " --store-port " + std::to_string(p.storePort);
+    return out;
+}
+
 // Everything a window's book lives on, kept together on the heap: a browser's main loop calls
 // back into it long after the function that built it has returned.
 struct WindowHost {
-    platform::FileAssets assets;
+    platform::FileAssets files;
+    // The asset folder, and the art of the banners fetched while the book runs.
+    platform::MemoryAssets assets{files};
     platform::StderrLog stderrLog;
     book::Book* bookPtr = nullptr;
     automation::TraceRecorder trace{[this] { return bookPtr ? bookPtr->now() : 0.0; }};
@@ -60,13 +84,27 @@ struct WindowHost {
     std::unique_ptr<platform::Languages> languages;
     std::unique_ptr<platform::Audio> audio;
     std::unique_ptr<platform::SdlBrowser> browser;
+    std::unique_ptr<platform::BrowserWebView> browserView;
+#ifdef KELMO_WEBVIEW
+    std::unique_ptr<platform::GtkWebView> gtkView;
+#endif
+    platform::WebView* webView = nullptr;
+#ifndef __EMSCRIPTEN__
+    // A page has no HTTP of its own here: the promotion then asks nothing.
+    std::unique_ptr<platform::CurlHttp> curl;
+    std::unique_ptr<automation::TracedHttp> tracedHttp;
+#endif
+    std::unique_ptr<platform::NetImages> images;
+    std::unique_ptr<platform::SeededRandom> random;
+    std::unique_ptr<automation::TracedBrowser> tracedBrowser;
+    uint64_t seed = 0;
     platform::Device device;
     std::unique_ptr<book::Book> book;
     std::unique_ptr<automation::BookApp> app;
     std::unique_ptr<automation::RecordingBook> recordingApp;
     std::string tracePath;
 
-    explicit WindowHost(const std::string& assetDir) : assets(assetDir) {}
+    explicit WindowHost(const std::string& assetDir) : files(assetDir) {}
     ~WindowHost()
     {
         recordingApp.reset();
@@ -79,6 +117,14 @@ struct WindowHost {
     platform::App& bookApp()
     {
         return recordingApp ? static_cast<platform::App&>(*recordingApp) : *app;
+    }
+    // What runs after each frame's book time (the native web view's own events).
+    std::function<void(double)> onFrame()
+    {
+#ifdef KELMO_WEBVIEW
+        if (gtkView && gtkView->ok()) return [view = gtkView.get()](double) { view->pump(); };
+#endif
+        return {};
     }
     // Ends the session; the exit code (2 when the trace could not be written).
     int finish()
@@ -140,13 +186,35 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     audio = platform::openDeviceAudio(
         assets, log, [this] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
     browser = std::make_unique<platform::SdlBrowser>(log);
+    browserView = std::make_unique<platform::BrowserWebView>(*browser, log);
+    webView = browserView.get();
+#ifdef KELMO_WEBVIEW
+    gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
+    if (gtkView->ok()) webView = gtkView.get();
+#endif
+    platform::Http* http = nullptr;
+#ifndef __EMSCRIPTEN__
+    curl = std::make_unique<platform::CurlHttp>();
+    tracedHttp = std::make_unique<automation::TracedHttp>(*curl, trace);
+    http = tracing ? static_cast<platform::Http*>(tracedHttp.get()) : curl.get();
+    images = std::make_unique<platform::NetImages>(*http, assets);
+#endif
+    // The seed is chosen here, so that a recording can name it and its replay draws the same.
+    seed = options.seed ? *options.seed : std::random_device{}();
+    random = std::make_unique<platform::SeededRandom>(seed);
+    tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);
 
     device.log = &log;
     device.trace = tracing ? &trace : nullptr;
     device.audio = audio.get();
     device.languages = languages.get();
     device.assets = &assets;
-    device.browser = browser.get();
+    device.browser = tracing ? static_cast<platform::Browser*>(tracedBrowser.get()) : browser.get();
+    device.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
+    device.http = http;
+    device.images = images.get();
+    device.random = random.get();
+    device.promotion = promotionSettings(options, &log, true);
     device.hasAccelerometer = window.hasAccelerometer();
 
     book = makeBook(device, tracing ? &trace : nullptr);
@@ -162,7 +230,8 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
                    << (options.assets.empty() ? "" : " --assets " + options.assets)
                    << (options.channel.empty() ? "" : " --channel " + options.channel) << " --lang "
                    << languages->systemLanguage() << " --languages "
-                   << joined(languages->preferredLanguages()) << " --script " << options.record
+                   << joined(languages->preferredLanguages()) << " --seed " << seed
+                   << promotionAddresses(device.promotion) << " --script " << options.record
                    << "\n";
         recordingApp = std::make_unique<automation::RecordingBook>(*book, recordFile);
     } else {
@@ -213,7 +282,7 @@ int runWindow(const Options& options, const std::string& assetDir)
     });
     return 0;
 #else
-    host->window.run(host->bookApp());
+    host->window.run(host->bookApp(), host->onFrame());
     return host->finish();
 #endif
 }
@@ -228,7 +297,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin()
     webStarted = true;
     // The touch or key that started the book was the start screen's, not the book's.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
-    webHost->window.begin(webHost->bookApp());
+    webHost->window.begin(webHost->bookApp(), webHost->onFrame());
     emscripten_set_main_loop(webFrame, 0, 0);
 }
 #endif

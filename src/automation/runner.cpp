@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "automation/clip_path.h"
 #include "shell/book.h"
@@ -164,10 +165,18 @@ std::string ScriptRunner::execute(const Command& c)
             // Loads complete at a frame tick, network answers whenever they arrive: tick until
             // nothing is on its way.
             const auto start = std::chrono::steady_clock::now();
+            platform::Http* http = m_book.context().device.http;
             while (m_book.busy() && !m_book.exitRequested() && !stopRequested()) {
                 if (std::chrono::steady_clock::now() - start > kSettleLimit)
                     return "still waiting for a load or a network answer after 5 s";
-                tick();
+                if (http && http->pending()) {
+                    // Book time stands still while the network answers: the answers arrive as
+                    // events at this moment, as they would between two frames.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    m_book.runUntil(m_book.now());
+                } else {
+                    tick();
+                }
             }
             return {};
         }
@@ -355,9 +364,13 @@ std::string ScriptRunner::expect(const Command& c)
                        ? ""
                        : "the book did not exit";
         case Expect::Browser: {
+            // A web view's line goes on with its viewport: "webview URL X,Y WxH".
             const std::string browser = "browser " + c.text, webview = "webview " + c.text;
-            return countSinceMark(
-                       [&](const std::string& t) { return t == browser || t == webview; }) > 0
+            const bool withViewport = c.text.find(' ') != std::string::npos;
+            return countSinceMark([&](const std::string& t) {
+                       return t == browser || t == webview ||
+                              (!withViewport && t.starts_with(webview + " "));
+                   }) > 0
                        ? ""
                        : "no browser or web view opened " + c.text;
         }
@@ -380,6 +393,23 @@ std::string ScriptRunner::expect(const Command& c)
             if (sameTint(a.clip->colorTransform(), b.clip->colorTransform())) return {};
             return quoted(c.path) + " has tint " + describeTint(a.clip->colorTransform()) + ", " +
                    quoted(c.other) + " has tint " + describeTint(b.clip->colorTransform());
+        }
+        case Expect::Http: {
+            int n = 0;
+            for (const auto& r : m_trace.requests())
+                if (r.atEntry >= m_markIndex && r.url == c.text) ++n;
+            if (c.exactCount ? n == c.count : n > 0) return {};
+            return "a request to " + c.text + " was sent " + std::to_string(n) + " times" +
+                   (c.exactCount ? ", not " + std::to_string(c.count) : "");
+        }
+        case Expect::Text: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            if (!l.clip->symbol() || !l.clip->symbol()->art.text)
+                return quoted(c.path) + " is not a text field";
+            const std::string shown = l.clip->text();
+            if (shown == c.text) return {};
+            return quoted(c.path) + " shows " + quoted(shown);
         }
         case Expect::Flag: {
             const std::optional<bool> value = m_book.sharedFlag(c.text);

@@ -175,9 +175,10 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         if (!needs(0, "exited")) return c;
         c.expect = Expect::Exited;
     } else if (form == "browser") {
-        if (!needs(1, "browser URL")) return c;
+        // A web view is also checked with its viewport: URL X,Y WxH.
+        if (args != 1 && args != 3) return invalid(c.line, "usage: expect browser URL [X,Y WxH]");
         c.expect = Expect::Browser;
-        c.text = w[2];
+        c.text = args == 1 ? w[2] : w[2] + " " + w[3] + " " + w[4];
     } else if (form == "flag") {
         if (args != 2 || (w[3] != "true" && w[3] != "false"))
             return invalid(c.line, "usage: expect flag NAME true|false");
@@ -210,6 +211,23 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         c.expect = Expect::SameTint;
         c.path = w[2];
         c.other = w[3];
+    } else if (form == "text") {
+        if (args < 1) return invalid(c.line, "usage: expect text NAME TEXT");
+        c.expect = Expect::Text;
+        c.path = w[2];
+        c.text = args >= 2 ? restFrom(line, t, 3) : "";
+    } else if (form == "http") {
+        if (args == 1) {
+            c.text = w[2];
+        } else if (args == 2) {
+            if (!toInt(w[2], c.count) || c.count < 0)
+                return invalid(c.line, "http count must be a whole number");
+            c.exactCount = true;
+            c.text = w[3];
+        } else {
+            return invalid(c.line, "usage: expect http [N] URL");
+        }
+        c.expect = Expect::Http;
     } else {
         return invalid(c.line, "unknown expectation '" + form + "'");
     }

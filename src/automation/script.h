@@ -55,6 +55,8 @@ enum class Expect {
     Index,
     Tint,
     SameTint,
+    Text,
+    Http,
 };
 
 // One script line. Only the fields of its form are set.

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kOptionHiddenY = -657;
 constexpr double kOptionShownY = 266;
-constexpr const char* kBanner = "banner";
 
 }  // namespace
 
@@ -114,6 +113,7 @@ void MainTimeline::mainMenuSetup()
     at("optionClip").setY(kOptionHiddenY);
     // The promotion decides later whether the more-apps button shows; until then it stays hidden.
     at("moreApps").setVisible(false);
+    m_promotion.mainMenuSetup();
     on("option", rt::EventType::Click, "onClickOption2",
        [this](const rt::Event&) { onClickOption2(); });
 }
@@ -145,7 +145,7 @@ void MainTimeline::showOptionPanel(bool shown)
 void MainTimeline::setBannerVisible(bool visible)
 {
     // The banner is added by the promotion, when the channel has one.
-    if (auto banner = findChild(kBanner)) banner->setVisible(visible);
+    m_promotion.setBannerVisible(visible);
 }
 
 void MainTimeline::storySetup(const StoryFrame& story)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "book/scene.h"
+#include "menus/promotion.h"
 #include "runtime/geometry.h"
 #include "runtime/symbol.h"
 
@@ -32,6 +33,8 @@ public:
     bool quitLoading() const { return m_quitLoading; }
     // The quit dialog's fault already said (at start): a Back finding the same says it no more.
     void setQuitFaultSaid(std::string fault) { m_quitFaultSaid = std::move(fault); }
+    // The more-apps promotion of the main-menu frame.
+    Promotion& promotion() { return m_promotion; }
 
 private:
     void startUp();
@@ -52,6 +55,7 @@ private:
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
 
+    Promotion m_promotion{*this};
     bool m_startedUp = false;
     bool m_quitLoading = false;
     std::string m_quitFaultSaid;

@@ -93,6 +93,12 @@ TEST(ScriptParse, LineForms)
         {"expect logged fleche blanche", Op::Expect},
         {"expect exited", Op::Expect},
         {"expect browser http://example.org/a#b", Op::Expect},
+        {"expect browser http://127.0.0.1:1668/***?a=1 51,38 921x691", Op::Expect},
+        {"expect text parentalControl/questionTxt 2 + 3 = ?", Op::Expect},
+        {"expect http http://127.0.0.1/probe", Op::Expect},
+        {"expect http 0 http://127.0.0.1/probe", Op::Expect},
+        {"expect http two http://127.0.0.1/probe", Op::Invalid},
+        {"expect browser a b", Op::Invalid},
     };
     for (const auto& c : cases) {
         const Command cmd = parseLine(c.line, 7);
@@ -129,6 +135,16 @@ TEST(ScriptParse, Arguments)
     EXPECT_FALSE(parseLine("expect played starWin", 1).exactCount);
 
     EXPECT_EQ(parseLine("expect label a deux mots", 1).text, "deux mots");
+    const Command text = parseLine("expect text opt1Txt 2 + 3 = ?", 1);
+    EXPECT_EQ(text.expect, automation::Expect::Text);
+    EXPECT_EQ(text.path, "opt1Txt");
+    EXPECT_EQ(text.text, "2 + 3 = ?");
+    const Command http = parseLine("expect http 2 http://127.0.0.1:1/a?b=c#d", 1);
+    EXPECT_EQ(http.expect, automation::Expect::Http);
+    EXPECT_TRUE(http.exactCount);
+    EXPECT_EQ(http.count, 2);
+    EXPECT_EQ(http.text, "http://127.0.0.1:1/a?b=c#d");
+    EXPECT_EQ(parseLine("expect browser u 1,2 3x4", 1).text, "u 1,2 3x4");
     EXPECT_EQ(parseLine("expect logged fleche blanche  ", 1).text, "fleche blanche");
     EXPECT_EQ(parseLine("expect screen 31", 1).screenFrame, 31);
     EXPECT_EQ(parseLine("expect screen histoire002", 1).text, "histoire002");
@@ -329,6 +345,10 @@ TEST(Trace, HttpAnswersAreTraced)
     });
     EXPECT_TRUE(http.pending());
     EXPECT_TRUE(trace.entries().empty());
+    // Noted as sent, before any answer, with the key masked.
+    ASSERT_EQ(trace.requests().size(), 1u);
+    EXPECT_EQ(trace.requests()[0].url, "http://127.0.0.1:1668/***");
+    EXPECT_EQ(trace.requests()[0].atEntry, 0u);
     http.pump();
     EXPECT_EQ(heard, 302);
     ASSERT_EQ(trace.entries().size(), 1u);
@@ -535,7 +555,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     run("tick\nmark\n");
     session.device().browser->open("http://example.org/kelmoapps/store.html");
     session.device().webView->show("http://127.0.0.1:1668/0123456789abcdef0123456789abcdef?a=1",
-                                   {});
+                                   {51, 38, 921, 691});
     run("expect browser http://example.org/kelmoapps/store.html\n"
         "expect browser http://127.0.0.1:1668/***?a=1\n"
         "mark\n"
@@ -547,7 +567,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     const auto& entries = session.trace().entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(automation::TraceRecorder::format(entries[entries.size() - 1]),
-              "20 webview http://127.0.0.1:1668/***?a=1");
+              "20 webview http://127.0.0.1:1668/***?a=1 51,38 921x691");
 }
 
 // With --no-accelerometer the device reports none and an `accel` line sends nothing; by default
