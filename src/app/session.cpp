@@ -4,12 +4,14 @@
 
 #include "app/book_host.h"
 #include "app/promotion_settings.h"
+#include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/headless/recording_browser.h"
 #include "platform/headless/software_canvas.h"
-#include "platform/audio/virtual_mixer.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"
+#endif
 #include "platform/net/net_images.h"
 #include "platform/random_draws.h"
 #include "shell/book.h"
@@ -19,7 +21,9 @@ namespace app {
 struct HeadlessSession::Parts {
     std::unique_ptr<platform::FileAssets> files;
     std::unique_ptr<platform::MemoryAssets> assets;  // the files, and the fetched banners' art
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<platform::CurlHttp> curl;
+#endif
     std::unique_ptr<automation::TracedHttp> http;
     std::unique_ptr<platform::NetImages> images;
     std::unique_ptr<platform::SeededRandom> random;
@@ -36,9 +40,12 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_height = options.height;
     m_parts->files = std::make_unique<platform::FileAssets>(assetDir);
     m_parts->assets = std::make_unique<platform::MemoryAssets>(*m_parts->files);
+#ifndef __EMSCRIPTEN__
+    // A page has no HTTP client of its own here: the promotion then asks nothing.
     m_parts->curl = std::make_unique<platform::CurlHttp>();
     m_parts->http = std::make_unique<automation::TracedHttp>(*m_parts->curl, m_trace);
     m_parts->images = std::make_unique<platform::NetImages>(*m_parts->http, *m_parts->assets);
+#endif
     m_parts->random = std::make_unique<platform::SeededRandom>(
         options.seed ? *options.seed : std::random_device{}());
     m_parts->languages =
@@ -70,7 +77,9 @@ HeadlessSession::~HeadlessSession()
 {
     // The book goes before the devices it plays through; answers still on their way are dropped.
     m_book.reset();
+#ifndef __EMSCRIPTEN__
     m_parts->curl.reset();
+#endif
 }
 
 bool HeadlessSession::start()
