@@ -303,6 +303,22 @@ TEST(SceneFile, SvgCheck)
         {R"s(<svg viewBox="0 0 1 1"><rect x="1></svg>)s", "unterminated"},
         {R"s(<svg viewBox="0 0 1 1"><!-- open</svg>)s", "unterminated comment"},
     };
+    // Drawings too complex to rasterise without stalling: many shapes, or one endless outline;
+    // the largest that passes is drawn.
+    const auto shapes = [](int count) {
+        std::string svg = R"s(<svg viewBox="0 0 100 100">)s";
+        for (int k = 0; k < count; ++k) svg += R"s(<circle cx="5" cy="5" r="2"/>)s";
+        return svg + "</svg>";
+    };
+    const auto outline = [](size_t bytes) {
+        std::string d = "M0 0";
+        while (d.size() < bytes) d += " l1 1";
+        return R"s(<svg viewBox="0 0 100 100"><path d=")s" + d + R"s("/></svg>)s";
+    };
+    EXPECT_EQ(rt::checkSvg(shapes(2000)), "");
+    EXPECT_NE(rt::checkSvg(shapes(2001)).find("too complex to draw"), std::string::npos);
+    EXPECT_EQ(rt::checkSvg(outline(500 * 1024)), "");
+    EXPECT_NE(rt::checkSvg(outline(600 * 1024)).find("too complex to draw"), std::string::npos);
     for (const auto& c : cases) {
         const std::string fault = rt::checkSvg(c.svg);
         if (*c.fault == 0)

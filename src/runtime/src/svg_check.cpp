@@ -78,11 +78,28 @@ std::optional<Rect> parseViewBox(const std::string& v)
     return Rect{n[0], n[1], n[2], n[3]};
 }
 
+// Rasterising costs about 70 us a stroked shape at 1024 x 768 (5,000 shapes took 370 ms,
+// 50,000 took 3.5 s): past these bounds a drawing would stall the frame loop it is drawn on. The
+// book's busiest drawing has 158 shapes and 31 KB of outlines.
+constexpr size_t kMaxShapes = 2000;
+constexpr size_t kMaxOutlineBytes = 512 * 1024;
+
+bool isShape(const std::string& name)
+{
+    static const char* const kShapes[] = {"path",     "rect",    "circle", "ellipse",
+                                          "line",     "polyline", "polygon", "text"};
+    for (const char* k : kShapes)
+        if (name == k) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string scanSvg(std::string_view s, Rect* size)
 {
     const size_t n = s.size();
+    // How much there is to draw: shapes, and the bytes of their outlines.
+    size_t shapes = 0, outline = 0;
     size_t i = 0;
     if (s.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     std::vector<std::string> open;
@@ -145,6 +162,8 @@ std::string scanSvg(std::string_view s, Rect* size)
             if (isRoot && name != "svg") return "root element is <" + name + ">, not <svg>";
             rootSeen = true;
             if (lower(name) == "script") return "scripts are not allowed";
+            if (isShape(name) && ++shapes > kMaxShapes)
+                return "too complex to draw: more than " + std::to_string(kMaxShapes) + " shapes";
             std::map<std::string, std::string> attrs;
             bool selfClosing = false;
             for (;;) {
@@ -181,6 +200,9 @@ std::string scanSvg(std::string_view s, Rect* size)
                 if ((low == "href" || low.ends_with(":href")) && !isLocalRef(value))
                     return "external reference " + attr + "=\"" + value + "\"";
                 if (auto e = checkUrls(value); !e.empty()) return e;
+                if ((low == "d" || low == "points") && (outline += value.size()) > kMaxOutlineBytes)
+                    return "too complex to draw: more than " + std::to_string(kMaxOutlineBytes) +
+                           " bytes of outlines";
                 attrs[attr] = value;
             }
             if (isRoot) {
