@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/audio/sound_decode.h"
+#include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
 
 namespace {
@@ -59,6 +64,68 @@ TEST(Mp3Length, NothingForWhatTheHeadersCannotTell)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(platform::mp3LengthMs(c.bytes, c.rate));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Files kept in memory, by path.
+class Files : public platform::Assets {
+public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> read(const std::string& p) const override
+    {
+        auto it = files.find(p);
+        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::vector<std::string> list(const std::string&) const override { return {}; }
+    std::string root() const override { return ""; }
+};
+
+class Lines : public platform::Log {
+public:
+    std::vector<std::string> lines;
+    void line(const std::string& t) override { lines.push_back(t); }
+};
+
+// A cue's own Xing tag says how many frames it has: this one says a ten-minute file.
+std::string claimingMinutes(std::string mp3, double minutes)
+{
+    const size_t xing = mp3.find("Info") != std::string::npos ? mp3.find("Info") : mp3.find("Xing");
+    const uint32_t frames = static_cast<uint32_t>(minutes * 60 * 44100 / 1152);
+    for (int k = 0; k < 4; ++k) mp3[xing + 8 + k] = char((frames >> (24 - 8 * k)) & 0xff);
+    return mp3;
+}
+
+// A file far longer or larger than a cue is refused with one line, before anything is decoded;
+// the cues around it still load.
+TEST(CueBounds, AFileFarLongerOrLargerThanACueIsRefusedUndecoded)
+{
+    platform::FileAssets shipped(KELMO_ASSET_DIR);
+    const std::string cue = shipped.read("AS/soundAS/MAIN/starWin.mp3").value_or("");
+    ASSERT_FALSE(cue.empty());
+    Files files;
+    files.files["long.mp3"] = claimingMinutes(cue, 10);
+    files.files["large.mp3"] = cue + std::string(platform::kMaxCueBytes, '\0');
+    files.files["cue.mp3"] = cue;
+    EXPECT_NE(platform::cueFault(files.files["long.mp3"]).find("longer than a cue ("),
+              std::string::npos);
+    EXPECT_NE(platform::cueFault(files.files["large.mp3"]).find("larger than a cue"),
+              std::string::npos);
+    EXPECT_EQ(platform::cueFault(cue), "");
+
+    Lines log;
+    platform::VirtualMixer mixer(files, log);
+    EXPECT_EQ(mixer.load("long.mp3"), -1);
+    EXPECT_EQ(mixer.load("large.mp3"), -1);
+    EXPECT_GE(mixer.load("cue.mp3"), 0);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[0].find("long.mp3 (longer than a cue"), std::string::npos);
+
+    std::string error;
+    EXPECT_EQ(platform::decodeSound(files, "long.mp3", error), nullptr);
+    EXPECT_NE(error.find("longer than a cue"), std::string::npos);
 }
 
 }  // namespace

@@ -2,10 +2,23 @@
 
 #include <SDL.h>
 
+#include "platform/audio/mp3_length.h"
+
 namespace platform {
 
 namespace {
 int g_silentUsers = 0;
+}
+
+std::string cueFault(std::string_view bytes, int outputRate)
+{
+    if (bytes.size() > kMaxCueBytes)
+        return "larger than a cue (" + std::to_string(bytes.size() / 1024) + " KB, at most " +
+               std::to_string(kMaxCueBytes / 1024) + " KB)";
+    if (const auto ms = mp3LengthMs(bytes, outputRate); ms && *ms > kMaxCueMs)
+        return "longer than a cue (" + std::to_string(int(*ms / 1000)) + " s, at most " +
+               std::to_string(int(kMaxCueMs / 1000)) + " s)";
+    return {};
 }
 
 Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error)
@@ -15,6 +28,7 @@ Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::
         error = "cannot read the file";
         return nullptr;
     }
+    if (error = cueFault(*bytes); !error.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) {

@@ -3,10 +3,17 @@
 #include <SDL_mixer.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/device.h"
 
 namespace platform {
+
+// What makes a file no cue: larger than kMaxCueBytes, or an MP3 longer than kMaxCueMs; "" when
+// it may be decoded. A cue is a few seconds long: a 10-minute file would take 100 MB decoded.
+constexpr size_t kMaxCueBytes = 4 * 1024 * 1024;
+constexpr double kMaxCueMs = 60 * 1000;
+std::string cueFault(std::string_view bytes, int outputRate = 44100);
 
 // Decodes a sound asset into a chunk at the mixer's open format (null when it cannot be read or
 // decoded; why goes into error).

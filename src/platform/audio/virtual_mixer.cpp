@@ -37,6 +37,10 @@ std::optional<double> VirtualMixer::measure(const std::string& assetPath)
         m_log.line("audio: cannot decode " + assetPath + " (cannot read the file)");
         return std::nullopt;
     }
+    if (const std::string fault = cueFault(*bytes, kOutputRate); !fault.empty()) {
+        m_log.line("audio: cannot decode " + assetPath + " (" + fault + ")");
+        return std::nullopt;
+    }
     // An MP3 file's headers tell its length without decoding it (a cold start decodes nothing).
     if (auto ms = mp3LengthMs(*bytes, kOutputRate)) return ms;
     if (!openDecoder()) return std::nullopt;
