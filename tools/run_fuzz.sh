@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with the fuzz preset (clang-14) and runs each for a bounded time:
-# the scene loader (fuzz_scene_file) and the script parser (fuzz_script).
+# the scene loader (fuzz_scene_file), the script parser (fuzz_script) and an SVG's way from its
+# file to the raster (fuzz_svg).
 # Usage: tools/run_fuzz.sh [SECONDS] (default 60, for each target). Exits non-zero when the
 # fuzzer finds a crash, a hang or a sanitizer report; the input that did it is kept under
 # build-fuzz/artifacts/.
@@ -12,20 +13,27 @@ build="$root/build-fuzz"
 
 cd "$root"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_scene_file fuzz_script
+cmake --build --preset fuzz --target fuzz_scene_file fuzz_script fuzz_svg
 
 # Runs one target on a copy of its seeds, so that a run never writes into the repository.
-# run TARGET SEEDS_DIR DICT MAX_LEN
+# run TARGET SEEDS_DIR DICT MAX_LEN [LIBFUZZER_OPTION...]
 run() {
     local target="$1" seeds="$2" dict="$3" max_len="$4"
+    shift 4
     local corpus="$build/corpus/$target"
     mkdir -p "$corpus" "$build/artifacts"
     cp -n "$seeds"/* "$corpus"/
     echo "run_fuzz: $target for ${seconds}s"
-    "$build/tests/fuzz/$target" "$corpus" \
+    local asan="${ASAN_OPTIONS:-}"
+    # Leaks left out of a run are left out of its exit too.
+    [[ " $* " == *" -detect_leaks=0 "* ]] && asan="detect_leaks=0${asan:+:$asan}"
+    ASAN_OPTIONS="$asan" "$build/tests/fuzz/$target" "$corpus" \
         -dict="$dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-"
+        -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$@"
 }
 
 run fuzz_scene_file "$root/tests/fuzz/corpus" "$root/tests/fuzz/scene_file.dict" 16384
 run fuzz_script "$root/tests/fuzz/script_corpus" "$root/tests/fuzz/script.dict" 8192
+# SDL_image's SVG loader keeps 16 bytes of some malformed documents (inside the library, not
+# instrumented); crashes, hangs and out-of-bounds reads are still faults.
+run fuzz_svg "$root/tests/fuzz/svg_corpus" "$root/tests/fuzz/svg.dict" 16384 -detect_leaks=0
