@@ -126,6 +126,23 @@ TEST_F(RendererTest, PrimitivesSvgTintAndAlphaAtStagePixels)
     EXPECT_NE(log.lines[0].find("art/missing.svg"), std::string::npos);
 }
 
+// Art that would need a texture larger than the renderer can make is drawn at the largest size
+// that fits, softer but there, and said once.
+TEST_F(RendererTest, ArtLargerThanATextureIsDrawnAtTheLargestSizeThatFits)
+{
+    auto huge = place("square", -5000, -5000);
+    huge->setScale(90, 90);  // 9000 x 9000 pixels of art
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.ok());
+    ASSERT_TRUE(canvas.draw(stage));
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_TRUE(near(canvas.pixel(500, 500), 0, 0, 255)) << "drawn, not dropped";
+    ASSERT_EQ(log.lines.size(), 1u) << "said once";
+    EXPECT_NE(log.lines[0].find("art/square.svg drawn at 8192x8192 instead of 9"),
+              std::string::npos)
+        << log.lines[0];
+}
+
 TEST_F(RendererTest, StageStretchesToTheOutputOnEachAxis)
 {
     auto box = place("redBox", 100, 100);

@@ -214,6 +214,7 @@ void StageRenderer::setRenderer(SDL_Renderer* renderer)
 {
     dropCaches();
     m_renderer = renderer;
+    m_textureLimit = 0;
 }
 
 void StageRenderer::dropCaches()
@@ -329,6 +330,36 @@ const std::string* StageRenderer::svgSource(const std::string& file)
     return it->second.get();
 }
 
+int StageRenderer::textureLimit()
+{
+    if (m_textureLimit == 0) {
+        m_textureLimit = kTextureLimit;
+        SDL_RendererInfo info;
+        if (m_renderer && SDL_GetRendererInfo(m_renderer, &info) == 0) {
+            if (info.max_texture_width > 0)
+                m_textureLimit = std::min(m_textureLimit, info.max_texture_width);
+            if (info.max_texture_height > 0)
+                m_textureLimit = std::min(m_textureLimit, info.max_texture_height);
+        }
+    }
+    return m_textureLimit;
+}
+
+bool StageRenderer::fitTexture(int& w, int& h, const std::string& what)
+{
+    const int limit = textureLimit();
+    if (w <= limit && h <= limit) return true;
+    // Drawn at the largest size a texture can have, its proportions kept: softer, but there.
+    const double shrink = double(limit) / std::max(w, h);
+    const int fw = std::max(1, int(w * shrink)), fh = std::max(1, int(h * shrink));
+    warnOnce("art larger than the renderer's textures: " + what + " drawn at " +
+             std::to_string(fw) + "x" + std::to_string(fh) + " instead of " + std::to_string(w) +
+             "x" + std::to_string(h));
+    w = fw;
+    h = fh;
+    return w > 0 && h > 0;
+}
+
 void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
                             const rt::ColorTransform& color)
 {
@@ -336,9 +367,9 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     const std::string* text = svgSource(file);
     if (!text) return;
     const Decomposed d = decompose(m);
-    const int w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
-    const int h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    int w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
+    int h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    if (w <= 0 || h <= 0 || !fitTexture(w, h, file)) return;
     const Paint paint(color);
     if (auto sprite =
             svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h), *text, w, h, paint))
@@ -352,9 +383,9 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     if (bounds.empty()) return;
     const Decomposed d = decompose(m);
     const double rsx = rasterScale(d.sx, m_scaleX), rsy = rasterScale(d.sy, m_scaleY);
-    const int w = static_cast<int>(std::ceil(bounds.w * rsx - 1e-6));
-    const int h = static_cast<int>(std::ceil(bounds.h * rsy - 1e-6));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    int w = static_cast<int>(std::ceil(bounds.w * rsx - 1e-6));
+    int h = static_cast<int>(std::ceil(bounds.h * rsy - 1e-6));
+    if (w <= 0 || h <= 0 || !fitTexture(w, h, "a shape")) return;
     // The primitives as a small SVG document in their own bounds: smooth edges for free.
     std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
                       "," + num(-bounds.y) + ")\">";

@@ -105,6 +105,10 @@ private:
     // The streaming texture a mask masked in memory is shown through, made once.
     bool maskShown();
     const std::string* svgSource(const std::string& file);
+    // The largest side a texture may have here (the renderer's own limit, at most 8192).
+    int textureLimit();
+    // Brings w x h within the texture limit, keeping its proportions; says so once per art.
+    bool fitTexture(int& w, int& h, const std::string& what);
     void sweep();
     void warnOnce(const std::string& what);
 
@@ -126,7 +130,9 @@ private:
     SDL_Texture* m_layer = nullptr;
     SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
     std::vector<uint32_t> m_maskPixels;
-    int m_layerMasking = -1;  // unknown until the first mask is drawn
+    int m_layerMasking = -1;
+    static constexpr int kTextureLimit = 8192;
+    int m_textureLimit = 0;  // found at the first need  // unknown until the first mask is drawn
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
 };
