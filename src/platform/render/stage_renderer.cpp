@@ -189,6 +189,28 @@ void StageRenderer::dropCaches()
     m_layerMasking = -1;
 }
 
+size_t StageRenderer::cachedBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& [key, c] : m_textures) {
+        const size_t area = size_t(c.w) * c.h * 4;
+        bytes += (c.texture ? area : 0) + (c.silhouette ? area : 0) + (c.pixels ? area : 0);
+    }
+    for (const auto& [key, b] : m_baked) {
+        int w = 0, h = 0;
+        if (b.texture) SDL_QueryTexture(b.texture, nullptr, nullptr, &w, &h);
+        bytes += size_t(w) * h * 4;
+    }
+    for (const auto& [serial, m] : m_maskCovers)
+        if (m.surface || m.texture) {
+            int w = 0, h = 0;
+            if (m.surface) w = m.surface->w, h = m.surface->h;
+            else SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
+            bytes += size_t(w) * h * 4;
+        }
+    return bytes;
+}
+
 void StageRenderer::warnOnce(const std::string& what)
 {
     if (m_log && m_warned.insert(what).second) m_log->line("render: " + what);

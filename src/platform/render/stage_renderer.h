@@ -36,6 +36,8 @@ public:
     void setRenderer(SDL_Renderer* renderer);
     void dropCaches();
     size_t cachedTextures() const { return m_textures.size() + m_baked.size(); }
+    // Bytes of pixels the caches hold: textures, silhouettes, rasters and baked tints.
+    size_t cachedBytes() const;
     // Art, text and mask paint rasterised so far.
     uint64_t rasterisations() const { return m_rasterised; }
     // Colour transforms that had to be baked into a copy of the pixels: only those the texture
