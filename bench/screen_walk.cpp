@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +52,7 @@ struct Walk {
     struct Frame {
         double ms;
         std::string screen;
+        uint64_t rasterised;  // art rasterised on the book thread for this frame
     };
     std::vector<Frame> frames;
     std::string screen = "start";
@@ -86,13 +89,15 @@ struct Walk {
         std::this_thread::sleep_until(nextFrame);
         nextFrame += std::chrono::milliseconds(20);
         const auto start = Clock::now();
+        const uint64_t before = stageRenderer->rasterisations();
         input();
         bookMs += rt::Stage::kTickMs;
         book->runUntil(bookMs);
         stageRenderer->render(book->stage(), w, h);
         SDL_RenderPresent(renderer);
         frames.push_back(
-            {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), screen});
+            {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), screen,
+             stageRenderer->rasterisations() - before});
         largestCache = std::max(largestCache, stageRenderer->cachedBytes());
         // A frame that ran late pushes the next one back, as the window's loop would.
         if (Clock::now() > nextFrame) nextFrame = Clock::now();
@@ -192,6 +197,13 @@ void walkScreens(benchmark::State& state, int w, int h)
         state.counters["cache_MB"] = walk.stageRenderer->cachedBytes() / 1e6;
         state.counters["cache_peak_MB"] = walk.largestCache / 1e6;
         state.counters["frames"] = double(walk.frames.size());
+        // With KELMO_WALK_SLOW=MS, every frame slower than that is listed with its screen.
+        if (const char* slow = std::getenv("KELMO_WALK_SLOW"))
+            for (size_t i = 0; i < walk.frames.size(); ++i)
+                if (walk.frames[i].ms > std::atof(slow))
+                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised\n", i,
+                                 walk.frames[i].ms, walk.frames[i].screen.c_str(),
+                                 int(walk.frames[i].rasterised));
         state.SetLabel("worst on " + worst->screen + ", after the logo on " + worstWalk->screen);
     }
 }
