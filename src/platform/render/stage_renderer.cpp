@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
 
 namespace platform {
@@ -15,6 +16,12 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kKeepUnusedFrames = 120;
+// The art cache holds at most this many screenfuls of pixels at the output size.
+constexpr size_t kCacheScreens = 24;
+// Prefetched rasters made into textures per frame, in screenfuls: the copy stays small.
+constexpr double kUploadScreensPerFrame = 1.5;
+// How deep the art of a screen that is not there yet is looked for.
+constexpr int kPredictDepth = 8;
 
 uint8_t clampByte(double v)
 {
@@ -161,10 +168,12 @@ StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* 
       m_log(log),
       m_fonts(std::make_unique<FontBook>(assets, log))
 {
+    if (ArtWorker::available()) m_worker = std::make_unique<ArtWorker>();
 }
 
 StageRenderer::~StageRenderer()
 {
+    m_worker.reset();
     dropCaches();
 }
 
@@ -187,6 +196,12 @@ void StageRenderer::dropCaches()
     if (m_maskShown) SDL_DestroyTexture(m_maskShown);
     m_maskShown = nullptr;
     m_layerMasking = -1;
+    m_prefetchedFor.clear();
+    if (m_worker) {
+        // Whatever the workers made was for the old size or renderer.
+        m_worker->keepOnly({});
+        m_worker = std::make_unique<ArtWorker>();
+    }
 }
 
 size_t StageRenderer::cachedBytes() const
@@ -241,9 +256,142 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         if (c->mask()) m_masks.insert(c->mask().get());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
+    uploadPrefetched();
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    if (m_worker) prefetch(stage);
     if (m_frame % 60 == 0) sweep();
+}
+
+size_t StageRenderer::cacheBound() const
+{
+    return kCacheScreens * size_t(std::max(m_outW, 1)) * size_t(std::max(m_outH, 1)) * 4;
+}
+
+void StageRenderer::uploadPrefetched()
+{
+    if (!m_worker) return;
+    const size_t maxPixels = size_t(kUploadScreensPerFrame * m_outW * m_outH);
+    for (auto& r : m_worker->collect(maxPixels)) {
+        auto [it, fresh] = m_textures.try_emplace(r.key);
+        if (fresh) {
+            Cached& entry = it->second;
+            entry.usedAt = m_frame;
+            if (r.surface) {
+                entry.texture = makeTexture(r.surface, SDL_BLENDMODE_BLEND);
+                entry.w = r.surface->w;
+                entry.h = r.surface->h;
+            }
+        }
+        if (r.surface) SDL_FreeSurface(r.surface);
+    }
+}
+
+void StageRenderer::prefetch(rt::Stage& stage)
+{
+    // Only when a stopped clip with frames to go to has changed frame is there anything new.
+    std::vector<std::pair<uint64_t, int>> stopped;
+    std::vector<const rt::Clip*> todo{&stage.root()};
+    while (!todo.empty()) {
+        const rt::Clip* c = todo.back();
+        todo.pop_back();
+        if (c->symbol() && c->totalFrames() > 1 && !c->isPlaying())
+            stopped.emplace_back(c->serial(), c->currentFrame());
+        for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    stopped.emplace_back(0, int(stage.upcoming().size()));
+    if (stopped == m_prefetchedFor) return;
+    m_prefetchedFor = std::move(stopped);
+
+    std::vector<std::pair<std::string, rt::Matrix>> frames;  // symbols placed on other frames
+    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+    predictClip(stage.root(), out, stage.library(), frames);
+    std::unordered_set<std::string> wanted;
+    for (const auto& [symbol, m] : frames)
+        if (const rt::SymbolDef* def = stage.library().find(symbol))
+            predictSymbol(*def, m, nullptr, stage.library(), 0, wanted);
+    for (const auto& u : stage.upcoming()) {
+        const rt::SymbolDef* def = u.library ? u.library->find(u.symbol) : nullptr;
+        if (def) predictSymbol(*def, out, u.library.get(), stage.library(), 0, wanted);
+    }
+    m_worker->keepOnly(wanted);
+}
+
+namespace {
+
+// A placement's transform on a frame of its parent, tweens included, as the runtime places it.
+rt::Matrix placementAt(const rt::Placement& p, int frame)
+{
+    const auto& keys = p.keyframes;
+    if (keys.empty()) return {};
+    size_t k = 0;
+    while (k + 1 < keys.size() && keys[k + 1].frame <= frame) ++k;
+    rt::Keyframe v = keys[k];
+    if (v.tween && k + 1 < keys.size() && frame > v.frame) {
+        const rt::Keyframe& to = keys[k + 1];
+        const double t = double(frame - v.frame) / double(to.frame - v.frame);
+        auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+        v.x = lerp(v.x, to.x);
+        v.y = lerp(v.y, to.y);
+        v.scaleX = lerp(v.scaleX, to.scaleX);
+        v.scaleY = lerp(v.scaleY, to.scaleY);
+        v.rotation = lerp(v.rotation, to.rotation);
+    }
+    return rt::Matrix::fromTransform(v.x, v.y, v.scaleX, v.scaleY, v.rotation);
+}
+
+}  // namespace
+
+void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
+                                const rt::SymbolLibrary& lib,
+                                std::vector<std::pair<std::string, rt::Matrix>>& out)
+{
+    // Children first: a page's neighbours matter sooner than the screens beyond.
+    for (const auto& child : clip.children())
+        predictClip(*child, m * child->localMatrix(), lib, out);
+    const rt::SymbolDef* sym = clip.symbol();
+    if (!sym || clip.totalFrames() <= 1 || clip.isPlaying()) return;
+    const int now = clip.currentFrame();
+    std::vector<int> targets{now + 1, now - 1};
+    for (const auto& [frame, label] : sym->labels) targets.push_back(frame);
+    for (int frame : sym->stops) targets.push_back(frame);
+    std::unordered_set<int> seen{now};
+    for (int f : targets) {
+        if (f < 1 || f > sym->frameCount || !seen.insert(f).second) continue;
+        for (const auto& p : sym->children)
+            if (p.firstFrame <= f && f <= p.lastFrame)
+                out.emplace_back(p.symbol, m * placementAt(p, f));
+    }
+}
+
+void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
+                                  const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
+                                  int depth, std::unordered_set<std::string>& wanted)
+{
+    const rt::Art& art = def.art;
+    int w = 0, h = 0;
+    if (!art.shape.empty() && rasterSize(art.shape.bounds(), m, w, h)) {
+        std::string doc = shapeDoc(art.shape);
+        if (!doc.empty()) {
+            const std::string key = doc + "|" + std::to_string(w) + "x" + std::to_string(h);
+            wanted.insert(key);
+            if (!m_textures.count(key))
+                m_worker->request(key, std::make_shared<const std::string>(std::move(doc)), w, h);
+        }
+    }
+    if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h)) {
+        const std::string key = art.svg + "|" + std::to_string(w) + "x" + std::to_string(h);
+        wanted.insert(key);
+        if (!m_textures.count(key))
+            if (auto text = svgSource(art.svg)) m_worker->request(key, text, w, h);
+    }
+    if (depth >= kPredictDepth) return;
+    for (const auto& p : def.children)
+        if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
+            const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
+            if (!child) child = stageLib.find(p.symbol);
+            if (child) predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
+        }
 }
 
 void StageRenderer::sweep()
@@ -258,7 +406,27 @@ void StageRenderer::sweep()
             }
         }
     };
-    sweepMap(m_textures, [](Cached& c) { release(c); });
+    // Art stays while it fits the bound, the least recently drawn leaving first.
+    size_t bytes = 0;
+    std::vector<std::pair<uint64_t, const std::string*>> byAge;
+    for (const auto& [key, c] : m_textures) {
+        bytes += size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+        byAge.emplace_back(c.usedAt, &key);
+    }
+    if (bytes > cacheBound()) {
+        std::sort(byAge.begin(), byAge.end());
+        std::vector<std::string> evict;
+        for (const auto& [usedAt, key] : byAge) {
+            if (bytes <= cacheBound() || usedAt >= m_frame) break;
+            const Cached& c = m_textures[*key];
+            bytes -= size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+            evict.push_back(*key);
+        }
+        for (const auto& key : evict) {
+            release(m_textures[key]);
+            m_textures.erase(key);
+        }
+    }
     // A raster is kept a while after it was made or last tinted from, for the tints that
     // usually follow soon (a picture being painted), then only its texture stays.
     for (auto& [key, c] : m_textures)
@@ -296,29 +464,50 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
     if (!clip.graphics().empty()) drawShape(clip.graphics(), m, color);
 }
 
-const std::string* StageRenderer::svgSource(const std::string& file)
+std::shared_ptr<const std::string> StageRenderer::svgSource(const std::string& file)
 {
     auto it = m_svgSources.find(file);
     if (it == m_svgSources.end()) {
         auto text = m_assets.read(file);
         if (!text) warnOnce("cannot read " + file + ", its art is left out");
         it = m_svgSources
-                 .emplace(file, text ? std::make_unique<std::string>(std::move(*text)) : nullptr)
+                 .emplace(file, text ? std::make_shared<const std::string>(std::move(*text))
+                                     : nullptr)
                  .first;
     }
-    return it->second.get();
+    return it->second;
+}
+
+bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const
+{
+    if (box.empty()) return false;
+    const Decomposed d = decompose(m);
+    w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
+    h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    return w > 0 && h > 0 && w <= 8192 && h <= 8192;
+}
+
+std::string StageRenderer::shapeDoc(const rt::Graphics& g)
+{
+    const rt::Rect bounds = g.bounds();
+    std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
+                      "," + num(-bounds.y) + ")\">";
+    bool painted = false;
+    for (const auto& p : g.primitives()) {
+        if (p.opacity <= 0) continue;  // a transparent fill is a hit area, not a drawing
+        appendPrimitive(doc, p, "");
+        painted = true;
+    }
+    if (!painted) return {};
+    return doc + "</g></svg>";
 }
 
 void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
                             const rt::ColorTransform& color)
 {
-    if (box.empty()) return;
-    const std::string* text = svgSource(file);
-    if (!text) return;
-    const Decomposed d = decompose(m);
-    const int w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
-    const int h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    const auto text = svgSource(file);
+    int w = 0, h = 0;
+    if (!text || !rasterSize(box, m, w, h)) return;
     const Paint paint(color);
     if (auto sprite =
             svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h), *text, w, h, paint))
@@ -329,23 +518,11 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
                               const rt::ColorTransform& color)
 {
     const rt::Rect bounds = g.bounds();
-    if (bounds.empty()) return;
-    const Decomposed d = decompose(m);
-    const double rsx = rasterScale(d.sx, m_scaleX), rsy = rasterScale(d.sy, m_scaleY);
-    const int w = static_cast<int>(std::ceil(bounds.w * rsx - 1e-6));
-    const int h = static_cast<int>(std::ceil(bounds.h * rsy - 1e-6));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    int w = 0, h = 0;
+    if (!rasterSize(bounds, m, w, h)) return;
     // The primitives as a small SVG document in their own bounds: smooth edges for free.
-    std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
-                      "," + num(-bounds.y) + ")\">";
-    bool painted = false;
-    for (const auto& p : g.primitives()) {
-        if (p.opacity <= 0) continue;  // a transparent fill is a hit area, not a drawing
-        appendPrimitive(doc, p, "");
-        painted = true;
-    }
-    if (!painted) return;
-    doc += "</g></svg>";
+    const std::string doc = shapeDoc(g);
+    if (doc.empty()) return;
     const Paint paint(color);
     if (auto sprite =
             svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h), doc, w, h, paint))
@@ -403,7 +580,13 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     Cached& entry = it->second;
     entry.usedAt = m_frame;
     if (fresh) {
-        entry.pixels = rasteriseArgb(rasterise);
+        bool known = false;
+        SDL_Surface* made = m_worker ? m_worker->take(key, known) : nullptr;
+        if (known) {
+            entry.pixels = made;
+        } else {
+            entry.pixels = rasteriseArgb(rasterise);
+        }
         entry.pixelsUsedAt = m_frame;
         if (entry.pixels) {
             entry.texture = makeTexture(entry.pixels, SDL_BLENDMODE_BLEND);

@@ -18,11 +18,17 @@
 namespace platform {
 
 class FontBook;
+class ArtWorker;
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
 // the output exactly, in width and height independently. Art is rasterised at the size it is
 // drawn at and cached untinted; a colour transform is applied as it is drawn, so a new tint
 // costs no new rasterisation. The cache follows the output size and the renderer.
+//
+// Art stays cached while it fits a memory bound (the least recently drawn goes first), so a
+// screen that comes back finds its art. The art a screen can lead to (the other frames a stopped
+// clip can be sent to: its labelled frames, its stops and its neighbours) is rasterised ahead of
+// time on worker threads and made into textures a few at a time between frames.
 class StageRenderer {
 public:
     StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log = nullptr);
@@ -38,7 +44,10 @@ public:
     size_t cachedTextures() const { return m_textures.size() + m_baked.size(); }
     // Bytes of pixels the caches hold: textures, silhouettes, rasters and baked tints.
     size_t cachedBytes() const;
-    // Art, text and mask paint rasterised so far.
+    // The bound the art cache keeps to at the current output size.
+    size_t cacheBound() const;
+    // Art, text and mask paint rasterised so far on the drawing thread (not what the workers
+    // made ahead of time).
     uint64_t rasterisations() const { return m_rasterised; }
     // Colour transforms that had to be baked into a copy of the pixels: only those the texture
     // modulation and an additive pass cannot give (negative offsets, multipliers above 1, an
@@ -99,7 +108,21 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
-    const std::string* svgSource(const std::string& file);
+    std::shared_ptr<const std::string> svgSource(const std::string& file);
+    // Raster size of art laid out in box under m; false when it is not drawn.
+    bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const;
+    // A shape's primitives as an SVG document in their own bounds; empty when nothing shows.
+    static std::string shapeDoc(const rt::Graphics& g);
+    // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
+    void prefetch(rt::Stage& stage);
+    void predictClip(const rt::Clip& clip, const rt::Matrix& m, const rt::SymbolLibrary& lib,
+                     std::vector<std::pair<std::string, rt::Matrix>>& out);
+    // The art a symbol's clip draws on its first frame, under m; symbols are looked up in lib,
+    // then in the stage's own library.
+    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
+                       const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
+                       int depth, std::unordered_set<std::string>& wanted);
+    void uploadPrefetched();
     void sweep();
     void warnOnce(const std::string& what);
 
@@ -113,7 +136,7 @@ private:
     uint64_t m_bakes = 0;
     std::unordered_map<std::string, Cached> m_textures;
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
-    std::unordered_map<std::string, std::unique_ptr<std::string>> m_svgSources;  // null: unreadable
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> m_svgSources;  // null: unreadable
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
@@ -124,6 +147,9 @@ private:
     int m_layerMasking = -1;  // unknown until the first mask is drawn
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
+    std::unique_ptr<ArtWorker> m_worker;
+    // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
+    std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
 };
 
 }  // namespace platform
