@@ -118,6 +118,24 @@ void MainTimeline::mainMenuSetup()
     at("moreApps").setVisible(false);
     on("option", rt::EventType::Click, "onClickOption2",
        [this](const rt::Event&) { onClickOption2(); });
+    hintQuitDialog();
+}
+
+// Back can open the quit dialog on any screen: a renderer may prepare its art meanwhile. What
+// the file lacks is said when the dialog is asked for.
+void MainTimeline::hintQuitDialog()
+{
+    if (m_quitHinted) return;
+    m_quitHinted = true;
+    platform::Device& device = ctx().device;
+    const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
+    if (!text) return;
+    rt::SceneError err;
+    const auto reader = [&device](const std::string& path) -> std::optional<std::string> {
+        return device.assets ? device.assets->read(path) : std::nullopt;
+    };
+    if (auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader))
+        bookStage().addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*lib)), kQuitSymbol);
 }
 
 void MainTimeline::onClickOption2()

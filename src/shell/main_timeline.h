@@ -45,12 +45,14 @@ private:
     void onClickTouchPad();
     void onClickBeginTouchPad();
     void loadQuitDialog();
+    void hintQuitDialog();
     void onquitLoader(std::shared_ptr<rt::SymbolLibrary> library);
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
 
     bool m_startedUp = false;
     bool m_quitLoading = false;
+    bool m_quitHinted = false;
 };
 
 }  // namespace book
