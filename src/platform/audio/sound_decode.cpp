@@ -15,7 +15,12 @@ Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::
         error = "cannot read the file";
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    return decodeSoundBytes(*bytes, error);
+}
+
+Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) {
         error = SDL_GetError();

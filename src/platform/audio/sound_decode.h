@@ -11,6 +11,8 @@ namespace platform {
 // Decodes a sound asset into a chunk at the mixer's open format (null when it cannot be read or
 // decoded; why goes into error).
 Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error);
+// The same from the file's bytes; safe on any thread once the mixer is open.
+Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error);
 // Length of a decoded chunk, in milliseconds of the open mixer's format.
 double chunkLengthMs(const Mix_Chunk& chunk);
 
