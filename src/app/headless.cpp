@@ -1,5 +1,8 @@
 #include "app/headless.h"
 
+#include <SDL.h>
+
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -7,21 +10,78 @@
 #include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
+#include "platform/stderr_log.h"
 #include "shell/book.h"
 
 namespace app {
 
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void onStopSignal(int sig)
+{
+    g_signal = sig;
+}
+
+// SIGINT and SIGTERM end a headless run: they are noted, and the run stops at its next step.
+// Installed before anything starts SDL, which then leaves them be (and is told to).
+class StopSignals {
+public:
+    StopSignals()
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        g_signal = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        // No SA_RESTART: a blocking read of the script returns at once.
+        sa.sa_flags = 0;
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static int caught() { return g_signal; }
+    static std::string name(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+private:
+    struct sigaction m_oldInt = {}, m_oldTerm = {};
+};
+
+int stoppedBy(int sig)
+{
+    std::cerr << "kelmo-book: stopped by " << StopSignals::name(sig) << "\n";
+    return 128 + sig;
+}
+
+}  // namespace
+
 int runHeadless(const Options& options, const std::string& assetDir)
 {
-    std::vector<automation::Command> commands;
-    std::ifstream file;
-    if (options.script != "-") file.open(options.script);
-    std::istream& in = options.script == "-" ? std::cin : file;
-    if (in) commands = automation::parseScript(in);
-    // A folder opens as a file and fails at the first read: that too is a script not read.
-    if (!in && !in.eof()) {
-        std::cerr << "kelmo-book: cannot read script '" << options.script << "'\n";
-        return 2;
+    const StopSignals signals;
+
+    // Read whole and bounded first: a script too long, or one that never ends, is refused.
+    std::string script;
+    std::string error;
+    {
+        std::ifstream file;
+        if (options.script != "-") file.open(options.script, std::ios::binary);
+        std::istream& in = options.script == "-" ? std::cin : file;
+        const bool read = in && automation::readScript(in, script, error);
+        if (StopSignals::caught()) return stoppedBy(StopSignals::caught());
+        // A folder opens as a file and fails at the first read: that too is a script not read.
+        if (!read) {
+            std::cerr << "kelmo-book: cannot read script '" << options.script << "'"
+                      << (error.empty() ? "" : " (" + error + ")") << "\n";
+            return 2;
+        }
     }
 
     std::ofstream traceFile;
@@ -39,6 +99,10 @@ int runHeadless(const Options& options, const std::string& assetDir)
 
     HeadlessSession session(options, assetDir);
     session.trace().setOutput(traceOut);
+    // The content's faults go to standard error too, traced or not.
+    platform::StderrLog faults;
+    session.book().setFaultLog(&faults);
+    session.book().setInterrupt([] { return StopSignals::caught() != 0; });
     if (!session.start()) {
         std::cout << "FAIL line 0: the book found no usable content in '" << assetDir << "'\n"
                   << "0 passed, 1 failed\n";
@@ -48,8 +112,21 @@ int runHeadless(const Options& options, const std::string& assetDir)
     runner.setScreenshot([&session](const std::string& file, std::string& error) {
         return session.screenshot(file, error);
     });
-    runner.run(commands);
+    automation::TraceRecorder& trace = session.trace();
+    runner.setStopWhen([&trace]() -> std::string {
+        if (const int sig = StopSignals::caught()) return "stopped by " + StopSignals::name(sig);
+        if (!trace.writeError().empty()) return "cannot write the trace: " + trace.writeError();
+        return {};
+    });
+    automation::ScriptLines lines(script);
+    runner.run(lines);
     std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n" << std::flush;
+    if (const int sig = StopSignals::caught()) return stoppedBy(sig);
+    if (!trace.writeError().empty()) {
+        std::cerr << "kelmo-book: cannot write trace '" << options.trace
+                  << "': " << trace.writeError() << "\n";
+        return 2;
+    }
     return runner.failed() > 0 ? 1 : 0;
 }
 

@@ -32,7 +32,8 @@ std::string usage()
 {
     return "usage: kelmo-book [--headless] [--script FILE|-] [--lang CODE] [--languages LIST]\n"
            "                  [--channel NAME] [--trace FILE|-] [--assets DIR] [--site-url URL]\n"
-           "                  [--probe-url URL] [--store-port N] [--seed N] [--record FILE]\n"
+           "                  [--probe-url URL] [--store-port N] [--store-key-file FILE]\n"
+           "                  [--seed N] [--record FILE]\n"
            "                  [--size WxH] [--no-accelerometer]\n"
            "  --headless        no window and no sound card: a virtual clock driven by --script\n"
            "  --script FILE|-   the automation script to run (headless)\n"
@@ -44,6 +45,7 @@ std::string usage()
            "  --site-url URL    the maker's web site (promotion)\n"
            "  --probe-url URL   the connectivity probe's address (promotion)\n"
            "  --store-port N    port of the device's store service (promotion, VTech)\n"
+           "  --store-key-file FILE  the store's access key (else KELMO_STORE_KEY)\n"
            "  --seed N          seed of random draws, such as the gate's question\n"
            "  --record FILE     window: write this session's input as a script\n"
            "  --size WxH        window or screenshot size (default 1024x768)\n"
@@ -83,6 +85,8 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             text = &out.probeUrl;
         else if (arg == "--record")
             text = &out.record;
+        else if (arg == "--store-key-file")
+            text = &out.storeKeyFile;
         const bool takesValue = text || arg == "--languages" || arg == "--store-port" ||
                                 arg == "--seed" || arg == "--size";
         if (!takesValue) {

@@ -25,6 +25,8 @@ struct Options {
     std::string probeUrl;
     std::optional<int> storePort;
     std::optional<uint64_t> seed;
+    // The VTech store's access key is read from this file (else from KELMO_STORE_KEY).
+    std::string storeKeyFile;
     std::string record;  // window only: where the session's input is written as a script
     int width = 1024, height = 768;
     bool noAccelerometer = false;  // headless: a device without one

@@ -1,17 +1,28 @@
 #include "app/session.h"
 
+#include <random>
+
 #include "app/book_host.h"
+#include "app/promotion_settings.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/headless/recording_browser.h"
 #include "platform/headless/software_canvas.h"
 #include "platform/audio/virtual_mixer.h"
+#include "platform/net/curl_http.h"
+#include "platform/net/net_images.h"
+#include "platform/random_draws.h"
 #include "shell/book.h"
 
 namespace app {
 
 struct HeadlessSession::Parts {
-    std::unique_ptr<platform::FileAssets> assets;
+    std::unique_ptr<platform::FileAssets> files;
+    std::unique_ptr<platform::MemoryAssets> assets;  // the files, and the fetched banners' art
+    std::unique_ptr<platform::CurlHttp> curl;
+    std::unique_ptr<automation::TracedHttp> http;
+    std::unique_ptr<platform::NetImages> images;
+    std::unique_ptr<platform::SeededRandom> random;
     std::unique_ptr<platform::FixedLanguages> languages;
     std::unique_ptr<platform::VirtualMixer> audio;
     std::unique_ptr<platform::RecordingBrowser> browser;
@@ -23,13 +34,20 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
 {
     m_width = options.width;
     m_height = options.height;
-    m_parts->assets = std::make_unique<platform::FileAssets>(assetDir);
+    m_parts->files = std::make_unique<platform::FileAssets>(assetDir);
+    m_parts->assets = std::make_unique<platform::MemoryAssets>(*m_parts->files);
+    m_parts->curl = std::make_unique<platform::CurlHttp>();
+    m_parts->http = std::make_unique<automation::TracedHttp>(*m_parts->curl, m_trace);
+    m_parts->images = std::make_unique<platform::NetImages>(*m_parts->http, *m_parts->assets);
+    m_parts->random = std::make_unique<platform::SeededRandom>(
+        options.seed ? *options.seed : std::random_device{}());
     m_parts->languages =
         std::make_unique<platform::FixedLanguages>(options.lang, options.languages);
     m_parts->audio = std::make_unique<platform::VirtualMixer>(
         *m_parts->assets, m_trace, [this] { return m_book ? m_book->now() : 0.0; });
     m_parts->browser = std::make_unique<platform::RecordingBrowser>(
-        [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); });
+        [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); },
+        m_parts->http.get());
 
     m_device.log = &m_trace;
     m_device.trace = &m_trace;
@@ -38,6 +56,10 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_device.assets = m_parts->assets.get();
     m_device.browser = m_parts->browser.get();
     m_device.webView = m_parts->browser.get();
+    m_device.http = m_parts->http.get();
+    m_device.images = m_parts->images.get();
+    m_device.random = m_parts->random.get();
+    m_options = options;
     // Scripts tilt and shake the book, so it has an accelerometer unless told otherwise.
     m_device.hasAccelerometer = !options.noAccelerometer;
 
@@ -46,12 +68,15 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
 
 HeadlessSession::~HeadlessSession()
 {
-    // The book goes before the devices it plays through.
+    // The book goes before the devices it plays through; answers still on their way are dropped.
     m_book.reset();
+    m_parts->curl.reset();
 }
 
 bool HeadlessSession::start()
 {
+    // Read now, so that a line about the store key reaches the trace's output.
+    m_device.promotion = promotionSettings(m_options, &m_trace, false);
     return m_book->start();
 }
 

@@ -31,6 +31,7 @@ public:
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
+    Options m_options;
     int m_width = 1024, m_height = 768;
     platform::Device m_device;
     automation::TraceRecorder m_trace;

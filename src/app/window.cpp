@@ -2,15 +2,30 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/book_host.h"
+#include "app/promotion_settings.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/curl_http.h"
+#endif
+#include "platform/net/net_images.h"
+#include "platform/random_draws.h"
+#include "platform/sdl/browser_web_view.h"
+#ifdef KELMO_WEBVIEW
+#include "platform/sdl/gtk_web_view.h"
+#endif
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
 #include "platform/sdl/sdl_locale.h"
@@ -42,15 +57,89 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
-}  // namespace
-
-int runWindow(const Options& options, const std::string& assetDir)
+// The promotion's addresses as options, for a replay to ask the same servers (the key is not
+// one of them: it never leaves the settings).
+std::string promotionAddresses(const platform::PromotionSettings& p)
 {
-    platform::FileAssets assets(assetDir);
+    std::string out;
+    if (!p.siteUrl.empty()) out += " --site-url " + p.siteUrl;
+    if (!p.probeUrl.empty()) out += " --probe-url " + p.probeUrl;
+    out += " --store-port " + std::to_string(p.storePort);
+    return out;
+}
+
+// Everything a window's book lives on, kept together on the heap: a browser's main loop calls
+// back into it long after the function that built it has returned.
+struct WindowHost {
+    platform::FileAssets files;
+    // The asset folder, and the art of the banners fetched while the book runs.
+    platform::MemoryAssets assets{files};
     platform::StderrLog stderrLog;
     book::Book* bookPtr = nullptr;
-    automation::TraceRecorder trace([&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; });
+    automation::TraceRecorder trace{[this] { return bookPtr ? bookPtr->now() : 0.0; }};
     std::ofstream traceFile;
+    std::ofstream recordFile;
+    // The window's own messages (renderer, sensor) are not the book's and stay out of the trace.
+    platform::SdlWindow window{assets, stderrLog};
+    std::unique_ptr<platform::Languages> languages;
+    std::unique_ptr<platform::Audio> audio;
+    std::unique_ptr<platform::SdlBrowser> browser;
+    std::unique_ptr<platform::BrowserWebView> browserView;
+#ifdef KELMO_WEBVIEW
+    std::unique_ptr<platform::GtkWebView> gtkView;
+#endif
+    platform::WebView* webView = nullptr;
+#ifndef __EMSCRIPTEN__
+    // A page has no HTTP of its own here: the promotion then asks nothing.
+    std::unique_ptr<platform::CurlHttp> curl;
+    std::unique_ptr<automation::TracedHttp> tracedHttp;
+#endif
+    std::unique_ptr<platform::NetImages> images;
+    std::unique_ptr<platform::SeededRandom> random;
+    std::unique_ptr<automation::TracedBrowser> tracedBrowser;
+    uint64_t seed = 0;
+    platform::Device device;
+    std::unique_ptr<book::Book> book;
+    std::unique_ptr<automation::BookApp> app;
+    std::unique_ptr<automation::RecordingBook> recordingApp;
+    std::string tracePath;
+
+    explicit WindowHost(const std::string& assetDir) : files(assetDir) {}
+    ~WindowHost()
+    {
+        recordingApp.reset();
+        app.reset();
+        bookPtr = nullptr;
+    }
+
+    // Opens the window and starts the book; the exit code when that failed, else -1.
+    int open(const Options& options, const std::string& assetDir);
+    platform::App& bookApp()
+    {
+        return recordingApp ? static_cast<platform::App&>(*recordingApp) : *app;
+    }
+    // What runs after each frame's book time (the native web view's own events).
+    std::function<void(double)> onFrame()
+    {
+#ifdef KELMO_WEBVIEW
+        if (gtkView && gtkView->ok()) return [view = gtkView.get()](double) { view->pump(); };
+#endif
+        return {};
+    }
+    // Ends the session; the exit code (2 when the trace could not be written).
+    int finish()
+    {
+        if (recordingApp) recordingApp->finish();
+        if (trace.writeError().empty()) return 0;
+        std::cerr << "kelmo-book: cannot write trace '" << tracePath << "': " << trace.writeError()
+                  << "\n";
+        return 2;
+    }
+};
+
+int WindowHost::open(const Options& options, const std::string& assetDir)
+{
+    tracePath = options.trace;
     if (options.trace == "-") {
         trace.setOutput(&std::cout);
     } else if (!options.trace.empty()) {
@@ -64,7 +153,6 @@ int runWindow(const Options& options, const std::string& assetDir)
     const bool tracing = !options.trace.empty();
     platform::Log& log = tracing ? static_cast<platform::Log&>(trace) : stderrLog;
 
-    std::ofstream recordFile;
     if (!options.record.empty()) {
         recordFile.open(options.record);
         if (!recordFile) {
@@ -73,8 +161,6 @@ int runWindow(const Options& options, const std::string& assetDir)
         }
     }
 
-    // The window's own messages (renderer, sensor) are not the book's and stay out of the trace.
-    platform::SdlWindow window(assets, stderrLog);
     platform::WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
@@ -86,7 +172,6 @@ int runWindow(const Options& options, const std::string& assetDir)
         return 1;
     }
 
-    std::unique_ptr<platform::Languages> languages;
     if (options.langGiven || options.languagesGiven) {
         const platform::SdlLanguages system;
         languages = std::make_unique<platform::FixedLanguages>(
@@ -98,21 +183,43 @@ int runWindow(const Options& options, const std::string& assetDir)
     const bool recording = recordFile.is_open();
     // While recording, sound ends fall at book time so that a replay hears them at the same
     // moments.
-    auto audio = platform::openDeviceAudio(
-        assets, log, [&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
-    platform::SdlBrowser browser(log);
+    audio = platform::openDeviceAudio(
+        assets, log, [this] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
+    browser = std::make_unique<platform::SdlBrowser>(log);
+    browserView = std::make_unique<platform::BrowserWebView>(*browser, log);
+    webView = browserView.get();
+#ifdef KELMO_WEBVIEW
+    gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
+    if (gtkView->ok()) webView = gtkView.get();
+#endif
+    platform::Http* http = nullptr;
+#ifndef __EMSCRIPTEN__
+    curl = std::make_unique<platform::CurlHttp>();
+    tracedHttp = std::make_unique<automation::TracedHttp>(*curl, trace);
+    http = tracing ? static_cast<platform::Http*>(tracedHttp.get()) : curl.get();
+    images = std::make_unique<platform::NetImages>(*http, assets);
+#endif
+    // The seed is chosen here, so that a recording can name it and its replay draws the same.
+    seed = options.seed ? *options.seed : std::random_device{}();
+    random = std::make_unique<platform::SeededRandom>(seed);
+    tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);
 
-    platform::Device device;
     device.log = &log;
     device.trace = tracing ? &trace : nullptr;
     device.audio = audio.get();
     device.languages = languages.get();
     device.assets = &assets;
-    device.browser = &browser;
+    device.browser = tracing ? static_cast<platform::Browser*>(tracedBrowser.get()) : browser.get();
+    device.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
+    device.http = http;
+    device.images = images.get();
+    device.random = random.get();
+    device.promotion = promotionSettings(options, &log, true);
     device.hasAccelerometer = window.hasAccelerometer();
 
-    const std::unique_ptr<book::Book> book = makeBook(device, tracing ? &trace : nullptr);
+    book = makeBook(device, tracing ? &trace : nullptr);
     bookPtr = book.get();
+    book->setFaultLog(&stderrLog);
     if (!book->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;
@@ -123,17 +230,74 @@ int runWindow(const Options& options, const std::string& assetDir)
                    << (options.assets.empty() ? "" : " --assets " + options.assets)
                    << (options.channel.empty() ? "" : " --channel " + options.channel) << " --lang "
                    << languages->systemLanguage() << " --languages "
-                   << joined(languages->preferredLanguages()) << " --script " << options.record
+                   << joined(languages->preferredLanguages()) << " --seed " << seed
+                   << promotionAddresses(device.promotion) << " --script " << options.record
                    << "\n";
-        automation::RecordingBook app(*book, recordFile);
-        window.run(app);
-        app.finish();
+        recordingApp = std::make_unique<automation::RecordingBook>(*book, recordFile);
     } else {
-        automation::BookApp app(*book);
-        window.run(app);
+        app = std::make_unique<automation::BookApp>(*book);
     }
-    bookPtr = nullptr;
+    // A trace that can no longer be written ends the session: what it would record is lost.
+    static_cast<automation::BookApp&>(bookApp()).setStopWhen(
+        [this] { return !trace.writeError().empty(); });
+    return -1;
+}
+
+#ifdef __EMSCRIPTEN__
+// In a page the book waits, opened, for the first touch (a page may not start sound before
+// one); the page then calls kelmo_begin() and the browser's main loop runs it frame by frame.
+std::unique_ptr<WindowHost> webHost;
+bool webStarted = false;
+
+void webFrame()
+{
+    if (webHost->window.step()) return;
+    emscripten_cancel_main_loop();
+    webHost->finish();
+    webHost.reset();
+    EM_ASM({
+        if (Module.onBookExit) Module.onBookExit();
+    });
+}
+#endif
+
+}  // namespace
+
+int runWindow(const Options& options, const std::string& assetDir)
+{
+    auto host = std::make_unique<WindowHost>(assetDir);
+    if (const int code = host->open(options, assetDir); code >= 0) {
+#ifdef __EMSCRIPTEN__
+        // The page would otherwise wait for the book forever; the reason is on its console.
+        EM_ASM({
+            if (Module.onBookFailed) Module.onBookFailed();
+        });
+#endif
+        return code;
+    }
+#ifdef __EMSCRIPTEN__
+    webHost = std::move(host);
+    EM_ASM({
+        if (Module.onBookReady) Module.onBookReady();
+    });
     return 0;
+#else
+    host->window.run(host->bookApp(), host->onFrame());
+    return host->finish();
+#endif
 }
 
 }  // namespace app
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin()
+{
+    using namespace app;
+    if (!webHost || webStarted) return;
+    webStarted = true;
+    // The touch or key that started the book was the start screen's, not the book's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+    webHost->window.begin(webHost->bookApp(), webHost->onFrame());
+    emscripten_set_main_loop(webFrame, 0, 0);
+}
+#endif

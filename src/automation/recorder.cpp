@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "shell/book.h"
 
@@ -10,8 +12,19 @@ namespace automation {
 std::string exactNumber(double v)
 {
     char buf[64];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+#else
+    // A standard library without floating-point to_chars (the web build's): the shortest
+    // precision that reads back as the same number.
+    for (int precision = 1; precision < 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+#endif
 }
 
 rt::Stage& BookApp::stage()
@@ -41,7 +54,7 @@ void BookApp::accelerometer(double x, double y, double z)
 }
 bool BookApp::exitRequested() const
 {
-    return m_book.exitRequested();
+    return m_book.exitRequested() || (m_stopWhen && m_stopWhen());
 }
 
 RecordingBook::RecordingBook(book::Book& book, std::ostream& script) : BookApp(book), m_out(script)

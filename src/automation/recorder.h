@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -21,10 +22,13 @@ public:
     void deactivate() override;
     void activate() override;
     void accelerometer(double x, double y, double z) override;
+    // Also true once `stop` says so (a trace that can no longer be written).
     bool exitRequested() const override;
+    void setStopWhen(std::function<bool()> stop) { m_stopWhen = std::move(stop); }
 
 protected:
     book::Book& m_book;
+    std::function<bool()> m_stopWhen;
 };
 
 // The book as the window drives it while recording: every input goes to the book and into a

@@ -1,10 +1,12 @@
 #include "automation/runner.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "automation/clip_path.h"
 #include "shell/book.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr double kPositionTolerance = 0.5;
 constexpr double kScaleTolerance = 0.001;
+constexpr double kTintMultiplierTolerance = 0.01;
+constexpr double kTintOffsetTolerance = 0.5;
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 
 std::string quoted(const std::string& s)
@@ -35,6 +39,28 @@ std::string number(double v)
     return s.str();
 }
 
+// A colour transform as the script writes one: the four multipliers, then the four offsets.
+std::array<double, 8> tintValues(const rt::ColorTransform& c)
+{
+    return {c.rMul, c.gMul, c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff};
+}
+
+std::string describeTint(const rt::ColorTransform& c)
+{
+    std::string out;
+    for (double v : tintValues(c)) out += (out.empty() ? "" : " ") + number(v);
+    return out;
+}
+
+bool sameTint(const rt::ColorTransform& a, const rt::ColorTransform& b)
+{
+    const auto x = tintValues(a), y = tintValues(b);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i] - y[i]) > (i < 4 ? kTintMultiplierTolerance : kTintOffsetTolerance))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(book::Book& book, TraceRecorder& trace, std::ostream& report)
@@ -44,26 +70,57 @@ ScriptRunner::ScriptRunner(book::Book& book, TraceRecorder& trace, std::ostream&
 
 void ScriptRunner::run(const std::vector<Command>& commands)
 {
-    for (const Command& c : commands) {
-        if (c.op == Op::Invalid) {
-            fail(c.line, c.error);
-            continue;
-        }
-        // Once the book has ended only the verdicts on what happened remain to be given.
-        if (c.op != Op::Expect && m_book.exitRequested()) continue;
-        const std::string why = c.op == Op::Expect ? expect(c) : execute(c);
-        if (!why.empty()) {
-            fail(c.line, why);
-        } else if (c.op == Op::Expect) {
-            ++m_passed;
-        }
+    for (const Command& c : commands)
+        if (!runOne(c)) return;
+}
+
+void ScriptRunner::run(ScriptLines& lines)
+{
+    for (Command c; lines.next(c);)
+        if (!runOne(c)) return;
+}
+
+bool ScriptRunner::runOne(const Command& c)
+{
+    if (stopRequested()) {
+        stop(c.line);
+        return false;
     }
+    if (c.op == Op::Invalid) {
+        fail(c.line, c.error);
+        return true;
+    }
+    // Once the book has ended only the verdicts on what happened remain to be given.
+    if (c.op != Op::Expect && m_book.exitRequested()) return true;
+    const std::string why = c.op == Op::Expect ? expect(c) : execute(c);
+    if (stopRequested()) {
+        // The line was cut short: no verdict on it, only why the run stops.
+        stop(c.line);
+        return false;
+    }
+    if (!why.empty()) {
+        fail(c.line, why);
+    } else if (c.op == Op::Expect) {
+        ++m_passed;
+    }
+    return true;
+}
+
+bool ScriptRunner::stopRequested() const
+{
+    return m_stopWhen && !m_stopWhen().empty();
+}
+
+void ScriptRunner::stop(int line)
+{
+    m_stopped = m_stopWhen();
+    fail(line, m_stopped);
 }
 
 void ScriptRunner::fail(int line, const std::string& why)
 {
     ++m_failed;
-    m_report << "FAIL line " << line << ": " << why << '\n' << std::flush;
+    m_report << "FAIL line " << line << ": " << printable(why) << '\n' << std::flush;
 }
 
 void ScriptRunner::tick()
@@ -98,7 +155,8 @@ std::string ScriptRunner::execute(const Command& c)
     double x = 0, y = 0;
     switch (c.op) {
         case Op::Tick:
-            for (int i = 0; i < c.count && !m_book.exitRequested(); ++i) tick();
+            for (int i = 0; i < c.count && !m_book.exitRequested() && !stopRequested(); ++i)
+                tick();
             return {};
         case Op::Wait:
             m_book.runUntil(m_book.now() + c.ms);
@@ -107,10 +165,18 @@ std::string ScriptRunner::execute(const Command& c)
             // Loads complete at a frame tick, network answers whenever they arrive: tick until
             // nothing is on its way.
             const auto start = std::chrono::steady_clock::now();
-            while (m_book.busy() && !m_book.exitRequested()) {
+            platform::Http* http = m_book.context().device.http;
+            while (m_book.busy() && !m_book.exitRequested() && !stopRequested()) {
                 if (std::chrono::steady_clock::now() - start > kSettleLimit)
                     return "still waiting for a load or a network answer after 5 s";
-                tick();
+                if (http && http->pending()) {
+                    // Book time stands still while the network answers: the answers arrive as
+                    // events at this moment, as they would between two frames.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    m_book.runUntil(m_book.now());
+                } else {
+                    tick();
+                }
             }
             return {};
         }
@@ -148,7 +214,7 @@ std::string ScriptRunner::execute(const Command& c)
                 const double f = static_cast<double>(i) / c.count;
                 stage.touchMove(0, x + (tx - x) * f, y + (ty - y) * f);
                 tick();
-                if (m_book.exitRequested()) return {};
+                if (m_book.exitRequested() || stopRequested()) return {};
             }
             if (!c.hold) stage.touchUp(0, tx, ty);
             return {};
@@ -298,11 +364,52 @@ std::string ScriptRunner::expect(const Command& c)
                        ? ""
                        : "the book did not exit";
         case Expect::Browser: {
+            // A web view's line goes on with its viewport: "webview URL X,Y WxH".
             const std::string browser = "browser " + c.text, webview = "webview " + c.text;
-            return countSinceMark(
-                       [&](const std::string& t) { return t == browser || t == webview; }) > 0
+            const bool withViewport = c.text.find(' ') != std::string::npos;
+            return countSinceMark([&](const std::string& t) {
+                       return t == browser || t == webview ||
+                              (!withViewport && t.starts_with(webview + " "));
+                   }) > 0
                        ? ""
                        : "no browser or web view opened " + c.text;
+        }
+        case Expect::Tint: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            const auto actual = tintValues(l.clip->colorTransform());
+            for (size_t i = 0; i < actual.size(); ++i) {
+                const double tolerance = i < 4 ? kTintMultiplierTolerance : kTintOffsetTolerance;
+                if (c.tintChecked[i] && std::fabs(actual[i] - c.tint[i]) > tolerance)
+                    return quoted(c.path) + " has tint " + describeTint(l.clip->colorTransform());
+            }
+            return {};
+        }
+        case Expect::SameTint: {
+            const PathLookup a = findClip(m_book.stage(), c.path);
+            if (!a.clip) return noClip(c.path, a);
+            const PathLookup b = findClip(m_book.stage(), c.other);
+            if (!b.clip) return noClip(c.other, b);
+            if (sameTint(a.clip->colorTransform(), b.clip->colorTransform())) return {};
+            return quoted(c.path) + " has tint " + describeTint(a.clip->colorTransform()) + ", " +
+                   quoted(c.other) + " has tint " + describeTint(b.clip->colorTransform());
+        }
+        case Expect::Http: {
+            int n = 0;
+            for (const auto& r : m_trace.requests())
+                if (r.atEntry >= m_markIndex && r.url == c.text) ++n;
+            if (c.exactCount ? n == c.count : n > 0) return {};
+            return "a request to " + c.text + " was sent " + std::to_string(n) + " times" +
+                   (c.exactCount ? ", not " + std::to_string(c.count) : "");
+        }
+        case Expect::Text: {
+            const PathLookup l = findClip(m_book.stage(), c.path);
+            if (!l.clip) return noClip(c.path, l);
+            if (!l.clip->symbol() || !l.clip->symbol()->art.text)
+                return quoted(c.path) + " is not a text field";
+            const std::string shown = l.clip->text();
+            if (shown == c.text) return {};
+            return quoted(c.path) + " shows " + quoted(shown);
         }
         case Expect::Flag: {
             const std::optional<bool> value = m_book.sharedFlag(c.text);

@@ -175,9 +175,10 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         if (!needs(0, "exited")) return c;
         c.expect = Expect::Exited;
     } else if (form == "browser") {
-        if (!needs(1, "browser URL")) return c;
+        // A web view is also checked with its viewport: URL X,Y WxH.
+        if (args != 1 && args != 3) return invalid(c.line, "usage: expect browser URL [X,Y WxH]");
         c.expect = Expect::Browser;
-        c.text = w[2];
+        c.text = args == 1 ? w[2] : w[2] + " " + w[3] + " " + w[4];
     } else if (form == "flag") {
         if (args != 2 || (w[3] != "true" && w[3] != "false"))
             return invalid(c.line, "usage: expect flag NAME true|false");
@@ -190,6 +191,43 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
             return invalid(c.line, "index must be a whole number, 0 or more");
         c.expect = Expect::Index;
         c.path = w[2];
+    } else if (form == "tint") {
+        if (args != 5 && args != 9)
+            return invalid(c.line,
+                           "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
+        for (size_t i = 0; i + 3 < w.size(); ++i) {
+            if (w[i + 3] == "*") continue;
+            if (!toNumber(w[i + 3], c.tint[i]))
+                return invalid(c.line,
+                               "usage: expect tint NAME RM GM BM AM [RO GO BO AO] (numbers or *)");
+            c.tintChecked[i] = true;
+        }
+        // Offsets left out are none: the clip's transform is those multipliers alone.
+        for (size_t i = args - 1; i < 8; ++i) c.tintChecked[i] = true;
+        c.expect = Expect::Tint;
+        c.path = w[2];
+    } else if (form == "same-tint") {
+        if (!needs(2, "same-tint A B")) return c;
+        c.expect = Expect::SameTint;
+        c.path = w[2];
+        c.other = w[3];
+    } else if (form == "text") {
+        if (args < 1) return invalid(c.line, "usage: expect text NAME TEXT");
+        c.expect = Expect::Text;
+        c.path = w[2];
+        c.text = args >= 2 ? restFrom(line, t, 3) : "";
+    } else if (form == "http") {
+        if (args == 1) {
+            c.text = w[2];
+        } else if (args == 2) {
+            if (!toInt(w[2], c.count) || c.count < 0)
+                return invalid(c.line, "http count must be a whole number");
+            c.exactCount = true;
+            c.text = w[3];
+        } else {
+            return invalid(c.line, "usage: expect http [N] URL");
+        }
+        c.expect = Expect::Http;
     } else {
         return invalid(c.line, "unknown expectation '" + form + "'");
     }
@@ -225,8 +263,8 @@ Command parseLine(const std::string& rawLine, int lineNumber)
         c.op = Op::Tick;
     } else if (verb == "wait") {
         if (args != 1) return usage("wait MS");
-        if (!toNumber(w[1], c.ms) || c.ms < 0)
-            return invalid(lineNumber, "wait needs milliseconds, 0 or more");
+        if (!toNumber(w[1], c.ms) || c.ms < 0 || c.ms > kMaxWaitMs)
+            return invalid(lineNumber, "wait needs milliseconds, 0 to 3600000");
         c.op = Op::Wait;
     } else if (verb == "settle" || verb == "back" || verb == "deactivate" || verb == "activate" ||
                verb == "mark") {
@@ -296,6 +334,89 @@ std::vector<Command> parseScript(std::istream& in)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (tokenize(stripComment(line)).words.empty()) continue;
         out.push_back(parseLine(line, n));
+    }
+    return out;
+}
+
+bool readScript(std::istream& in, std::string& text, std::string& error, size_t limit)
+{
+    text.clear();
+    char buf[1 << 16];
+    while (in) {
+        in.read(buf, sizeof buf);
+        const auto got = static_cast<size_t>(in.gcount());
+        if (text.size() + got > limit) {
+            text.clear();
+            text.shrink_to_fit();
+            error = "longer than " + (limit >= (size_t{1} << 20)
+                                          ? std::to_string(limit >> 20) + " MB"
+                                          : std::to_string(limit) + " bytes");
+            return false;
+        }
+        text.append(buf, got);
+    }
+    if (!in.eof()) {
+        error = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool ScriptLines::next(Command& out)
+{
+    while (m_pos < m_text.size()) {
+        size_t end = m_text.find('\n', m_pos);
+        if (end == std::string_view::npos) end = m_text.size();
+        std::string line(m_text.substr(m_pos, end - m_pos));
+        m_pos = end + 1;
+        ++m_line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (tokenize(stripComment(line)).words.empty()) continue;
+        out = parseLine(line, m_line);
+        return true;
+    }
+    return false;
+}
+
+std::string printable(std::string_view text)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    auto escape = [&](unsigned char b) {
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7f)
+                escape(b);
+            else
+                out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF) is
+        // kept whole; any other byte is shown by its value.
+        const size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        bool ok = n > 0 && i + n <= text.size();
+        for (size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (ok && n >= 3) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]);
+            if ((b == 0xe0 && b1 < 0xa0) || (b == 0xed && b1 > 0x9f) || (b == 0xf0 && b1 < 0x90) ||
+                (b == 0xf4 && b1 > 0x8f))
+                ok = false;
+        }
+        if (!ok) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
     }
     return out;
 }

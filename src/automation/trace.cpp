@@ -1,7 +1,11 @@
 #include "automation/trace.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "platform/secrets.h"
 
 namespace automation {
 
@@ -13,7 +17,10 @@ void TraceRecorder::event(const std::string& text)
     // a 19.999999 to 19.
     const auto ms = static_cast<long long>(std::llround(m_clock ? m_clock() : 0.0));
     m_entries.push_back({ms, text});
-    if (m_out) *m_out << format(m_entries.back()) << '\n' << std::flush;
+    if (!m_out || !m_writeError.empty()) return;
+    errno = 0;
+    *m_out << format(m_entries.back()) << '\n' << std::flush;
+    if (!*m_out) m_writeError = errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 void TraceRecorder::line(const std::string& text)
@@ -32,33 +39,41 @@ std::string TraceRecorder::format(const Entry& e)
 
 std::string maskSecrets(const std::string& url)
 {
-    std::string out;
-    size_t i = 0;
-    while (i < url.size()) {
-        if (url[i] == '/') {
-            size_t j = i + 1;
-            while (j < url.size() && std::isxdigit(static_cast<unsigned char>(url[j]))) ++j;
-            const bool segmentEnds = j == url.size() || url[j] == '/' || url[j] == '?';
-            if (j - i - 1 == 32 && segmentEnds) {
-                out += "/***";
-                i = j;
-                continue;
-            }
-        }
-        out += url[i++];
-    }
-    return out;
+    return platform::hideAccessKey(url);
 }
 
 void TracedHttp::get(const std::string& url,
                      std::function<void(const platform::HttpResponse&)> done)
 {
-    platform::Trace* trace = &m_trace;
-    m_inner.get(url, [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
-        trace->event("http GET " + maskSecrets(url) + " -> " + std::to_string(r.status) +
-                     " redirected=" + (r.redirected ? "1" : "0"));
-        if (done) done(r);
-    });
+    get(url, Prepare{}, std::move(done));
+}
+
+void TracedHttp::get(const std::string& url, Prepare prepare,
+                     std::function<void(const platform::HttpResponse&)> done)
+{
+    TraceRecorder* trace = &m_trace;
+    trace->noteRequest(maskSecrets(url));
+    m_inner.get(url, std::move(prepare),
+                [trace, url, done = std::move(done)](const platform::HttpResponse& r) {
+                    trace->event("http GET " + maskSecrets(url) + " -> " +
+                                 std::to_string(r.status) +
+                                 " redirected=" + (r.redirected ? "1" : "0"));
+                    if (done) done(r);
+                });
+}
+
+void TracedBrowser::open(const std::string& url)
+{
+    m_trace.event("browser " + maskSecrets(url));
+    m_browser.open(url);
+}
+
+void TracedBrowser::show(const std::string& url, const platform::Viewport& v)
+{
+    m_trace.event("webview " + maskSecrets(url) + " " + std::to_string(v.x) + "," +
+                  std::to_string(v.y) + " " + std::to_string(v.width) + "x" +
+                  std::to_string(v.height));
+    m_view.show(url, v);
 }
 
 }  // namespace automation

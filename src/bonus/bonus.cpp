@@ -1,8 +1,13 @@
 #include "bonus/bonus.h"
 
+#include "bonus/colouring_book.h"
+#include "runtime/stage.h"
+
 namespace book {
 
-// The colouring book's frame shows a plain picture for now: no behaviour to bind yet.
-void registerBonus(rt::Stage&) {}
+void registerBonus(rt::Stage& stage)
+{
+    stage.bind<bonusClip_567>("bonusClip_567");
+}
 
 }  // namespace book

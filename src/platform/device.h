@@ -98,10 +98,54 @@ struct HttpResponse {
 // HTTP GET on a worker; the result is delivered on the book thread by pump().
 class Http {
 public:
+    using Prepare = std::function<void(HttpResponse&)>;
     virtual ~Http() = default;
     virtual void get(const std::string& url, std::function<void(const HttpResponse&)> done) = 0;
+    // As get(), with `prepare` run on the answer first, off the book thread where the client has
+    // a worker (decoding a picture), then `done` on the book thread.
+    virtual void get(const std::string& url, Prepare prepare,
+                     std::function<void(const HttpResponse&)> done)
+    {
+        get(url, [prepare = std::move(prepare), done = std::move(done)](const HttpResponse& r) {
+            HttpResponse copy = r;
+            if (prepare) prepare(copy);
+            if (done) done(copy);
+        });
+    }
     virtual void pump() = 0;
     virtual bool pending() const = 0;
+};
+
+// The image container's loading: the picture at an address, as art the renderer can draw.
+struct ImageResult {
+    std::string art;  // asset path of the drawing; empty when there is no picture
+    int width = 0, height = 0;
+    std::string error;  // why there is none
+};
+
+class Images {
+public:
+    virtual ~Images() = default;
+    // The result arrives on the book thread, through Http::pump().
+    virtual void load(const std::string& url, std::function<void(const ImageResult&)> done) = 0;
+};
+
+// Random draws (the gate's question). One seed decides every draw of a run.
+class Random {
+public:
+    virtual ~Random() = default;
+    // A whole number from 0 to n - 1, each equally likely.
+    virtual int below(int n) = 0;
+};
+
+// Where the promotion goes: values of the build, overridden on the command line.
+struct PromotionSettings {
+    std::string siteUrl;   // the maker's web site, with or without a trailing slash
+    std::string probeUrl;  // the connectivity probe
+    int storePort = 1668;  // the device's own store service, on the loopback interface
+    // The store service's access key (32 lower-case hex digits); empty when none was given.
+    // Never written anywhere: logs and traces show it as ***.
+    std::string storeKey;
 };
 
 // Everything together, as the book receives it.
@@ -114,6 +158,9 @@ struct Device {
     Browser* browser = nullptr;
     WebView* webView = nullptr;
     Http* http = nullptr;
+    Images* images = nullptr;
+    Random* random = nullptr;
+    PromotionSettings promotion;
     bool hasAccelerometer = false;
     // Asks the host to end the application after the current handler.
     std::function<void()> exit;

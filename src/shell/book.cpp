@@ -6,7 +6,7 @@
 #include "bonus/bonus.h"
 #include "sound/sound_cue_clip.h"
 #include "menus/menus.h"
-#include "runtime/scene_file.h"
+#include "shell/content.h"
 #include "shell/main_timeline.h"
 #include "shell/quit_dialog.h"
 #include "stories/stories.h"
@@ -15,10 +15,9 @@ namespace book {
 
 namespace {
 
-constexpr const char* kScenesDir = "scenes";
 constexpr const char* kRootSymbol = "kelmoBook3";
-// Loaded on demand by the Back key, never at start.
-constexpr const char* kQuitFile = "quit-50fps.json";
+// Loaded on demand by the Back key; at start it is only checked.
+constexpr const char* kQuitFileName = "quit-50fps.json";
 
 void registerShell(rt::Stage& stage)
 {
@@ -48,29 +47,23 @@ Book::~Book()
 bool Book::start()
 {
     if (m_started) return true;
-    auto log = [this](const std::string& text) {
-        if (m_device.log) m_device.log->line(text);
-    };
     if (!m_device.assets) {
-        log("book: no asset folder");
+        fault("book: no asset folder");
         return false;
     }
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& name : m_device.assets->list(kScenesDir)) {
-        if (name == kQuitFile || !name.ends_with(".json")) continue;
-        if (auto text = m_device.assets->read(std::string(kScenesDir) + "/" + name))
-            files.emplace_back(name, std::move(*text));
-        else
-            log("book: cannot read scenes/" + name);
+    Content content = loadContent(*m_device.assets, {kQuitFileName});
+    for (const auto& line : content.faults) fault(line);
+    if (!content.standIns.empty()) {
+        std::string names;
+        for (const auto& s : content.standIns) names += (names.empty() ? "" : ", ") + s;
+        fault("shown empty for want of their content: " + names);
     }
-    const rt::AssetReader reader = [this](const std::string& path) {
-        return m_device.assets->read(path);
-    };
-    rt::SceneSet set = rt::loadSceneSet(files, reader);
-    for (const auto& err : set.errors) log("scene file left out: " + err.describe());
-    m_stage.library().merge(set.library);
+    // The quit dialog is loaded at each Back; a fault of its file is said now, once.
+    if (!loadSceneFile(*m_device.assets, kQuitFile, kQuitSymbol, m_quitFault))
+        fault("quit dialog: " + m_quitFault);
+    m_stage.library().merge(content.library);
     if (!m_stage.library().contains(kRootSymbol)) {
-        log(std::string("book: no root timeline symbol ") + kRootSymbol);
+        fault(std::string("book: no root timeline symbol ") + kRootSymbol);
         return false;
     }
 
@@ -80,10 +73,19 @@ bool Book::start()
     registerMenus(m_stage);
     registerStories(m_stage);
     registerBonus(m_stage);
+    // A stand-in is a plain clip: the behaviour of the symbol it stands for has nothing to act on.
+    for (const auto& s : content.standIns)
+        m_stage.bind(s, [] { return std::make_shared<rt::Clip>(); });
     // Decoded now, at launch, so that the end of the logo never waits for a file.
     m_sound->preload();
     m_started = true;
     return true;
+}
+
+void Book::fault(const std::string& text)
+{
+    if (m_device.log) m_device.log->line(text);
+    if (m_faultLog && m_faultLog != m_device.log) m_faultLog->line(text);
 }
 
 rt::Clip* Book::rootTimeline() const
@@ -132,6 +134,7 @@ void Book::runUntil(double bookMs)
     platform::Audio* audio = m_device.audio;
     double pumpedAt = -inf;
     while (!m_exit) {
+        if (m_interrupt && m_interrupt()) return;
         const double timerAt = scheduler.nextDue();
         double soundAt = audio ? audio->nextDue() : inf;
         // An end the device still reports after a pump at its time is left to the next tick's
@@ -169,6 +172,7 @@ void Book::stepTo(double t)
         m_root = m_stage.create(kRootSymbol);
         if (!m_root) return;
         m_stage.root().addChildAt(m_root, 0);
+        if (auto* main = mainTimeline()) main->setQuitFaultSaid(m_quitFault);
     }
 }
 

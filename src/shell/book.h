@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ public:
     ~Book();
 
     // Loads the scene files, binds every behaviour class and shows the root timeline's frame 1
-    // at the first tick. False (with a log line) when no usable content was found.
+    // at the first tick. A fault of the content is one line of the log each and leaves that one
+    // thing out (shell/content.h). False (with a log line) when there is no root timeline.
     bool start();
+    // Where the content's faults also go (standard error), besides the device's log.
+    void setFaultLog(platform::Log* log) { m_faultLog = log; }
 
     rt::Stage& stage() { return m_stage; }
     // The book's context: its sound, shared flags and the device its scenes reach.
@@ -43,6 +47,9 @@ public:
     // Book time: runs, in order, every timer, sound completion, load completion and frame tick
     // due up to and including bookMs (ticks fall on multiples of 20 ms, the first at 20).
     void runUntil(double bookMs);
+    // Asked at each step of runUntil: true makes it return at once, wherever book time is (the
+    // run is being ended from outside, by a signal say).
+    void setInterrupt(std::function<bool()> fn) { m_interrupt = std::move(fn); }
     double now() const { return m_stage.now(); }
     double nextTickAt() const { return m_nextTick; }
     // Whether a scene load or network answer is still on its way.
@@ -57,6 +64,7 @@ public:
 
 private:
     void stepTo(double t);
+    void fault(const std::string& text);
     MainTimeline* mainTimeline() const;
 
     platform::Device& m_device;
@@ -64,6 +72,9 @@ private:
     std::unique_ptr<SoundSystem> m_sound;
     std::unique_ptr<Context> m_context;
     rt::ClipPtr m_root;
+    platform::Log* m_faultLog = nullptr;
+    std::function<bool()> m_interrupt;
+    std::string m_quitFault;  // the quit dialog's fault found at start, if any
     double m_nextTick = rt::Stage::kTickMs;
     bool m_started = false;
     bool m_exit = false;

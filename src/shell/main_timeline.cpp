@@ -5,7 +5,7 @@
 
 #include "book/refs.h"
 #include "platform/device.h"
-#include "runtime/scene_file.h"
+#include "shell/content.h"
 #include "runtime/stage.h"
 #include "sound/sound_catalogue.h"
 
@@ -15,9 +15,6 @@ namespace {
 
 constexpr double kOptionHiddenY = -657;
 constexpr double kOptionShownY = 266;
-constexpr const char* kQuitFile = "scenes/quit-50fps.json";
-constexpr const char* kQuitSymbol = "quitDialog";
-constexpr const char* kBanner = "banner";
 
 }  // namespace
 
@@ -116,6 +113,7 @@ void MainTimeline::mainMenuSetup()
     at("optionClip").setY(kOptionHiddenY);
     // The promotion decides later whether the more-apps button shows; until then it stays hidden.
     at("moreApps").setVisible(false);
+    m_promotion.mainMenuSetup();
     on("option", rt::EventType::Click, "onClickOption2",
        [this](const rt::Event&) { onClickOption2(); });
     hintQuitDialog();
@@ -128,13 +126,9 @@ void MainTimeline::hintQuitDialog()
     if (m_quitHinted) return;
     m_quitHinted = true;
     platform::Device& device = ctx().device;
-    const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
-    if (!text) return;
-    rt::SceneError err;
-    const auto reader = [&device](const std::string& path) -> std::optional<std::string> {
-        return device.assets ? device.assets->read(path) : std::nullopt;
-    };
-    if (auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader))
+    std::string fault;
+    if (!device.assets) return;
+    if (auto lib = loadSceneFile(*device.assets, kQuitFile, kQuitSymbol, fault))
         bookStage().addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*lib)), kQuitSymbol);
 }
 
@@ -165,7 +159,7 @@ void MainTimeline::showOptionPanel(bool shown)
 void MainTimeline::setBannerVisible(bool visible)
 {
     // The banner is added by the promotion, when the channel has one.
-    if (auto banner = findChild(kBanner)) banner->setVisible(visible);
+    m_promotion.setBannerVisible(visible);
 }
 
 void MainTimeline::storySetup(const StoryFrame& story)
@@ -221,21 +215,15 @@ void MainTimeline::handleKeys()
 void MainTimeline::loadQuitDialog()
 {
     platform::Device& device = ctx().device;
-    const auto text = device.assets ? device.assets->read(kQuitFile) : std::nullopt;
-    if (!text) {
-        log(std::string("quit dialog: cannot read ") + kQuitFile);
+    std::string fault = "no asset folder";
+    auto lib = device.assets ? loadSceneFile(*device.assets, kQuitFile, kQuitSymbol, fault)
+                             : std::nullopt;
+    if (!lib) {
+        if (fault != m_quitFaultSaid) log("quit dialog: " + fault);
+        m_quitFaultSaid = fault;
         return;
     }
-    rt::SceneError err;
-    const auto reader = [&device](const std::string& path) -> std::optional<std::string> {
-        return device.assets ? device.assets->read(path) : std::nullopt;
-    };
-    auto lib = rt::parseSceneFile(*text, "quit-50fps.json", err, reader);
-    if (!lib || !lib->contains(kQuitSymbol)) {
-        log("quit dialog: " +
-                 (lib ? std::string("no symbol ") + kQuitSymbol : err.describe()));
-        return;
-    }
+    m_quitFaultSaid.clear();
     // Like any load, it completes as an event of its own: at the next frame tick at the earliest.
     auto library = std::make_shared<rt::SymbolLibrary>(std::move(*lib));
     m_quitLoading = true;

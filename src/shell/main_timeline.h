@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "book/scene.h"
+#include "menus/promotion.h"
 #include "runtime/geometry.h"
 #include "runtime/symbol.h"
 
@@ -29,6 +31,10 @@ public:
     void handleDeactivate();
     // Whether the quit dialog's scene file is still on its way.
     bool quitLoading() const { return m_quitLoading; }
+    // The quit dialog's fault already said (at start): a Back finding the same says it no more.
+    void setQuitFaultSaid(std::string fault) { m_quitFaultSaid = std::move(fault); }
+    // The more-apps promotion of the main-menu frame.
+    Promotion& promotion() { return m_promotion; }
 
 private:
     void startUp();
@@ -50,9 +56,11 @@ private:
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
 
+    Promotion m_promotion{*this};
     bool m_startedUp = false;
     bool m_quitLoading = false;
     bool m_quitHinted = false;
+    std::string m_quitFaultSaid;
 };
 
 }  // namespace book

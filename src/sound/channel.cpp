@@ -18,8 +18,20 @@ bool SoundChannel::hasCompleteListener(const std::string& name) const
     return m_listeners.has(name);
 }
 
+void SoundChannel::addCutListener(const std::string& name, std::function<void()> fn,
+                                  std::shared_ptr<void> keepAlive)
+{
+    m_cutListeners.addKeeping(name, std::move(fn), std::move(keepAlive));
+}
+
+bool SoundChannel::hasCutListener(const std::string& name) const
+{
+    return m_cutListeners.has(name);
+}
+
 void SoundChannel::complete()
 {
+    m_cutListeners.clear();
     // Taken out first: listeners unregister themselves, and a completion is delivered only once.
     m_listeners.fireOnce();
 }
@@ -27,6 +39,13 @@ void SoundChannel::complete()
 void SoundChannel::dropListeners()
 {
     m_listeners.clear();
+    m_cutListeners.clear();
+}
+
+void SoundChannel::cut()
+{
+    m_listeners.clear();
+    m_cutListeners.fireOnce();
 }
 
 }  // namespace book

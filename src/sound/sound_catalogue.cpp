@@ -42,15 +42,25 @@ public:
 
     bool sounding() const override { return m_state == State::Playing; }
 
-    // Silenced without completion.
+    // Silenced without completion, its listeners dropped unheard.
     void halt()
     {
-        if (m_state != State::Playing) return;
+        if (silence()) dropListeners();
+    }
+
+    // Silenced without completion; true when it was still playing. Its listeners stay until
+    // told why (halt, or cutOff).
+    bool silence()
+    {
+        if (m_state != State::Playing) return false;
         m_state = State::Stopped;
         if (m_voice != 0 && m_out->audio) m_out->audio->stop(m_voice);
         if (m_timer != 0 && m_out->scheduler) m_out->scheduler->cancel(m_timer);
-        dropListeners();
+        return true;
     }
+
+    // Silenced by the stopping of all sound: the cut listeners run, the completion ones go.
+    void cutOff() { cut(); }
 
 private:
     enum class State { Playing, Ended, Stopped };
@@ -223,9 +233,12 @@ void SoundSystem::stopAll()
     // Halting releases each channel's listeners, and with them whatever they kept alive.
     auto live = std::move(m_live);
     m_live.clear();
+    std::vector<std::shared_ptr<CueChannel>> cut;
     for (auto& w : live)
-        if (auto c = w.lock()) c->halt();
+        if (auto c = w.lock(); c && c->silence()) cut.push_back(std::move(c));
     if (m_output->trace) m_output->trace->event("stopall");
+    // Every channel is silent before any listener hears of it.
+    for (auto& c : cut) c->cutOff();
 }
 
 void SoundSystem::preload()

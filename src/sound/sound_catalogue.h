@@ -107,7 +107,8 @@ public:
     ChannelPtr play(const CueInfo& cue);
     // The slot of a cue's latest channel.
     ChannelPtr& slot(const CueInfo& cue);
-    // Silences every channel of both catalogues; no completion is delivered for any.
+    // Silences every channel of both catalogues; no completion is delivered for any, but the
+    // cut listeners of every channel it silenced run, once all are silent.
     void stopAll();
     // Starts decoding both catalogues now (launch), so that their first use never stalls.
     void preload();

@@ -122,6 +122,35 @@ TEST(PlayThrough, EveryScreenAndTouchAreaFindsEveryNameItLooksUp)
     p.b.tick();
     EXPECT_EQ(p.b.root().currentFrame(), kBonus);
     p.touchAll("bonusClip");
+    // Every picture of the colouring book: a pot, then every zone, then the reset; home at last.
+    const int zones[] = {20, 20, 25, 21, 25, 19};
+    for (int picture = 1; picture <= 6; ++picture) {
+        const std::string page = "Page0" + std::to_string(picture);
+        SCOPED_TRACE("colouring book picture " + std::to_string(picture));
+        if (picture > 1) {
+            EXPECT_TRUE(p.tap("bonusClip/go0" + std::to_string(picture)));
+        }
+        p.b.tick(2);
+        EXPECT_TRUE(p.tap("bonusClip/pot" + page + "Couleur0" + std::to_string(picture)));
+        for (int k = 1; k <= zones[picture - 1]; ++k) {
+            const std::string zone =
+                "bonusClip/zone" + std::string(k < 10 ? "0" : "") + std::to_string(k) + page;
+            EXPECT_TRUE(p.tap(zone)) << zone;
+            p.b.tick();
+            const rt::ClipPtr painted = p.b.find(zone),
+                              pot = p.b.find("bonusClip/pot" + page + "Couleur0" +
+                                             std::to_string(picture));
+            ASSERT_TRUE(painted && pot) << zone;
+            EXPECT_EQ(painted->colorTransform().bMul, pot->colorTransform().bMul) << zone;
+        }
+        EXPECT_TRUE(p.tap("bonusClip/reset" + page));
+        p.b.tick(30);
+        p.note("colouring book picture " + std::to_string(picture));
+    }
+    EXPECT_TRUE(p.tap("bonusClip/iconeHome"));
+    p.b.tick(10);
+    EXPECT_EQ(p.b.root().currentFrame(), kMainMenu);
+    p.note("colouring book home");
 
     p.b.book().back();
     p.b.tick();

@@ -68,8 +68,12 @@ TEST_P(ShellQuitFileFault, NoDialogAndTheNextBackExits)
     HeadlessBook b("en", assets.dir());
     ASSERT_TRUE(b.started());
     ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
+    // The fault is said once, at start, and not again at Back.
+    b.setEntryFilter("log quit dialog: ");
+    EXPECT_EQ(b.entriesSince(0).size(), 1u);
     const size_t since = b.mark();
     b.book().back();
+    EXPECT_EQ(b.entriesSince(since).size(), 0u);
     EXPECT_EQ(b.count("play soundKelmo quit", since), 1);
     EXPECT_TRUE(mainTimeline(b).quitClick);
     EXPECT_FALSE(b.book().busy());
@@ -93,10 +97,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenQuitFile{"empty", std::string()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file is loaded at each Back, so one mended after the start serves then.
+TEST(ShellQuit, AFileBrokenAtStartAndMendedLaterServesAtBack)
+{
+    AssetsWithQuitFile assets(std::string("{"));
+    HeadlessBook b("en", assets.dir());
+    ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
+    fs::remove(fs::path(assets.dir()) / "scenes" / "quit-50fps.json");
+    fs::copy_file(fs::path(KELMO_ASSET_DIR) / "scenes" / "quit-50fps.json",
+                  fs::path(assets.dir()) / "scenes" / "quit-50fps.json");
+    b.book().back();
+    b.tick();
+    EXPECT_NE(mainTimeline(b).quitClip, nullptr);
+}
+
 TEST(ShellQuit, TheDialogAppearsAtTheNextTickAboveTheRootTimeline)
 {
     HeadlessBook b;
     ASSERT_TRUE(b.tickUntilScreen(kMainMenu));
+    b.setEntryFilter("log quit dialog");
+    EXPECT_TRUE(b.entriesSince(0).empty());
     b.book().runUntil(b.book().now() + 7);
     b.book().back();
     EXPECT_TRUE(b.book().busy());

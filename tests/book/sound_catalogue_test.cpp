@@ -211,6 +211,56 @@ TEST_F(SoundCatalogue, StoppingAllSoundSilencesBothCataloguesAndReleasesListener
     EXPECT_EQ(calls, 0);
 }
 
+// The cut listeners run only when the stopping of all sound silences a channel that still
+// plays, after every channel is silent, and once; every other end releases them unheard.
+TEST_F(SoundCatalogue, CutListenersHearOnlyTheStoppingOfAllSound)
+{
+    struct Case {
+        const char* name;
+        void (*end)(FakeAudio&, book::SoundSystem&);
+        int completions, cuts;
+    };
+    const Case cases[] = {
+        {"played to its end", [](FakeAudio& a, book::SoundSystem&) { a.end(a.lastVoice()); }, 1, 0},
+        {"stopped by name", [](FakeAudio&, book::SoundSystem& s) { s.soundKelmoV03.stopintro->stop(); }, 0,
+         0},
+        {"all sound stopped", [](FakeAudio&, book::SoundSystem& s) { s.stopAll(); }, 0, 1},
+        {"ended, then all sound stopped",
+         [](FakeAudio& a, book::SoundSystem& s) {
+             a.end(a.lastVoice());
+             s.stopAll();
+         },
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keep = std::make_shared<int>(0);
+        std::weak_ptr<int> kept = keep;
+        int completions = 0, cuts = 0;
+        bool othersSilent = false;
+        sound.soundKelmo.playonglets();
+        const book::ChannelPtr channel = sound.soundKelmoV03.playintro();
+        channel->addCompleteListener("ecoute", [&] { ++completions; }, keep);
+        channel->addCutListener(
+            "ecoute",
+            [&] {
+                ++cuts;
+                othersSilent = !sound.soundKelmo.stoponglets->sounding();
+            },
+            keep);
+        keep.reset();
+        c.end(audio, sound);
+        sound.stopAll();
+        EXPECT_EQ(completions, c.completions);
+        EXPECT_EQ(cuts, c.cuts);
+        if (cuts) {
+            EXPECT_TRUE(othersSilent);
+        }
+        EXPECT_TRUE(kept.expired()) << "both kinds of listener are released";
+        EXPECT_FALSE(channel->hasCutListener("ecoute"));
+    }
+}
+
 TEST_F(SoundCatalogue, TheTwoCataloguesHaveIndependentSlotsForTheSameFile)
 {
     sound.soundKelmo.playonglets();

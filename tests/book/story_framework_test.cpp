@@ -225,6 +225,51 @@ TEST_F(StoryFramework, HotspotComesBackWhenItsPlayEndsWhateverHappenedMeanwhile)
     EXPECT_TRUE(area.visible());
 }
 
+// How the play of a hotspot may end, and whether its area shows again then. The stopping of all
+// sound shows it at once; a stop by name leaves it hidden until the page is shown again.
+TEST_F(StoryFramework, HotspotAfterEachWayItsPlayEnds)
+{
+    struct Case {
+        const char* name;
+        void (*end)(FixtureBook&);
+        bool shown;
+    };
+    const Case cases[] = {
+        {"played to its end", [](FixtureBook& fb) { fb.tick(); }, true},
+        {"all sound stopped", [](FixtureBook& fb) { fb.sound->stopAll(); }, true},
+        {"stopped by name", [](FixtureBook& fb) { fb.sound->soundKelmoV03.stoprateau->stop(); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = open<HotspotPage>();
+        rt::Clip& area = page->at("ACTtruc");
+        b.tap(area);
+        ASSERT_FALSE(area.visible());
+        c.end(b);
+        EXPECT_EQ(area.visible(), c.shown);
+        b.tick(200);
+        EXPECT_EQ(area.visible(), c.shown) << "nothing later changes it";
+        b.stage().root().removeChild(page);
+    }
+}
+
+// A page left while its hotspot's play sounds is kept until the stopping of all sound cuts the
+// play, and not after.
+TEST_F(StoryFramework, LeftPageIsReleasedWhenAllSoundCutsItsHotspotsPlay)
+{
+    std::weak_ptr<HotspotPage> weak;
+    {
+        auto page = open<HotspotPage>();
+        b.tap(page->at("ACTtruc"));
+        b.stage().root().removeChild(page);
+        weak = page;
+    }
+    EXPECT_FALSE(weak.expired());
+    b.sound->stopAll();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(StoryFramework, TiltIsTakenOnceAndTheFlagStopsTheListening)
 {
     auto page = open<HotspotPage>();

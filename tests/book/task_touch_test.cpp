@@ -54,9 +54,9 @@ public:
     void setup() override
     {
         setUpPage();
-        addTaskTouch(kUne, une);
-        addTaskTouch(kDeux, deux);
-        addTaskTouch(kAbsente, absente);
+        addTaskTouch(kUne, [this] { une = true; });
+        addTaskTouch(kDeux, [this] { deux = true; });
+        addTaskTouch(kAbsente, [this] { absente = true; });
         addAnimationAreas(kTrois);
     }
     bool une = false;

@@ -93,6 +93,12 @@ TEST(ScriptParse, LineForms)
         {"expect logged fleche blanche", Op::Expect},
         {"expect exited", Op::Expect},
         {"expect browser http://example.org/a#b", Op::Expect},
+        {"expect browser http://127.0.0.1:1668/***?a=1 51,38 921x691", Op::Expect},
+        {"expect text parentalControl/questionTxt 2 + 3 = ?", Op::Expect},
+        {"expect http http://127.0.0.1/probe", Op::Expect},
+        {"expect http 0 http://127.0.0.1/probe", Op::Expect},
+        {"expect http two http://127.0.0.1/probe", Op::Invalid},
+        {"expect browser a b", Op::Invalid},
     };
     for (const auto& c : cases) {
         const Command cmd = parseLine(c.line, 7);
@@ -129,6 +135,16 @@ TEST(ScriptParse, Arguments)
     EXPECT_FALSE(parseLine("expect played starWin", 1).exactCount);
 
     EXPECT_EQ(parseLine("expect label a deux mots", 1).text, "deux mots");
+    const Command text = parseLine("expect text opt1Txt 2 + 3 = ?", 1);
+    EXPECT_EQ(text.expect, automation::Expect::Text);
+    EXPECT_EQ(text.path, "opt1Txt");
+    EXPECT_EQ(text.text, "2 + 3 = ?");
+    const Command http = parseLine("expect http 2 http://127.0.0.1:1/a?b=c#d", 1);
+    EXPECT_EQ(http.expect, automation::Expect::Http);
+    EXPECT_TRUE(http.exactCount);
+    EXPECT_EQ(http.count, 2);
+    EXPECT_EQ(http.text, "http://127.0.0.1:1/a?b=c#d");
+    EXPECT_EQ(parseLine("expect browser u 1,2 3x4", 1).text, "u 1,2 3x4");
     EXPECT_EQ(parseLine("expect logged fleche blanche  ", 1).text, "fleche blanche");
     EXPECT_EQ(parseLine("expect screen 31", 1).screenFrame, 31);
     EXPECT_EQ(parseLine("expect screen histoire002", 1).text, "histoire002");
@@ -329,6 +345,10 @@ TEST(Trace, HttpAnswersAreTraced)
     });
     EXPECT_TRUE(http.pending());
     EXPECT_TRUE(trace.entries().empty());
+    // Noted as sent, before any answer, with the key masked.
+    ASSERT_EQ(trace.requests().size(), 1u);
+    EXPECT_EQ(trace.requests()[0].url, "http://127.0.0.1:1668/***");
+    EXPECT_EQ(trace.requests()[0].atEntry, 0u);
     http.pump();
     EXPECT_EQ(heard, 302);
     ASSERT_EQ(trace.entries().size(), 1u);
@@ -418,6 +438,67 @@ TEST(ScriptRun, FailuresAndExitCodes)
     EXPECT_EQ(runBook("--headless").rc, 2);
 }
 
+// Colour transforms: what the tint lines accept, and on the book's colouring book, where a zone
+// painted red carries the red pot's multipliers, each verdict with its tolerance.
+TEST(ScriptRun, TintExpectations)
+{
+    struct Case {
+        const char* line;
+        const char* error;  // a part of the parse error; null: the line parses
+    };
+    const Case cases[] = {
+        {"expect tint a 1 1 1 1", nullptr},
+        {"expect tint a 0.5 * 1 1 255 0 * 0", nullptr},
+        {"expect same-tint a b/c", nullptr},
+        {"expect tint a 1 1 1", "usage: expect tint NAME RM GM BM AM [RO GO BO AO]"},
+        {"expect tint a 1 1 1 1 0", "usage: expect tint"},
+        {"expect tint a 1 red 1 1", "usage: expect tint"},
+        {"expect same-tint a", "usage: expect same-tint A B"},
+        {"expect same-tint a b c", "usage: expect same-tint A B"},
+    };
+    for (const Case& c : cases) {
+        const Command cmd = parseLine(c.line, 3);
+        if (!c.error) {
+            EXPECT_EQ(cmd.op, Op::Expect) << c.line << ": " << cmd.error;
+            continue;
+        }
+        EXPECT_EQ(cmd.op, Op::Invalid) << c.line;
+        EXPECT_NE(cmd.error.find(c.error), std::string::npos) << c.line << ": " << cmd.error;
+    }
+    const Command skip = parseLine("expect tint a 0.5 * 1 1", 1);
+    EXPECT_FALSE(skip.tintChecked[1]);
+    EXPECT_TRUE(skip.tintChecked[0] && skip.tintChecked[4] && skip.tintChecked[7]);
+    EXPECT_DOUBLE_EQ(skip.tint[0], 0.5);
+    EXPECT_DOUBLE_EQ(skip.tint[4], 0);
+
+    // The red pot is 0xe8403a as multipliers: 0.909804 0.25098 0.227451.
+    const BookRun run = runBook("--headless",
+                                "wait 2100\n"
+                                "tap mainMenuClip/Bonus\n"
+                                "tap bonusClip/potPage01Couleur03\n"
+                                "tap bonusClip/zone01Page01\n"
+                                "expect tint bonusClip/zone01Page01 0.91 0.25 0.23 1\n"
+                                "expect tint bonusClip/zone01Page01 0.9 0.26 * 1 0.4 0 0 -0.4\n"
+                                "expect same-tint bonusClip/zone01Page01 potPage01Couleur03\n"
+                                "expect tint bonusClip/zone01Page01 0.92 * * *\n"
+                                "expect tint bonusClip/zone01Page01 * * * * * 0.6 * *\n"
+                                "expect tint bonusClip/zone01Page01 * * * 0.5 * * * *\n"
+                                "expect same-tint bonusClip/zone01Page01 couleurFond01\n"
+                                "expect tint bonusClip/nowhere 1 1 1 1\n"
+                                "expect same-tint bonusClip/zone01Page01 bonusClip/nowhere\n"
+                                "expect same-tint nowhere couleurFond01\n");
+    EXPECT_EQ(run.rc, 1);
+    const std::string red = "'bonusClip/zone01Page01' has tint 0.909804 0.25098 0.227451 1 0 0 0 0";
+    const std::string blank = "'couleurFond01' has tint 1 1 1 1 0 0 0 0";
+    EXPECT_EQ(run.out, "FAIL line 8: " + red + "\n" + "FAIL line 9: " + red + "\n" +
+                           "FAIL line 10: " + red + "\n" + "FAIL line 11: " + red + ", " + blank +
+                           "\n" +
+                           "FAIL line 12: no clip 'bonusClip/nowhere' (not found: nowhere)\n" +
+                           "FAIL line 13: no clip 'bonusClip/nowhere' (not found: nowhere)\n" +
+                           "FAIL line 14: no clip 'nowhere' (not found: nowhere)\n" +
+                           "3 passed, 7 failed\n");
+}
+
 // The fixture scenario's trace, line by line, has the shapes the trace contract gives, in time
 // order, with the events the scene must produce at their times.
 TEST(ScriptRun, TraceLinesFollowTheContract)
@@ -474,7 +555,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     run("tick\nmark\n");
     session.device().browser->open("http://example.org/kelmoapps/store.html");
     session.device().webView->show("http://127.0.0.1:1668/0123456789abcdef0123456789abcdef?a=1",
-                                   {});
+                                   {51, 38, 921, 691});
     run("expect browser http://example.org/kelmoapps/store.html\n"
         "expect browser http://127.0.0.1:1668/***?a=1\n"
         "mark\n"
@@ -486,7 +567,7 @@ TEST(ScriptRun, BrowserAndWebViewCallsAreTraced)
     const auto& entries = session.trace().entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(automation::TraceRecorder::format(entries[entries.size() - 1]),
-              "20 webview http://127.0.0.1:1668/***?a=1");
+              "20 webview http://127.0.0.1:1668/***?a=1 51,38 921x691");
 }
 
 // With --no-accelerometer the device reports none and an `accel` line sends nothing; by default

@@ -396,6 +396,37 @@ TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
     EXPECT_TRUE(close(pic->pixel(190, 190), e[0], e[1], e[2]));
     EXPECT_TRUE(close(pic->pixel(150, 150), e[0], e[1], e[2]));
     EXPECT_TRUE(close(pic->pixel(175, 175), 255, 255, 255)) << "between the two circles";
+
+    // Paint cleared and painted again elsewhere shows only where it is now; so does a mask moved.
+    mask->graphics().clear();
+    mask->graphics().fillCircle(70, 30, 12, 0x123456);
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(150, 150), 255, 255, 255)) << "the cleared circle";
+    EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "the cleared small circle";
+    EXPECT_TRUE(close(pic->pixel(170, 130), e[0], e[1], e[2])) << "the new circle";
+    mask->setPosition(100, 150);
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(170, 130), 255, 255, 255)) << "where the mask was";
+    EXPECT_TRUE(close(pic->pixel(170, 180), e[0], e[1], e[2])) << "where it has gone";
+}
+
+TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
+{
+    auto box = place("square", 100, 100);
+    auto mask = std::make_shared<rt::Clip>();
+    mask->setPosition(100, 100);
+    stage.root().addChild(mask);
+    box->setMask(mask);
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(150, 150), 255, 255, 255)) << "nothing painted, nothing shown";
+    mask->graphics().fillCircle(50, 50, 20, 0x123456);
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(150, 150), 0, 0, 255)) << "inside the circle";
+    EXPECT_TRUE(close(pic->pixel(150, 125), 255, 255, 255)) << "just outside it";
+    EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "far from it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", "gpu"),

@@ -90,4 +90,43 @@ TEST(SdlWindow, QuitEventEndsTheLoop)
     EXPECT_TRUE(app.times.empty()) << "closed before any book time passed";
 }
 
+// A browser calls one frame at a time, from its own loop, however late: book time starts at
+// begin(), the frames stop at the book's exit, and a late call after that does nothing.
+TEST(SdlWindow, SteppedFramesStartAtBeginAndStopOnExit)
+{
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+    platform::FileAssets assets(KELMO_ASSET_DIR);
+    testing_platform::LogLines log;
+    platform::SdlWindow window(assets, log);
+    std::string error;
+    ASSERT_TRUE(window.open({}, error)) << error;
+    EXPECT_FALSE(window.step()) << "no frame before begin()";
+
+    LoopApp app;
+    SDL_Delay(120);  // time before begin() is not the book's
+    int frames = 0;
+    window.begin(app, [&](double) { ++frames; });
+    ASSERT_TRUE(window.step());
+    ASSERT_EQ(app.times.size(), 1u);
+    EXPECT_LT(app.times[0], 100);
+
+    int steps = 1;
+    while (window.step()) {
+        SDL_Delay(5);
+        ASSERT_LT(++steps, 1000) << "the frames never stopped";
+    }
+    EXPECT_GE(app.times.back(), 200);
+    EXPECT_TRUE(std::is_sorted(app.times.begin(), app.times.end()));
+    EXPECT_EQ(frames, static_cast<int>(app.times.size()));
+    const auto ran = app.times.size();
+    EXPECT_FALSE(window.step());
+    EXPECT_EQ(app.times.size(), ran) << "a frame after the exit let book time pass";
+
+    // A new session starts its book time at 0 again.
+    LoopApp again;
+    window.begin(again);
+    ASSERT_TRUE(window.step());
+    EXPECT_LT(again.times[0], 100);
+}
+
 }  // namespace

@@ -111,6 +111,48 @@ void release(Entry& e)
     if constexpr (requires { e.surface; }) destroy(e.surface);
 }
 
+std::string transformAttribute(const rt::Matrix& m)
+{
+    return " transform=\"matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) +
+           " " + num(m.tx) + " " + num(m.ty) + ")\"";
+}
+
+bool samePrimitive(const rt::ShapePrimitive& a, const rt::ShapePrimitive& b)
+{
+    auto samePoint = [](const rt::Point& p, const rt::Point& q) {
+        return p.x == q.x && p.y == q.y;
+    };
+    return a.kind == b.kind && a.box.x == b.box.x && a.box.y == b.box.y && a.box.w == b.box.w &&
+           a.box.h == b.box.h && a.color == b.color && a.opacity == b.opacity &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      samePoint);
+}
+
+// Adds the coverage of new paint, ARGB, to a mask's cover at (left, top) of it: what either
+// covers is covered.
+void mergeCover(SDL_Surface* cover, SDL_Surface* paint, int left, int top)
+{
+    const int w = std::min(paint->w, cover->w - left), h = std::min(paint->h, cover->h - top);
+    if (left < 0 || top < 0 || w <= 0 || h <= 0) return;
+    SDL_LockSurface(cover);
+    SDL_LockSurface(paint);
+    for (int y = 0; y < h; ++y) {
+        auto* c = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(cover->pixels) +
+                                              (y + top) * cover->pitch) +
+                  left;
+        const auto* p = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(paint->pixels) + y * paint->pitch);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t b = p[x] >> 24;
+            if (b == 0) continue;
+            const uint32_t a = c[x] >> 24;
+            c[x] = ((a + b - a * b / 255) << 24) | 0xffffff;
+        }
+    }
+    SDL_UnlockSurface(paint);
+    SDL_UnlockSurface(cover);
+}
+
 std::string svgOpen(double w, double h)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
@@ -723,9 +765,14 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     const double l = std::max({r.x, area.x, 0.0}), t = std::max({r.y, area.y, 0.0});
     const double rr = std::min({r.right(), area.right(), double(m_outW)});
     const double bb = std::min({r.bottom(), area.bottom(), double(m_outH)});
-    if (rr <= l || bb <= t) return;
-    const SDL_Rect rect{int(std::floor(l)), int(std::floor(t)), int(std::ceil(rr) - std::floor(l)),
-                        int(std::ceil(bb) - std::floor(t))};
+    const bool shows = rr > l && bb > t;
+    // The cover spans the clip's whole area on the output, so that it keeps its size while paint
+    // is added to the mask and only the new paint needs rasterising.
+    const double al = std::max(area.x, 0.0), at = std::max(area.y, 0.0);
+    const double ar = std::min(area.right(), double(m_outW));
+    const double ab = std::min(area.bottom(), double(m_outH));
+    const SDL_Rect rect{int(std::floor(al)), int(std::floor(at)),
+                        int(std::ceil(ar) - std::floor(al)), int(std::ceil(ab) - std::floor(at))};
 
     if (!m_layer) {
         m_layer = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -736,35 +783,87 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
             return;
         }
     }
-    // The mask's paint in output pixels of the rectangle.
-    const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
-    std::string doc = svgOpen(rect.w, rect.h);
-    const std::string transform = " transform=\"matrix(" + num(toRect.a) + " " + num(toRect.b) +
-                                  " " + num(toRect.c) + " " + num(toRect.d) + " " + num(toRect.tx) +
-                                  " " + num(toRect.ty) + ")\"";
-    for (auto p : mask.graphics().primitives()) {
-        p.opacity = 1;  // a mask shows fully wherever it is painted
-        p.color = 0xffffff;
-        appendPrimitive(doc, p, transform);
-    }
-    doc += "</svg>";
-    const bool onRenderer = layerMasking();
-    // The paint changes only when the mask is painted on or moves: rasterised then only.
     MaskCover& cover = m_maskCovers[clip.serial()];
     cover.usedAt = m_frame;
-    if (cover.doc != doc || (!cover.surface && !cover.texture)) {
-        release(cover);
-        cover.doc = doc;
-        cover.surface = rasteriseArgb([&]() -> SDL_Surface* {
-            SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-            SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, rect.w, rect.h) : nullptr;
-            if (rw) SDL_RWclose(rw);
-            return raw;
-        });
-        if (onRenderer && cover.surface) {
-            cover.texture = makeTexture(cover.surface, m_keepWhereCovered);
-            destroy(cover.surface);
+    // The mask's paint in output pixels of the rectangle.
+    const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
+    const std::string transform = transformAttribute(toRect);
+    const std::vector<rt::ShapePrimitive>& prims = mask.graphics().primitives();
+    const bool onRenderer = layerMasking();
+    if (!shows) {
+        // Nothing of the clip shows yet. Its art is rasterised now, once, drawn unseen into the
+        // layer, and its cover made empty, so that the frame on which its mask is first painted
+        // has only that paint to rasterise.
+        if (!cover.warm) {
+            SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+            SDL_SetRenderTarget(m_renderer, m_layer);
+            drawClip(clip, parent, color, true);
+            SDL_SetRenderTarget(m_renderer, previous);
+            cover.warm = true;
+            if (prims.empty() && !cover.surface && rect.w > 0 && rect.h > 0) {
+                cover.surface =
+                    SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
+                cover.transform = transform;
+                cover.rect = rect;
+                cover.prims.clear();
+            }
+            if (!onRenderer) maskShown();
         }
+        return;
+    }
+    // The paint changes only when the mask is painted on or moves: rasterised then only, and
+    // where paint was only added, only what was added.
+    const bool kept =
+        cover.surface && cover.transform == transform && cover.rect.x == rect.x &&
+        cover.rect.y == rect.y && cover.rect.w == rect.w && cover.rect.h == rect.h &&
+        cover.prims.size() <= prims.size() &&
+        std::equal(cover.prims.begin(), cover.prims.end(), prims.begin(), samePrimitive);
+    if (!kept || cover.prims.size() < prims.size()) {
+        const size_t from = kept ? cover.prims.size() : 0;
+        // What is rasterised: the whole cover, or only the box of the paint added since.
+        SDL_Rect box{0, 0, rect.w, rect.h};
+        if (kept) {
+            rt::Rect added = prims[from].bounds();
+            for (size_t n = from + 1; n < prims.size(); ++n)
+                added = added.united(prims[n].bounds());
+            const rt::Rect b = toRect.mapRect(added);
+            const int bl = std::max(0, int(std::floor(b.x)) - 1);
+            const int bt = std::max(0, int(std::floor(b.y)) - 1);
+            const int br = std::min(rect.w, int(std::ceil(b.right())) + 1);
+            const int bb2 = std::min(rect.h, int(std::ceil(b.bottom())) + 1);
+            box = {bl, bt, std::max(0, br - bl), std::max(0, bb2 - bt)};
+        }
+        const rt::Matrix toBox = rt::Matrix{1, 0, 0, 1, -double(box.x), -double(box.y)} * toRect;
+        const std::string inBox = transformAttribute(toBox);
+        std::string doc = svgOpen(box.w, box.h);
+        for (size_t n = from; n < prims.size(); ++n) {
+            rt::ShapePrimitive p = prims[n];
+            p.opacity = 1;  // a mask shows fully wherever it is painted
+            p.color = 0xffffff;
+            appendPrimitive(doc, p, inBox);
+        }
+        doc += "</svg>";
+        SDL_Surface* paint = nullptr;
+        if (box.w > 0 && box.h > 0)
+            paint = rasteriseArgb([&]() -> SDL_Surface* {
+                SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+                SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, box.w, box.h) : nullptr;
+                if (rw) SDL_RWclose(rw);
+                return raw;
+            });
+        if (kept) {
+            if (paint) mergeCover(cover.surface, paint, box.x, box.y);
+            destroy(paint);
+        } else {
+            release(cover);
+            cover.surface = paint;
+        }
+        cover.prims = prims;
+        cover.transform = transform;
+        cover.rect = rect;
+        destroy(cover.texture);
+        if (onRenderer && cover.surface)
+            cover.texture = makeTexture(cover.surface, m_keepWhereCovered);
     }
     if (!cover.surface && !cover.texture) return;
 
@@ -812,6 +911,10 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
                 row[x] = 0;
                 continue;
             }
+            if (a == 255) {  // most of a picture: nothing to undo
+                row[x] = (k << 24) | (p & 0xffffff);
+                continue;
+            }
             // The layer holds colour already multiplied by alpha: undo it before blending.
             auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
             row[x] = ((a * k / 255) << 24) | (un((p >> 16) & 0xff) << 16) |
@@ -819,17 +922,23 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         }
     }
     SDL_UnlockSurface(paint);
+    if (!maskShown()) return;
+    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
+    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
+}
+
+bool StageRenderer::maskShown()
+{
     if (!m_maskShown) {
         m_maskShown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STREAMING, m_outW, m_outH);
         if (!m_maskShown) {
             warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
-            return;
+            return false;
         }
         SDL_SetTextureBlendMode(m_maskShown, SDL_BLENDMODE_BLEND);
     }
-    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
-    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
+    return true;
 }
 
 bool StageRenderer::layerMasking()

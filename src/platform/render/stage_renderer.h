@@ -76,9 +76,14 @@ private:
     };
     struct Paint;
     struct MaskCover {
-        std::string doc;  // the mask's paint as drawn, in output pixels
+        // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
+        // of output pixels. Paint added since is rasterised alone and merged in.
+        std::vector<rt::ShapePrimitive> prims;
+        std::string transform;
+        SDL_Rect rect{0, 0, 0, 0};
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
+        bool warm = false;               // the masked clip's art rasterised before any paint
         uint64_t usedAt = 0;
     };
     using Rasterise = std::function<SDL_Surface*()>;
@@ -123,6 +128,8 @@ private:
                        const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
                        int depth, std::unordered_set<std::string>& wanted);
     void uploadPrefetched();
+    // The streaming texture a mask masked in memory is shown through, made once.
+    bool maskShown();
     void sweep();
     void warnOnce(const std::string& what);
 

@@ -66,50 +66,73 @@ const char* SdlWindow::rendererName() const
     return info.name;
 }
 
+void SdlWindow::begin(App& app, std::function<void(double)> onFrame)
+{
+    m_frames = Frames{};
+    if (!m_renderer) return;
+    m_frames.app = &app;
+    m_frames.onFrame = std::move(onFrame);
+    m_frames.input = std::make_unique<SdlInput>(app);
+    m_frames.input->setKeyboardAccelerometer(m_sensor == nullptr);
+    m_frames.started = SDL_GetPerformanceCounter();
+    m_frames.open = true;
+}
+
+double SdlWindow::elapsedMs() const
+{
+    return (SDL_GetPerformanceCounter() - m_frames.started) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool SdlWindow::step()
+{
+    Frames& f = m_frames;
+    if (!f.open || f.app->exitRequested()) return f.open = false;
+    App& app = *f.app;
+    SdlInput& input = *f.input;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    input.setWindowSize(w, h);
+    SDL_Event e;
+    while (f.open && SDL_PollEvent(&e)) f.open = input.handle(e);
+    if (!f.open || app.exitRequested()) return f.open = false;
+
+    const double elapsed = elapsedMs();
+    // After a stall the book goes on from where it was rather than racing through it.
+    if (elapsed - f.stalled - f.bookMs > 250) f.stalled = elapsed - f.bookMs - 250;
+    f.bookMs = std::max(f.bookMs, elapsed - f.stalled);
+    while (f.bookMs - f.lastKeyTick >= rt::Stage::kTickMs) {
+        f.lastKeyTick += rt::Stage::kTickMs;
+        input.tickKeyboardAccelerometer();
+    }
+    app.runUntil(f.bookMs);
+    if (f.onFrame) f.onFrame(f.bookMs);
+    if (app.exitRequested()) return f.open = false;
+
+    f.drawStarted = SDL_GetPerformanceCounter();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    m_stageRenderer->render(app.stage(), outW, outH);
+    SDL_RenderPresent(m_renderer);
+    return true;
+}
+
 void SdlWindow::run(App& app, const std::function<void(double)>& onFrame)
 {
-    if (!m_renderer) return;
-    SdlInput input(app);
-    input.setKeyboardAccelerometer(m_sensor == nullptr);
+    begin(app, onFrame);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    const Uint64 started = SDL_GetPerformanceCounter();
-    double stalled = 0;  // real time the book did not live through (a frozen window)
-    double bookMs = 0, lastKeyTick = 0;
-    bool open = true;
-    while (open && !app.exitRequested()) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
-        input.setWindowSize(w, h);
-        SDL_Event e;
-        while (open && SDL_PollEvent(&e)) open = input.handle(e);
-        if (!open || app.exitRequested()) break;
-
-        const double elapsed = (SDL_GetPerformanceCounter() - started) * 1000.0 / freq;
-        // After a stall the book goes on from where it was rather than racing through it.
-        if (elapsed - stalled - bookMs > 250) stalled = elapsed - bookMs - 250;
-        bookMs = std::max(bookMs, elapsed - stalled);
-        while (bookMs - lastKeyTick >= rt::Stage::kTickMs) {
-            lastKeyTick += rt::Stage::kTickMs;
-            input.tickKeyboardAccelerometer();
-        }
-        app.runUntil(bookMs);
-        if (onFrame) onFrame(bookMs);
-        if (app.exitRequested()) break;
-
-        const Uint64 frameStart = SDL_GetPerformanceCounter();
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-        m_stageRenderer->render(app.stage(), outW, outH);
-        SDL_RenderPresent(m_renderer);
+    while (step()) {
         // A hidden or minimised window does not wait for the display: pace it ourselves.
         const bool unseen =
             (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (!m_vsync || unseen) {
             // No vsync to pace us: about 60 frames a second.
-            const double spent = (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / freq;
+            const double spent =
+                (SDL_GetPerformanceCounter() - m_frames.drawStarted) * 1000.0 / freq;
             if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
         }
     }
+    m_frames = Frames{};
 }
 
 }  // namespace platform

@@ -41,6 +41,13 @@ public:
     // optional frame hook runs after each runUntil (book time given), before the frame is drawn.
     void run(App& app, const std::function<void(double)>& onFrame = {});
 
+    // The same loop one frame at a time, for a host whose own loop calls us (a browser's).
+    // begin() starts book time at 0 now; each step() handles the input that arrived, lets book
+    // time pass up to now and draws the frame. step() is false, and does nothing more, once
+    // the book asked to exit or the window closed. The app must outlive the frames.
+    void begin(App& app, std::function<void(double)> onFrame = {});
+    bool step();
+
     SDL_Window* window() const { return m_window; }
     SDL_Renderer* renderer() const { return m_renderer; }
 
@@ -53,6 +60,21 @@ private:
     bool m_vsync = false;
     bool m_videoInit = false;
     std::unique_ptr<StageRenderer> m_stageRenderer;
+
+    // The loop's state between frames.
+    struct Frames {
+        App* app = nullptr;
+        std::function<void(double)> onFrame;
+        std::unique_ptr<SdlInput> input;
+        Uint64 started = 0;
+        Uint64 drawStarted = 0;  // when the last frame's drawing began
+        double stalled = 0;      // real time the book did not live through (a frozen window)
+        double bookMs = 0, lastKeyTick = 0;
+        bool open = false;
+    };
+    Frames m_frames;
+    // Real milliseconds since begin().
+    double elapsedMs() const;
 };
 
 }  // namespace platform

@@ -76,14 +76,15 @@ void Page::addSoundHotspots(std::span<const SoundHotspot> table)
             if (!area) return;
             area->setVisible(false);
             const book::ChannelPtr channel = play(cue);
-            // A play silenced with all sound never completes: the area then stays hidden until
-            // the page is shown again. The page is kept until the end, to show its area then.
-            channel->addCompleteListener(
-                completion,
-                [weakArea] {
-                    if (rt::ClipPtr a = weakArea.lock()) a->setVisible(true);
-                },
-                shared_from_this());
+            // The area shows again when the play ends, and at once when the stopping of all
+            // sound cuts it (Back, losing the foreground), so that it never stays dead. A stop
+            // by name leaves it hidden until the page is shown again. The page is kept until
+            // then, to show its area.
+            const auto showArea = [weakArea] {
+                if (rt::ClipPtr a = weakArea.lock()) a->setVisible(true);
+            };
+            channel->addCompleteListener(completion, showArea, shared_from_this());
+            channel->addCutListener(completion, showArea, shared_from_this());
         });
     }
 }

@@ -20,7 +20,8 @@ namespace stories {
 
 using book::Cue;
 
-// A touch area that hides, sounds its cue and shows again when the channel of that play ends.
+// A touch area that hides, sounds its cue and shows again when the channel of that play ends
+// or is cut by the stopping of all sound.
 struct SoundHotspot {
     std::string_view area;
     Cue cue;
@@ -89,9 +90,9 @@ protected:
     void addSoundHotspots(std::span<const SoundHotspot> table);
     void addCueAreas(std::span<const CueArea> table);
     // Touch areas that replay an animation, and touch areas of a task (framework/task_touch.h).
-    // A task area sets its flag, which lives as long as the page.
+    // A task area tells the page it was done (the page sets its own flag).
     void addAnimationAreas(std::span<const AnimationArea> table);
-    void addTaskTouch(const TaskTouch& touch, bool& flag);
+    void addTaskTouch(const TaskTouch& touch, std::function<void()> done);
     // Touch begin on one side of a toggle pair: the page's own step, then the swap (toggle.cpp).
     void addToggleSide(const ToggleSide& side, std::function<void()> step);
 

@@ -17,20 +17,19 @@ void Page::addAnimationAreas(std::span<const AnimationArea> table)
     }
 }
 
-void Page::addTaskTouch(const TaskTouch& touch, bool& flag)
+void Page::addTaskTouch(const TaskTouch& touch, std::function<void()> done)
 {
     if (!touch.replayArea.empty()) {
         hide({touch.replayArea});
         const AnimationArea replay[] = {{touch.replayArea, touch.animation, touch.replayLabel}};
         addAnimationAreas(replay);
     }
-    bool* const done = &flag;
-    onTouchBegin(touch.area, [this, touch, done](const rt::Event&) {
+    onTouchBegin(touch.area, [this, touch, done = std::move(done)](const rt::Event&) {
         if (touch.cue) play(*touch.cue);
         if (!touch.animation.empty()) startFrom2(touch.animation);
         for (std::string_view clip : touch.toFrame2)
             if (!clip.empty()) at(clip).gotoAndStop(2);
-        *done = true;
+        if (done) done();
         if (touch.once) {
             hide({touch.area});
             if (!touch.replayArea.empty()) show({touch.replayArea});

@@ -34,9 +34,9 @@ void page01_466::setup()
     bolRanger = false;
     cuillereRanger = false;
     cochonManger = false;
-    addTaskTouch(kBol, bolRanger);
-    addTaskTouch(kCuillere, cuillereRanger);
-    addTaskTouch(kCochon, cochonManger);
+    addTaskTouch(kBol, [this] { bolRanger = true; });
+    addTaskTouch(kCuillere, [this] { cuillereRanger = true; });
+    addTaskTouch(kCochon, [this] { cochonManger = true; });
     watchGoal(
         "enterFrameArrowPage01", [this] { return bolRanger && cuillereRanger && cochonManger; },
         [this] { textsGotoAndStop(2); });

@@ -38,8 +38,8 @@ void page03_522::setup()
     cochonMenteur = false;
     lapinMenteur = false;
     hide({"ACTkelmoRirePage03"});
-    addTaskTouch(kCochon, cochonMenteur);
-    addTaskTouch(kLapin, lapinMenteur);
+    addTaskTouch(kCochon, [this] { cochonMenteur = true; });
+    addTaskTouch(kLapin, [this] { lapinMenteur = true; });
     watchGoal(
         "enterFrameArrowPage03", [this] { return cochonMenteur && lapinMenteur; },
         [this] {

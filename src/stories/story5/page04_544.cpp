@@ -35,8 +35,8 @@ void page04_544::setup()
     cochonMiam = false;
     lapinMiam = false;
     addAnimationAreas(kKelmo);
-    addTaskTouch(kCochon, cochonMiam);
-    addTaskTouch(kLapin, lapinMiam);
+    addTaskTouch(kCochon, [this] { cochonMiam = true; });
+    addTaskTouch(kLapin, [this] { lapinMiam = true; });
     watchGoal(
         "enterFrameArrowPage04", [this] { return cochonMiam && lapinMiam; },
         [this] {

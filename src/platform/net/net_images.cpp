@@ -1,0 +1,169 @@
+#include "platform/net/net_images.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kNetFolder = "net/";
+
+// Width and height from a PNG header without decoding it, so that a huge picture is refused
+// before its pixels are unpacked. False when the bytes are not a PNG.
+bool pngSize(const std::string& b, long& w, long& h)
+{
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 24 || b.compare(0, 8, reinterpret_cast<const char*>(sig), 8) != 0 ||
+        b.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&b](size_t at) {
+        return (long(uint8_t(b[at])) << 24) | (long(uint8_t(b[at + 1])) << 16) |
+               (long(uint8_t(b[at + 2])) << 8) | long(uint8_t(b[at + 3]));
+    };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+std::string hex6(uint32_t rgb)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xffffff);
+    return buf;
+}
+
+}  // namespace
+
+std::optional<std::string> MemoryAssets::read(const std::string& relPath) const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto it = m_files.find(relPath); it != m_files.end()) return it->second;
+    }
+    if (relPath.starts_with(kNetFolder)) return std::nullopt;
+    return m_inner.read(relPath);
+}
+
+void MemoryAssets::put(const std::string& relPath, std::string content)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[relPath] = std::move(content);
+}
+
+size_t MemoryAssets::count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_files.size();
+}
+
+std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& error,
+                                       const PictureLimits& limits)
+{
+    long w = 0, h = 0;
+    if (!pngSize(bytes, w, h)) {
+        error = "not a PNG picture";
+        return std::nullopt;
+    }
+    if (w <= 0 || h <= 0 || w > limits.maxWidth || h > limits.maxHeight) {
+        error = "a picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                " pixels is larger than " + std::to_string(limits.maxWidth) + "x" +
+                std::to_string(limits.maxHeight);
+        return std::nullopt;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+    if (!raw) {
+        error = std::string("cannot decode the picture: ") + IMG_GetError();
+        return std::nullopt;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!argb) {
+        error = std::string("cannot read the picture's pixels: ") + SDL_GetError();
+        return std::nullopt;
+    }
+    PictureArt art;
+    art.width = argb->w;
+    art.height = argb->h;
+    art.svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(art.width) +
+              "\" height=\"" + std::to_string(art.height) + "\" viewBox=\"0 0 " +
+              std::to_string(art.width) + " " + std::to_string(art.height) + "\">";
+    size_t runs = 0;
+    bool tooMany = false;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h && !tooMany; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w;) {
+            const uint32_t p = row[x];
+            int end = x + 1;
+            while (end < argb->w && row[end] == p) ++end;
+            const uint32_t a = p >> 24;
+            if (a > 0) {
+                if (++runs > limits.maxRuns) {
+                    tooMany = true;
+                    break;
+                }
+                // Each run reaches a pixel into its right and lower neighbours, which are drawn
+                // after it: scaled art shows no seams between runs.
+                const bool lastCol = end == argb->w, lastRow = y + 1 == argb->h;
+                art.svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                           "\" width=\"" + std::to_string(end - x + (lastCol ? 0 : 1)) +
+                           "\" height=\"" + std::to_string(lastRow ? 1 : 2) + "\" fill=\"" +
+                           hex6(p) + "\"";
+                if (a < 255) art.svg += " fill-opacity=\"" + std::to_string(a / 255.0) + "\"";
+                art.svg += "/>";
+            }
+            x = end;
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    if (tooMany) {
+        error =
+            "the picture has more than " + std::to_string(limits.maxRuns) + " runs of one colour";
+        return std::nullopt;
+    }
+    art.svg += "</svg>";
+    return art;
+}
+
+void NetImages::load(const std::string& url, std::function<void(const ImageResult&)> done)
+{
+    // The picture is decoded and redrawn where the answer arrives (the worker); the book thread
+    // only files the art. The answer's body becomes the art, its error the reason there is none.
+    auto art = std::make_shared<std::optional<PictureArt>>();
+    const Http::Prepare prepare = [art](HttpResponse& r) {
+        if (r.status != 200) return;
+        std::string error;
+        *art = pictureToArt(r.body, error);
+        r.body.clear();
+        if (!*art) r.error = error;
+    };
+    MemoryAssets* store = &m_store;
+    m_http.get(url, prepare, [store, art, done = std::move(done)](const HttpResponse& r) {
+        ImageResult result;
+        if (r.status == 0) {
+            result.error = r.error;
+        } else if (r.status != 200) {
+            result.error = "HTTP status " + std::to_string(r.status);
+        } else if (!*art) {
+            result.error = r.error;
+        } else {
+            // Named by content: a banner loaded again is the same art, drawn from one cache.
+            const std::string path = std::string(kNetFolder) + "image-" +
+                                     std::to_string(std::hash<std::string>{}((*art)->svg)) + ".svg";
+            result.width = (*art)->width;
+            result.height = (*art)->height;
+            store->put(path, std::move((*art)->svg));
+            result.art = path;
+        }
+        if (done) done(result);
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+// The page mechanisms that story 3 brought to the framework, on a fixture stage of their own:
+// pieces pulled by handles along confined tracks, zones uncovered by the resting pointer, and
+// scratch-to-reveal painting a mask.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/scene_file.h"
+#include "runtime/stage.h"
+#include "stories/framework/handle_drag.h"
+#include "stories/framework/pointer_zones.h"
+#include "stories/framework/scratch.h"
+
+namespace {
+
+// A page of two handles over two pieces with their markers, three zones, an area to scratch and
+// a clip to reveal.
+constexpr std::string_view kFixture = R"({"symbols": {
+  "fx_page": {"frames": 1, "stops": [1], "children": [
+    {"name": "zone01", "symbol": "fx_zone", "at": {"x": 700, "y": 100}},
+    {"name": "zone02", "symbol": "fx_zone", "at": {"x": 700, "y": 300}},
+    {"name": "zone03", "symbol": "fx_zone", "at": {"x": 700, "y": 500}},
+    {"name": "marque01", "symbol": "fx_marque", "at": {"x": 100, "y": 200}},
+    {"name": "marque02", "symbol": "fx_marque", "at": {"x": 300, "y": 200}},
+    {"name": "piece01", "symbol": "fx_piece", "at": {"x": 100, "y": 300}},
+    {"name": "piece02", "symbol": "fx_piece", "at": {"x": 300, "y": 300}},
+    {"name": "poignee01", "symbol": "fx_poignee", "at": {"x": 100, "y": 400}},
+    {"name": "poignee02", "symbol": "fx_poignee", "at": {"x": 300, "y": 400}},
+    {"name": "terre", "symbol": "fx_terre", "at": {"x": 0, "y": 600}},
+    {"name": "cache", "symbol": "fx_cache", "at": {"x": 0, "y": 600}}]},
+  "fx_zone": {"hit": [{"circle": [0, 0, 40], "opacity": 0}]},
+  "fx_marque": {"shape": [{"rect": [0, 0, 2, 2], "opacity": 0}]},
+  "fx_piece": {"shape": [{"rect": [-30, -30, 60, 60]}]},
+  "fx_poignee": {"hit": [{"rect": [-40, -40, 80, 80], "opacity": 0}]},
+  "fx_terre": {"hit": [{"rect": [0, 0, 600, 150], "opacity": 0}]},
+  "fx_cache": {"shape": [{"rect": [0, 0, 600, 150], "color": "#884422"}]}
+}})";
+
+constexpr std::array<stories::HandleDrag, 2> kTracks{{
+    {"poignee01", "piece01", "marque01"},
+    {"poignee02", "piece02", "marque02"},
+}};
+constexpr std::array<std::string_view, 3> kZones{"zone01", "zone02", "zone03"};
+
+class StoryMechanisms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(kFixture, "fixture.json", err,
+                                      [](const std::string&) { return std::nullopt; });
+        ASSERT_TRUE(lib) << err.describe();
+        stage.library().merge(*lib);
+        page = stage.create("fx_page");
+        stage.root().addChild(page);
+    }
+    void tick(int n = 1)
+    {
+        for (int k = 0; k < n; ++k) stage.tick();
+    }
+    rt::Clip& at(std::string_view name) { return page->at(name); }
+
+    rt::Stage stage;
+    rt::ClipPtr page;
+};
+
+TEST_F(StoryMechanisms, AHandlePullsItsPieceAlongItsTrackOnly)
+{
+    int grabs = 0;
+    stories::addHandleDrags(*page, kTracks, {.width = 1, .height = 110}, [&] { ++grabs; });
+    struct Case {
+        double dx, dy;  // the finger's move from the handle's centre
+        double x, y;    // where piece01 is then left
+    };
+    // From 100,300 in its track (x 100 to 101, y 200 to 310): up, sideways (held to the pixel),
+    // past the top, past the bottom; each move starts where the last one left the piece.
+    const Case cases[] = {
+        {0, -50, 100, 250}, {80, -20, 101, 230}, {-80, -500, 100, 200}, {0, 500, 100, 310}};
+    for (const Case& c : cases) {
+        stage.touchDown(0, 100, 400);
+        stage.touchMove(0, 100 + c.dx, 400 + c.dy);
+        stage.touchUp(0, 100 + c.dx, 400 + c.dy);
+        EXPECT_DOUBLE_EQ(at("piece01").x(), c.x) << c.dx << "," << c.dy;
+        EXPECT_DOUBLE_EQ(at("piece01").y(), c.y) << c.dx << "," << c.dy;
+    }
+    EXPECT_EQ(grabs, 4);
+    EXPECT_DOUBLE_EQ(at("poignee01").x(), 100);
+    EXPECT_DOUBLE_EQ(at("poignee01").y(), 400);
+    EXPECT_DOUBLE_EQ(at("piece02").y(), 300);
+    EXPECT_DOUBLE_EQ(at("piece01").scaleX(), 1);
+}
+
+TEST_F(StoryMechanisms, TwoFingersPullTwoPiecesAndRemovedGrabsLetAHeldPieceGoOn)
+{
+    stories::addHandleDrags(*page, kTracks, {.width = 1, .height = 110});
+    stage.touchDown(1, 100, 400);
+    stage.touchDown(2, 300, 400);
+    stage.touchMove(1, 100, 350);
+    stage.touchMove(2, 300, 380);
+    EXPECT_DOUBLE_EQ(at("piece01").y(), 250);
+    EXPECT_DOUBLE_EQ(at("piece02").y(), 280);
+
+    // No new grab after removal; a piece still held follows its finger until it lifts.
+    stories::removeHandleGrabs(*page, kTracks);
+    stage.touchMove(1, 100, 320);
+    EXPECT_DOUBLE_EQ(at("piece01").y(), 220);
+    stage.touchUp(1, 100, 320);
+    stage.touchUp(2, 300, 380);
+    stage.touchDown(1, 300, 400);
+    stage.touchMove(1, 300, 300);
+    stage.touchUp(1, 300, 300);
+    EXPECT_DOUBLE_EQ(at("piece02").y(), 280);
+}
+
+TEST_F(StoryMechanisms, AHandleWhoseMarkerIsMissingIsLeftOut)
+{
+    const stories::HandleDrag tracks[] = {{"poignee01", "piece01", "noSuchMarker"},
+                                          {"poignee02", "piece02", "marque02"}};
+    stories::addHandleDrags(*page, tracks, {.width = 1, .height = 110});
+    stage.touchDown(0, 100, 400);
+    stage.touchMove(0, 100, 350);
+    stage.touchUp(0, 100, 350);
+    EXPECT_DOUBLE_EQ(at("piece01").y(), 300);
+    stage.touchDown(0, 300, 400);
+    stage.touchMove(0, 300, 350);
+    stage.touchUp(0, 300, 350);
+    EXPECT_DOUBLE_EQ(at("piece02").y(), 250);
+    EXPECT_FALSE(stage.misses().empty());
+}
+
+TEST_F(StoryMechanisms, TheRestingPointerUncoversZonesOnceEachInTableOrder)
+{
+    stories::PointerZones zones;
+    std::vector<int> counted;
+    int all = 0;
+    int n = 0;
+    zones.attach(
+        *page, kZones, "enterFrameCollision", [&] { counted.push_back(++n); }, [&] { ++all; });
+    // Pressed and lifted over the second zone: the pointer rests there.
+    stage.touchDown(0, 700, 300);
+    stage.touchUp(0, 700, 300);
+    tick();
+    EXPECT_EQ(counted.size(), 1u);
+    EXPECT_EQ(page->findChild("zone02"), nullptr);
+    EXPECT_NE(page->findChild("zone01"), nullptr);
+    tick(5);
+    EXPECT_EQ(counted.size(), 1u);
+    // A zone taken off the page some other way leaves the test; the last one ends it.
+    page->removeChild(page->findChild("zone01"));
+    stage.touchDown(0, 700, 500);
+    tick();
+    EXPECT_EQ(counted.size(), 2u);
+    EXPECT_EQ(all, 1);
+    EXPECT_EQ(zones.remaining(), 0);
+    EXPECT_FALSE(page->hasEventListener(rt::EventType::EnterFrame, "enterFrameCollision"));
+    tick(3);
+    EXPECT_EQ(all, 1);
+}
+
+TEST_F(StoryMechanisms, TwoZonesUnderThePointerCountInOneTick)
+{
+    // zone02 moved over zone03: the pointer on both counts both on one tick.
+    at("zone02").setPosition(700, 490);
+    stories::PointerZones zones;
+    int n = 0, all = 0;
+    zones.attach(
+        *page, kZones, "enterFrameCollision", [&] { ++n; }, [&] { ++all; });
+    stage.touchDown(0, 700, 495);
+    tick();
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(zones.remaining(), 1);
+    EXPECT_EQ(all, 0);
+}
+
+TEST_F(StoryMechanisms, ScratchingPaintsTheMaskOverTheAreaOnly)
+{
+    stories::ScratchReveal scratch;
+    int presses = 0;
+    scratch.attach(*page, {.area = "terre", .masked = "cache", .radius = 10, .step = 5},
+                   [&] { ++presses; });
+    const rt::ClipPtr surface = scratch.surface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(page->children().back(), surface);
+    EXPECT_EQ(at("cache").mask(), surface);
+    EXPECT_TRUE(surface->isMask());
+
+    // A press off the area neither presses nor paints; one on it presses without painting.
+    stage.touchDown(0, 100, 400);
+    stage.touchMove(0, 100, 650);
+    stage.touchUp(0, 100, 650);
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(surface->graphics().empty());
+    stage.touchDown(0, 100, 650);
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(scratch.pressed());
+    EXPECT_TRUE(surface->graphics().empty());
+    // 12 pixels is two steps: two circles, the last point on the second.
+    stage.touchMove(0, 112, 650);
+    EXPECT_EQ(surface->graphics().primitives().size(), 2u);
+    EXPECT_DOUBLE_EQ(scratch.lastPoint().x, 110);
+    stage.touchUp(0, 112, 650);
+    EXPECT_FALSE(scratch.pressed());
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The web build in a real browser: Debian's chromium, driven by playwright-core, loads the page
+// from a static server on 127.0.0.1 and plays the book's first steps as a child would.
+//   node tests/web/book_in_browser.mjs [WEB_DIR [NATIVE_EXE]]
+// WEB_DIR is the web preset's folder (build-web), NATIVE_EXE the desktop build's kelmo-book,
+// whose headless screenshots are what the browser's frames are compared with. Screenshots of
+// the browser go to WEB_DIR/test-shots/. Exits 0 when every check held.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = resolve(process.argv[2] || join(root, 'build-web'));
+const nativeExe = resolve(process.argv[3] || join(root, 'build/kelmo-book'));
+const browserExe = process.env.CHROMIUM || '/usr/bin/chromium';
+const shots = join(webDir, 'test-shots');
+mkdirSync(shots, { recursive: true });
+
+// Where the book's buttons and pieces are, in stage pixels (the viewport is the stage's size).
+const STAGE = { width: 1024, height: 768 };
+const STORY2_BUTTON = [263, 680];
+const LEAF = [290, 500];
+const PILE = [470, 590];
+const TWO_LEAVES = [[400, 455], [640, 690]];
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// --- the static server ---------------------------------------------------------------------
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+};
+const server = createServer((req, res) => {
+  const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+  const file = normalize(join(webDir, path === '/' ? 'index.html' : path));
+  if (!file.startsWith(webDir + sep)) { res.writeHead(403).end(); return; }
+  let body;
+  try { body = readFileSync(file); } catch { res.writeHead(404).end(); return; }
+  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+  res.end(body);
+});
+await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+// --- the reference frames: the same screens from the desktop build's headless renderer ------
+const refDir = mkdtempSync(join(tmpdir(), 'kelmo-web-ref-'));
+execFileSync(nativeExe, ['--headless', '--script', '-'], {
+  cwd: refDir,
+  env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
+  input: ['wait 2100', 'screenshot menu.png', `tap ${STORY2_BUTTON.join(',')}`, 'tick',
+    'wait 3000', 'screenshot story2-page1.png', ''].join('\n'),
+});
+
+const browser = await chromium.launch({
+  executablePath: browserExe,
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader'],
+});
+try {
+  const context = await browser.newContext({ viewport: STAGE, hasTouch: true });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => lines.push(`pageerror: ${e.message}`));
+
+  await page.addInitScript(() => {
+    // Headless chromium lets any page start sound; a phone's browser holds an audio context
+    // suspended until the page has had a touch or a key. That policy, played here.
+    const Native = window.AudioContext;
+    window.AudioContext = class extends Native {
+      constructor(...args) {
+        super(...args);
+        if (!navigator.userActivation.hasBeenActive) super.suspend();
+      }
+      resume() {
+        return navigator.userActivation.hasBeenActive ? super.resume() : Promise.resolve();
+      }
+    };
+    // Every node that reaches the speakers also feeds an analyser, so the test hears the output.
+    const connect = AudioNode.prototype.connect;
+    window.__levels = [];
+    AudioNode.prototype.connect = function (target, ...rest) {
+      if (target instanceof AudioDestinationNode) {
+        const ctx = target.context;
+        if (!ctx.__analyser) {
+          ctx.__analyser = ctx.createAnalyser();
+          ctx.__analyser.fftSize = 2048;
+          const buf = new Float32Array(2048);
+          setInterval(() => {
+            ctx.__analyser.getFloatTimeDomainData(buf);
+            let peak = 0;
+            for (const v of buf) peak = Math.max(peak, Math.abs(v));
+            window.__levels.push(peak);
+          }, 20);
+        }
+        connect.call(this, ctx.__analyser);
+      }
+      return connect.call(this, target, ...rest);
+    };
+  });
+
+  const waitLine = async (pattern, ms, from = 0) => {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const i = lines.findIndex((l, k) => k >= from && pattern.test(l));
+      if (i >= 0) return lines[i];
+      if (Date.now() > deadline) return null;
+      await page.waitForTimeout(25);
+    }
+  };
+
+  await page.goto(`${url}?trace=1`);
+  await page.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  const readyMs = await page.evaluate(() => performance.now());
+  check(await page.isVisible('#start'), 'the first screen asks for a touch');
+  check(await waitLine(/screen 1$/, 300) === null, 'the book waits for it: no screen before the touch');
+  // The policy's suspension takes effect a moment after the context is made; then it holds.
+  await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'suspended', null,
+    { timeout: 3000 }).catch(() => {});
+  await page.waitForTimeout(300);
+  const stateBefore = await page.evaluate(() => Module.SDL2?.audioContext?.state);
+  check(stateBefore === 'suspended', 'sound waits for the touch too', `audio context ${stateBefore}`);
+
+  // Frame work timing, from the browser's main loop hooks.
+  await page.evaluate(() => {
+    window.__frames = [];
+    let began = 0;
+    Module.preMainLoop = () => { began = performance.now(); };
+    Module.postMainLoop = () => { window.__frames.push([began, performance.now()]); };
+  });
+
+  const touchAt = await page.evaluate(() => performance.now());
+  await page.tap('#start');
+  check(await page.isHidden('#start'), 'the touch takes the start screen away');
+  check(await waitLine(/^\d+ screen 1$/, 5000) !== null, 'the touch starts the logo');
+  const menuLine = await waitLine(/^\d+ screen 11 mainMenu$/, 8000);
+  check(menuLine !== null, 'the menu appears');
+  check(await waitLine(/^\d+ play \S+ intro$/, 2000) !== null, 'the menu starts its greeting');
+  const firstFrame = await page.evaluate(() => window.__frames[0]?.[1]);
+  const stateAfter = await page.evaluate(() => Module.SDL2?.audioContext?.state);
+  check(stateAfter === 'running', 'the audio context runs after the first touch', stateAfter);
+  await page.waitForTimeout(600);
+  const peak = await page.evaluate(() => Math.max(0, ...window.__levels.slice(-25)));
+  check(peak > 0.01, 'the page sounds while the greeting plays', `peak ${peak.toFixed(3)}`);
+
+  const menuShot = join(shots, 'menu.png');
+  await page.screenshot({ path: menuShot });
+
+  let from = lines.length;
+  await page.touchscreen.tap(...STORY2_BUTTON);
+  check(await waitLine(/^\d+ screen \d+ histoire002$/, 5000, from) !== null,
+    'a tap on story 2 opens its first page');
+  await page.waitForTimeout(3000);
+  const pageShot = join(shots, 'story2-page1.png');
+  await page.screenshot({ path: pageShot });
+  // A page of another shape: the stage follows it, stretched exactly on each axis.
+  await page.setViewportSize({ width: 600, height: 900 });
+  await page.waitForTimeout(500);
+  const tallShot = join(shots, 'story2-page1-600x900.png');
+  await page.screenshot({ path: tallShot });
+  await page.setViewportSize(STAGE);
+  await page.waitForTimeout(500);
+
+  // A leaf dragged onto the pile with the mouse: the pile grows (its sound and log say so).
+  from = lines.length;
+  await page.mouse.move(...LEAF);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++)
+    await page.mouse.move(LEAF[0] + ((PILE[0] - LEAF[0]) * i) / 10, LEAF[1] + ((PILE[1] - LEAF[1]) * i) / 10);
+  await page.mouse.up();
+  check(await waitLine(/^\d+ log hit$/, 3000, from) !== null, 'a leaf dropped on the pile grows it');
+
+  // Two fingers, two leaves, both carried onto the pile at once: each finger is a point of
+  // its own.
+  from = lines.length;
+  const cdp = await context.newCDPSession(page);
+  const fingers = (t) => TWO_LEAVES.map(([x, y], id) => ({
+    x: x + (PILE[0] - x) * t, y: y + (PILE[1] - y) * t, id: id + 1,
+  }));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+  for (let i = 1; i <= 10; i++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(i / 10) });
+    await page.waitForTimeout(20);
+  }
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitForTimeout(300);
+  const hits = lines.slice(from).filter((l) => /^\d+ log hit$/.test(l)).length;
+  check(hits === 2, 'two fingers carry two leaves onto the pile', `${hits} reached it`);
+
+  // 500 frames of story 2 page 1: the work of each frame, and the time between frames.
+  await page.evaluate(() => { window.__frames = []; });
+  await page.waitForFunction(() => window.__frames.length >= 501, null, { timeout: 120000 });
+  const frames = await page.evaluate(() => window.__frames.slice(0, 501));
+  const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[s.length >> 1]; };
+  const work = median(frames.slice(1).map(([b, e]) => e - b));
+  const period = median(frames.slice(1).map(([b], i) => b - frames[i][0]));
+
+  // The tab hidden: the book falls silent, as a tablet's sent to the background. Headless
+  // chromium never hides a tab, so the page is told so as a browser tells it.
+  from = lines.length;
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  check(await waitLine(/^\d+ stopall$/, 3000, from) !== null, 'a hidden tab silences the book');
+  await page.evaluate(() => {
+    delete document.hidden;
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+    dispatchEvent(new FocusEvent('focus'));
+  });
+
+  // The phone's Back button, twice: the quit dialog, then the book closes.
+  from = lines.length;
+  await page.evaluate(() => history.back());
+  check(await waitLine(/^\d+ play \S+ quit$/, 3000, from) !== null, 'Back asks whether to quit');
+  await page.waitForTimeout(300);
+  await page.evaluate(() => history.back());
+  await page.waitForSelector('#closed', { state: 'visible', timeout: 3000 }).catch(() => {});
+  check(await page.isVisible('#closed'), 'a second Back closes the book');
+
+  // The browser's frames against the desktop build's, loosely: a small mean difference over a
+  // coarse grid. The menu against story 2's page shows what a wrong screen scores.
+  const score = await compareImages(context, [
+    [menuShot, join(refDir, 'menu.png')],
+    [pageShot, join(refDir, 'story2-page1.png')],
+    [tallShot, join(refDir, 'story2-page1.png')],
+    [menuShot, join(refDir, 'story2-page1.png')],
+  ]);
+  check(score[0] < 12, 'the menu looks as the desktop draws it', `difference ${score[0].toFixed(1)}`);
+  check(score[1] < 12, 'story 2 page 1 looks as the desktop draws it', `difference ${score[1].toFixed(1)}`);
+  check(score[2] < 12, 'in a 600x900 page the stage is stretched to it',
+    `difference ${score[2].toFixed(1)}`);
+  check(score[3] > 30, 'the comparison tells two screens apart', `difference ${score[3].toFixed(1)}`);
+
+  // The browser's languages are the book's: a German browser opens story 2 in German.
+  const german = await browser.newContext({ viewport: STAGE, hasTouch: true, locale: 'de-DE' });
+  const dePage = await german.newPage();
+  const deLines = [];
+  dePage.on('console', (m) => deLines.push(m.text()));
+  await dePage.goto(`${url}?trace=1`);
+  await dePage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  await dePage.click('#start');  // this one starts with the mouse
+  for (let i = 0; i < 200 && !deLines.some((l) => / screen 11 mainMenu$/.test(l)); i++)
+    await dePage.waitForTimeout(25);
+  await dePage.touchscreen.tap(...STORY2_BUTTON);
+  for (let i = 0; i < 200 && !deLines.some((l) => / log (de|en|fr)$/.test(l)); i++)
+    await dePage.waitForTimeout(25);
+  const language = deLines.find((l) => / log [a-z]{2}$/.test(l));
+  check(/ log de$/.test(language || ''), 'a German browser reads the book in German', language);
+  await german.close();
+
+  const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
+  check(errors.length === 0, 'no error in the page', errors.join(' | '));
+
+  const size = (f) => statSync(join(webDir, f)).size;
+  const gz = (f) => gzipSync(readFileSync(join(webDir, f)), { level: 9 }).length;
+  const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
+  console.log('figures:');
+  for (const f of ['kelmo-book.wasm', 'kelmo-book.data', 'kelmo-book.js'])
+    console.log(`  ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
+  console.log(`  navigation to the book ready for its touch: ${readyMs.toFixed(0)} ms`);
+  console.log(`  touch to the first book frame: ${(firstFrame - touchAt).toFixed(0)} ms`);
+  console.log(`  story 2 page 1, median over 500 frames: ${work.toFixed(2)} ms of work, ` +
+    `${period.toFixed(2)} ms between frames`);
+  writeFileSync(join(shots, 'console.log'), lines.join('\n') + '\n');
+
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(refDir, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} check(s) failed` : 'all checks held');
+process.exit(failures ? 1 : 0);
+
+// Mean absolute difference (0..255) of each pair of PNGs over a 64x48 grid, decoded by the
+// browser itself.
+async function compareImages(context, pairs) {
+  const page = await context.newPage();
+  const data = (f) => `data:image/png;base64,${readFileSync(f).toString('base64')}`;
+  const result = await page.evaluate(async (pairs) => {
+    const pixels = async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const c = new OffscreenCanvas(64, 48);
+      const g = c.getContext('2d');
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(img, 0, 0, 64, 48);
+      return g.getImageData(0, 0, 64, 48).data;
+    };
+    const out = [];
+    for (const [a, b] of pairs) {
+      const [pa, pb] = [await pixels(a), await pixels(b)];
+      let sum = 0, n = 0;
+      for (let i = 0; i < pa.length; i += 4)
+        for (let k = 0; k < 3; k++, n++) sum += Math.abs(pa[i + k] - pb[i + k]);
+      out.push(sum / n);
+    }
+    return out;
+  }, pairs.map(([a, b]) => [data(a), data(b)]));
+  await page.close();
+  return result;
+}
