@@ -116,20 +116,6 @@ void MainTimeline::mainMenuSetup()
     m_promotion.mainMenuSetup();
     on("option", rt::EventType::Click, "onClickOption2",
        [this](const rt::Event&) { onClickOption2(); });
-    hintQuitDialog();
-}
-
-// Back can open the quit dialog on any screen: a renderer may prepare its art meanwhile. What
-// the file lacks is said when the dialog is asked for.
-void MainTimeline::hintQuitDialog()
-{
-    if (m_quitHinted) return;
-    m_quitHinted = true;
-    platform::Device& device = ctx().device;
-    std::string fault;
-    if (!device.assets) return;
-    if (auto lib = loadSceneFile(*device.assets, kQuitFile, kQuitSymbol, fault))
-        bookStage().addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*lib)), kQuitSymbol);
 }
 
 void MainTimeline::onClickOption2()

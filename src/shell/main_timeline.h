@@ -51,7 +51,6 @@ private:
     void onClickTouchPad();
     void onClickBeginTouchPad();
     void loadQuitDialog();
-    void hintQuitDialog();
     void onquitLoader(std::shared_ptr<rt::SymbolLibrary> library);
     void onTouchBeginACToui();
     void onTouchBeginACTnon();
@@ -59,7 +58,6 @@ private:
     Promotion m_promotion{*this};
     bool m_startedUp = false;
     bool m_quitLoading = false;
-    bool m_quitHinted = false;
     std::string m_quitFaultSaid;
 };
 

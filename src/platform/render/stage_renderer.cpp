@@ -22,6 +22,8 @@ constexpr size_t kCacheScreens = 24;
 constexpr double kUploadScreensPerFrame = 1.5;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
+// A playing clip's coming frames are looked ahead of once every this many frames.
+constexpr int kLookAheadEvery = 8;
 
 uint8_t clampByte(double v)
 {
@@ -337,8 +339,10 @@ void StageRenderer::prefetch(rt::Stage& stage)
     while (!todo.empty()) {
         const rt::Clip* c = todo.back();
         todo.pop_back();
-        if (c->symbol() && c->totalFrames() > 1 && !c->isPlaying())
-            stopped.emplace_back(c->serial(), c->currentFrame());
+        // A playing clip is looked ahead of every few frames.
+        if (c->symbol() && c->totalFrames() > 1)
+            stopped.emplace_back(c->serial(), c->isPlaying() ? -1 - c->currentFrame() / kLookAheadEvery
+                                                             : c->currentFrame());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     stopped.emplace_back(0, int(stage.upcoming().size()));
@@ -354,6 +358,7 @@ void StageRenderer::prefetch(rt::Stage& stage)
             predictSymbol(*def, m, nullptr, stage.library(), 0, wanted);
     for (const auto& u : stage.upcoming()) {
         const rt::SymbolDef* def = u.library ? u.library->find(u.symbol) : nullptr;
+        if (!def) def = stage.library().find(u.symbol);
         if (def) predictSymbol(*def, out, u.library.get(), stage.library(), 0, wanted);
     }
     m_worker->keepOnly(wanted);
@@ -392,11 +397,17 @@ void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
     for (const auto& child : clip.children())
         predictClip(*child, m * child->localMatrix(), lib, out);
     const rt::SymbolDef* sym = clip.symbol();
-    if (!sym || clip.totalFrames() <= 1 || clip.isPlaying()) return;
+    if (!sym || clip.totalFrames() <= 1) return;
     const int now = clip.currentFrame();
-    std::vector<int> targets{now + 1, now - 1};
-    for (const auto& [frame, label] : sym->labels) targets.push_back(frame);
-    for (int frame : sym->stops) targets.push_back(frame);
+    std::vector<int> targets;
+    if (clip.isPlaying()) {
+        // The frames it is about to play: a tween's next sizes.
+        for (int f = now + 1; f <= now + 2 * kLookAheadEvery; ++f) targets.push_back(f);
+    } else {
+        targets = {now + 1, now - 1};
+        for (const auto& [frame, label] : sym->labels) targets.push_back(frame);
+        for (int frame : sym->stops) targets.push_back(frame);
+    }
     std::unordered_set<int> seen{now};
     for (int f : targets) {
         if (f < 1 || f > sym->frameCount || !seen.insert(f).second) continue;

@@ -113,7 +113,8 @@ public:
     size_t tickListenerCount() const;
 
     // --- content that may come on screen soon (a dialog loaded when it is asked for), for a
-    // renderer to prepare ahead of time; symbols the library lacks come from the stage's own
+    // renderer to prepare ahead of time; symbols the library (null: the stage's own) lacks come
+    // from the stage's own
     struct Upcoming {
         std::shared_ptr<const SymbolLibrary> library;
         std::string symbol;
