@@ -42,7 +42,7 @@ bool openMixerDevice(std::string& error)
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     // 512 frames: a tap's sound starts within about 12 ms.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixerBufferFrames) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

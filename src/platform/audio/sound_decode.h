@@ -16,6 +16,9 @@ Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error);
 // Length of a decoded chunk, in milliseconds of the open mixer's format.
 double chunkLengthMs(const Mix_Chunk& chunk);
 
+// Frames of the sound card's buffer: a cue starts within about one buffer of its play.
+constexpr int kMixerBufferFrames = 512;
+
 // Opens SDL_mixer on the current audio driver in the one format both mixers decode to.
 bool openMixerDevice(std::string& error);
 // Opens SDL_mixer on the dummy audio driver: decoding without a sound card. Refcounted.
