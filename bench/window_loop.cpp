@@ -196,7 +196,7 @@ void BM_TouchToSound(benchmark::State& state)
         state.counters["max_ms"] = percentile(latencies, 1.0);
         state.counters["buffer_ms"] = out.bufferMs;
         state.counters["floor_ms"] = out.bufferMs + 2;
-        state.counters["underruns"] = out.underruns;
+        state.counters["underruns"] = double(out.underruns.load());
     }
 }
 
