@@ -38,7 +38,7 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    double toFirst = 0, toLogo = 0;
+    double toFirst = 0, toLogo = 0, logoStep = 0, logoDraw = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -68,7 +68,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
             return;
         }
         automation::BookApp app(*book);
-        window.begin(app);
+        Clock::time_point ticked;
+        window.begin(app, [&](double) { ticked = Clock::now(); });
         double first = -1, logo = -1;
         auto firstAt = Clock::now();
         while (true) {
@@ -83,11 +84,11 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
                 }
             } else if (automation::findClip(book->stage(), "logoClip").clip) {
                 logo = msSince(firstAt);
+                logoStep += msSince(stepAt);
+                logoDraw += msSince(ticked);
             }
             if (logo >= 0) break;
-            // Paced as the window's own loop paces a renderer without vsync.
-            const double spent = msSince(stepAt);
-            if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+            window.waitForNextFrame();
         }
         toFirst += first;
         toLogo += logo;
@@ -96,6 +97,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
     }
     state.counters["first_frame_ms"] = toFirst / runs;
     state.counters["first_to_logo_ms"] = toLogo / runs;
+    state.counters["logo_step_ms"] = logoStep / runs;  // the step that drew the logo
+    state.counters["logo_draw_ms"] = logoDraw / runs;  // of which drawing it
     state.counters["floor_ms"] = 30;
 }
 BENCHMARK(BM_WindowFirstLogoFrame)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "platform/render/art_worker.h"
@@ -275,6 +276,47 @@ void StageRenderer::warnOnce(const std::string& what)
     if (m_log && m_warned.insert(what).second) m_log->line("render: " + what);
 }
 
+namespace {
+
+// What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
+uint64_t drawnState(const rt::Clip& root)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    std::vector<const rt::Clip*> todo{&root};
+    while (!todo.empty()) {
+        const rt::Clip* c = todo.back();
+        todo.pop_back();
+        mix(c->serial());
+        mix(c->visible());
+        if (!c->visible()) continue;
+        for (double v : {c->x(), c->y(), c->scaleX(), c->scaleY(), c->rotation(), c->alpha()})
+            mixDouble(v);
+        const rt::ColorTransform& t = c->colorTransform();
+        for (double v : {t.rMul, t.gMul, t.bMul, t.aMul, t.rOff, t.gOff, t.bOff, t.aOff})
+            mixDouble(v);
+        if (c->symbol() && c->symbol()->art.text) mix(std::hash<std::string>{}(c->text()));
+        // A mask is painted on at run time, wherever it sits.
+        mix(c->mask() ? c->mask()->serial() : 0);
+        if (c->mask()) todo.push_back(c->mask().get());
+        for (const auto& p : c->graphics().primitives()) {
+            mix(uint64_t(p.kind) << 32 | p.color);
+            for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
+            for (const auto& q : p.points) mixDouble(q.x * 7919 + q.y);
+        }
+        mix(c->children().size());
+        for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    return h;
+}
+
+}  // namespace
+
 void StageRenderer::render(rt::Stage& stage, int outW, int outH)
 {
     if (!m_renderer || outW <= 0 || outH <= 0) return;
@@ -301,10 +343,18 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     uploadPrefetched();
+    m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
     if (m_worker) prefetch(stage);
     if (m_frame % 60 == 0) sweep();
+}
+
+
+bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
+{
+    return outW != m_outW || outH != m_outH || m_frame == 0 ||
+           drawnState(*stage.rootPtr()) != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const

@@ -38,6 +38,10 @@ public:
 
     // Draws the whole display list into the renderer's current target, outW x outH pixels.
     void render(rt::Stage& stage, int outW, int outH);
+    // Whether drawing the stage at outW x outH now would show anything the last render() did
+    // not: what the display list draws and where, not its frames. Cheap, for a host that
+    // presents only what is new.
+    bool changed(const rt::Stage& stage, int outW, int outH) const;
     // Another renderer (a recreated window): every texture belonged to the old one.
     void setRenderer(SDL_Renderer* renderer);
     void dropCaches();
@@ -157,6 +161,7 @@ private:
     std::unique_ptr<ArtWorker> m_worker;
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
+    uint64_t m_drawnState = 0;  // what the last render() drew, hashed
 };
 
 }  // namespace platform
