@@ -226,7 +226,6 @@ void StageRenderer::setRenderer(SDL_Renderer* renderer)
 {
     dropCaches();
     m_renderer = renderer;
-    m_software = -1;
 }
 
 void StageRenderer::dropCaches()
@@ -759,28 +758,12 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
 void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m,
                          const Paint& paint)
 {
-    auto copy = [&](SDL_Texture* texture, const uint8_t* rgb) {
+    auto copy = [&](SDL_Texture* texture) {
         const Decomposed d = decompose(m);
         if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
             const rt::Rect r = m.mapRect(local);
             const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
             SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
-            return;
-        }
-        if (softwareRenderer()) {
-            // The software renderer turns a copy by making a turned copy of the whole texture
-            // each time; two textured triangles cost only the pixels they cover.
-            const SDL_Color tint{rgb[0], rgb[1], rgb[2], paint.mul[3]};
-            SDL_Vertex v[4];
-            const double xs[4] = {local.x, local.right(), local.right(), local.x};
-            const double ys[4] = {local.y, local.y, local.bottom(), local.bottom()};
-            const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-            for (int i = 0; i < 4; ++i) {
-                const rt::Point p = m.apply({xs[i], ys[i]});
-                v[i] = {{float(p.x), float(p.y)}, tint, {us[i], vs[i]}};
-            }
-            static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-            SDL_RenderGeometry(m_renderer, texture, v, 4, kQuad, 6);
             return;
         }
         // Rotated or mirrored: SDL turns the rectangle about its centre.
@@ -792,11 +775,11 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
     };
     SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
     SDL_SetTextureAlphaMod(sprite.texture, paint.mul[3]);
-    copy(sprite.texture, paint.mul);
+    copy(sprite.texture);
     if (sprite.added) {
         SDL_SetTextureColorMod(sprite.added, paint.add[0], paint.add[1], paint.add[2]);
         SDL_SetTextureAlphaMod(sprite.added, paint.mul[3]);
-        copy(sprite.added, paint.add);
+        copy(sprite.added);
     }
 }
 
@@ -1017,16 +1000,6 @@ bool StageRenderer::maskShown()
         SDL_SetTextureBlendMode(m_maskShown, SDL_BLENDMODE_BLEND);
     }
     return true;
-}
-
-bool StageRenderer::softwareRenderer()
-{
-    if (m_software < 0) {
-        SDL_RendererInfo info{};
-        m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name &&
-                     std::string(info.name) == "software";
-    }
-    return m_software == 1;
 }
 
 bool StageRenderer::layerMasking()

@@ -117,7 +117,6 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
-    bool softwareRenderer();
     std::shared_ptr<const std::string> svgSource(const std::string& file);
     // Raster size of art laid out in box under m; false when it is not drawn.
     bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const;
@@ -157,7 +156,6 @@ private:
     SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
     std::vector<uint32_t> m_maskPixels;
     int m_layerMasking = -1;  // unknown until the first mask is drawn
-    int m_software = -1;      // whether the renderer is SDL's software one, once asked
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
     std::unique_ptr<ArtWorker> m_worker;

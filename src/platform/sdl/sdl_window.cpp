@@ -121,7 +121,13 @@ bool SdlWindow::step()
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
     if (!f.redraw && !m_stageRenderer->changed(app.stage(), outW, outH)) return true;
+    // Between ticks only input changes the picture: a finger moving fast is drawn at most about
+    // once a display frame, the rest at the next tick.
+    const bool ticked = app.stage().tickCount() != f.drawnTicks;
+    if (!ticked && !f.redraw && elapsedMs() - f.presentedAt < 12) return true;
     f.redraw = false;
+    f.drawnTicks = app.stage().tickCount();
+    f.presentedAt = elapsedMs();
     m_stageRenderer->render(app.stage(), outW, outH);
     SDL_RenderPresent(m_renderer);
     ++f.presented;
