@@ -84,6 +84,46 @@ TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
     EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
 }
 
+// Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.
+TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
+{
+    std::ofstream(root / "art/halves.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+           "viewBox=\"0 0 100 100\"><rect width=\"50\" height=\"100\" fill=\"#ff0000\"/>"
+           "<rect x=\"50\" width=\"50\" height=\"80\" fill=\"#0000ff\"/></svg>";
+    rt::SymbolDef halves;
+    halves.name = "halves";
+    halves.art.svg = "art/halves.svg";
+    halves.art.svgBox = {0, 0, 100, 100};
+    stage.library().add(halves);
+    stage.root().removeChild(book);
+    struct Case {
+        double sx, sy;
+        int redX, blueX;   // stage columns of each half's middle
+        int blueY, emptyY;  // a row of the blue half, and the row it leaves empty
+    };
+    const Case cases[] = {
+        {1, 1, 425, 475, 410, 490},
+        {-1, 1, 375, 325, 410, 490},
+        {1, -1, 425, 475, 390, 310},
+        {-1, -1, 375, 325, 390, 310},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.sx) + " " + std::to_string(c.sy));
+        auto clip = stage.create("halves");
+        clip->setPosition(400, 400);
+        clip->setScale(c.sx, c.sy);
+        stage.root().addChild(clip);
+        platform::SoftwareCanvas canvas(assets, &log);
+        ASSERT_TRUE(canvas.draw(stage));
+        const int y = c.sy > 0 ? 450 : 350;
+        EXPECT_EQ(canvas.pixel(c.redX, y) & 0xffffff, 0xff0000u);
+        EXPECT_EQ(canvas.pixel(c.blueX, c.blueY) & 0xffffff, 0x0000ffu);
+        EXPECT_EQ(canvas.pixel(c.blueX, c.emptyY) & 0xffffff, 0xffffffu);
+        stage.root().removeChild(clip);
+    }
+}
+
 TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
 {
     auto text = stage.create("label");

@@ -6,7 +6,21 @@
 
 namespace platform {
 
-SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h)
+void flipSurface(SDL_Surface* s, int flip)
+{
+    if (!s || !flip || s->format->BytesPerPixel != 4) return;
+    SDL_LockSurface(s);
+    auto row = [s](int y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+    };
+    if (flip & 1)
+        for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
+    if (flip & 2)
+        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+    SDL_UnlockSurface(s);
+}
+
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
@@ -14,6 +28,7 @@ SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h)
     if (!surface) return nullptr;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
+    flipSurface(argb, flip);
     return argb;
 }
 
@@ -55,7 +70,7 @@ void ArtWorker::work()
         m_queue.pop_front();
         m_inHand.insert(job.key);
         lock.unlock();
-        SDL_Surface* surface = rasteriseSvg(*job.svg, job.w, job.h);
+        SDL_Surface* surface = rasteriseSvg(*job.svg, job.w, job.h, job.flip);
         lock.lock();
         m_inHand.erase(job.key);
         m_done.push_back({job.key, surface});
@@ -65,14 +80,14 @@ void ArtWorker::work()
 }
 
 void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
-                        int h)
+                        int h, int flip)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_inHand.count(key) || m_doneKeys.count(key)) return;
         for (const auto& j : m_queue)
             if (j.key == key) return;
-        m_queue.push_back({key, std::move(svg), w, h});
+        m_queue.push_back({key, std::move(svg), w, h, flip});
     }
     m_wake.notify_one();
 }
@@ -129,7 +144,7 @@ bool ArtWorker::available()
 }
 ArtWorker::ArtWorker() = default;
 ArtWorker::~ArtWorker() = default;
-void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int) {}
+void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
 void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
 bool ArtWorker::pending(const std::string&) const
 {

@@ -29,7 +29,9 @@ public:
     static bool available();
 
     // Queues the document under key unless it is queued, in hand or done already.
-    void request(const std::string& key, std::shared_ptr<const std::string> svg, int w, int h);
+    // flip: 1 mirrors it left to right, 2 top to bottom, 3 both.
+    void request(const std::string& key, std::shared_ptr<const std::string> svg, int w, int h,
+                 int flip = 0);
     // Drops what is still queued and not wanted any more (a screen left before its art was made).
     void keepOnly(const std::unordered_set<std::string>& wanted);
     // The surface made for key, waiting for it when a worker has it in hand; null with
@@ -49,6 +51,7 @@ private:
         std::string key;
         std::shared_ptr<const std::string> svg;
         int w, h;
+        int flip;
     };
     void work();
 
@@ -62,7 +65,10 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// An SVG document rasterised at w x h pixels, in ARGB8888; null when it cannot be drawn.
-SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h);
+// An SVG document rasterised at w x h pixels, in ARGB8888, mirrored as flip says (see
+// request()); null when it cannot be drawn.
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip = 0);
+// Mirrors a 32-bit surface in place: 1 left to right, 2 top to bottom, 3 both.
+void flipSurface(SDL_Surface* surface, int flip);
 
 }  // namespace platform

@@ -52,6 +52,19 @@ Decomposed decompose(const rt::Matrix& m)
             det < 0};
 }
 
+// A matrix that only scales and mirrors: which axes it mirrors (1 x, 2 y), else 0. Such art is
+// rasterised mirrored and copied straight, which every renderer does fast.
+int mirrorOf(const rt::Matrix& m)
+{
+    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9) return 0;
+    return (m.a < 0 ? 1 : 0) | (m.d < 0 ? 2 : 0);
+}
+
+std::string mirrorKey(int flip)
+{
+    return flip ? "|f" + std::to_string(flip) : "";
+}
+
 // Raster scale: exact at the window's own scale (pixels 1:1), otherwise in steps of 2^(1/8) so
 // that a tweened scale re-rasterises a handful of times, not every frame.
 double rasterScale(double s, double windowScale)
@@ -476,17 +489,22 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
     if (!art.shape.empty() && rasterSize(art.shape.bounds(), m, w, h)) {
         std::string doc = shapeDoc(art.shape);
         if (!doc.empty()) {
-            const std::string key = doc + "|" + std::to_string(w) + "x" + std::to_string(h);
+            const int flip = mirrorOf(m);
+            const std::string key =
+                doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
             wanted.insert(key);
             if (!m_textures.count(key))
-                m_worker->request(key, std::make_shared<const std::string>(std::move(doc)), w, h);
+                m_worker->request(key, std::make_shared<const std::string>(std::move(doc)), w, h,
+                                  flip);
         }
     }
     if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h)) {
-        const std::string key = art.svg + "|" + std::to_string(w) + "x" + std::to_string(h);
+        const int flip = mirrorOf(m);
+        const std::string key =
+            art.svg + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
         wanted.insert(key);
         if (!m_textures.count(key))
-            if (auto text = svgSource(art.svg)) m_worker->request(key, text, w, h);
+            if (auto text = svgSource(art.svg)) m_worker->request(key, text, w, h, flip);
     }
     if (depth >= kPredictDepth) return;
     for (const auto& p : def.children)
@@ -613,7 +631,8 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     if (!text || !rasterSize(box, m, w, h)) return;
     const Paint paint(color);
     if (auto sprite =
-            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h), *text, w, h, paint))
+            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+                      *text, w, h, paint, mirrorOf(m)))
         blit(*sprite, box, m, paint);
 }
 
@@ -628,21 +647,22 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     if (doc.empty()) return;
     const Paint paint(color);
     if (auto sprite =
-            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h), doc, w, h, paint))
+            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+                      doc, w, h, paint, mirrorOf(m)))
         blit(*sprite, bounds, m, paint);
 }
 
 std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
                                                               const std::string& svgText, int w,
-                                                              int h, const Paint& paint)
+                                                              int h, const Paint& paint, int flip)
 {
-    return sprite(cacheKey, paint, [&]() -> SDL_Surface* {
-        SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
-        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
+    auto out = sprite(cacheKey, paint, [&]() -> SDL_Surface* {
+        SDL_Surface* surface = rasteriseSvg(svgText, w, h, flip);
         if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
         return surface;
     });
+    if (out) out->mirrored = flip != 0;
+    return out;
 }
 
 SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
@@ -760,7 +780,8 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
 {
     auto copy = [&](SDL_Texture* texture) {
         const Decomposed d = decompose(m);
-        if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+        if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
+            (sprite.mirrored || (m.a > 0 && m.d > 0))) {
             const rt::Rect r = m.mapRect(local);
             const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
             SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);

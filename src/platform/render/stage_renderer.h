@@ -77,6 +77,7 @@ private:
         SDL_Texture* texture = nullptr;
         SDL_Texture* added = nullptr;
         int w = 0, h = 0;
+        bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
     };
     struct Paint;
     struct MaskCover {
@@ -104,7 +105,7 @@ private:
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
     std::optional<Sprite> svgSprite(const std::string& cacheKey, const std::string& svgText, int w,
-                                    int h, const Paint& paint);
+                                    int h, const Paint& paint, int flip);
     // The art cached under key, rasterised by rasterise() the first time (a failure is
     // remembered too, so a drawing that fails is not retried each frame), with what the paint
     // needs besides: the silhouette for offsets, or a baked copy.
