@@ -59,9 +59,13 @@ bool Book::start()
         fault("shown empty for want of their content: " + names);
     }
     // The quit dialog is loaded at each Back; a fault of its file is said now, once.
-    if (!loadSceneFile(*m_device.assets, kQuitFile, kQuitSymbol, m_quitFault))
-        fault("quit dialog: " + m_quitFault);
+    auto quit = loadSceneFile(*m_device.assets, kQuitFile, kQuitSymbol, m_quitFault);
+    if (!quit) fault("quit dialog: " + m_quitFault);
     m_stage.library().merge(content.library);
+    // What a renderer may prepare ahead: the root timeline's first frame (the logo) and the quit
+    // dialog that Back can open on any screen.
+    m_stage.addUpcoming(nullptr, kRootSymbol);
+    if (quit) m_stage.addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*quit)), kQuitSymbol);
     if (!m_stage.library().contains(kRootSymbol)) {
         fault(std::string("book: no root timeline symbol ") + kRootSymbol);
         return false;

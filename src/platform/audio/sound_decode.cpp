@@ -28,8 +28,13 @@ Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::
         error = "cannot read the file";
         return nullptr;
     }
-    if (error = cueFault(*bytes); !error.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    return decodeSoundBytes(*bytes, error);
+}
+
+Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error)
+{
+    if (error = cueFault(bytes); !error.empty()) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) {
         error = SDL_GetError();
@@ -51,7 +56,7 @@ bool openMixerDevice(std::string& error)
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     // 512 frames: a tap's sound starts within about 12 ms.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixerBufferFrames) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

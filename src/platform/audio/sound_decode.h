@@ -18,8 +18,13 @@ std::string cueFault(std::string_view bytes, int outputRate = 44100);
 // Decodes a sound asset into a chunk at the mixer's open format (null when it cannot be read or
 // decoded; why goes into error).
 Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error);
+// The same from the file's bytes; safe on any thread once the mixer is open.
+Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error);
 // Length of a decoded chunk, in milliseconds of the open mixer's format.
 double chunkLengthMs(const Mix_Chunk& chunk);
+
+// Frames of the sound card's buffer: a cue starts within about one buffer of its play.
+constexpr int kMixerBufferFrames = 512;
 
 // Opens SDL_mixer on the current audio driver in the one format both mixers decode to.
 bool openMixerDevice(std::string& error);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
+#include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
 
 namespace platform {
@@ -15,6 +17,14 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kKeepUnusedFrames = 120;
+// The art cache holds at most this many screenfuls of pixels at the output size.
+constexpr size_t kCacheScreens = 40;
+// Prefetched rasters made into textures per frame, in screenfuls: the copy stays small.
+constexpr double kUploadScreensPerFrame = 1.5;
+// How deep the art of a screen that is not there yet is looked for.
+constexpr int kPredictDepth = 8;
+// A playing clip's coming frames are looked ahead of once every this many frames.
+constexpr int kLookAheadEvery = 8;
 
 uint8_t clampByte(double v)
 {
@@ -40,6 +50,19 @@ Decomposed decompose(const rt::Matrix& m)
     const double det = m.a * m.d - m.b * m.c;
     return {std::hypot(m.a, m.b), std::hypot(m.c, m.d), std::atan2(m.b, m.a) * 180.0 / M_PI,
             det < 0};
+}
+
+// A matrix that only scales and mirrors: which axes it mirrors (1 x, 2 y), else 0. Such art is
+// rasterised mirrored and copied straight, which every renderer does fast.
+int mirrorOf(const rt::Matrix& m)
+{
+    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9) return 0;
+    return (m.a < 0 ? 1 : 0) | (m.d < 0 ? 2 : 0);
+}
+
+std::string mirrorKey(int flip)
+{
+    return flip ? "|f" + std::to_string(flip) : "";
 }
 
 // Raster scale: exact at the window's own scale (pixels 1:1), otherwise in steps of 2^(1/8) so
@@ -203,10 +226,12 @@ StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* 
       m_log(log),
       m_fonts(std::make_unique<FontBook>(assets, log))
 {
+    if (ArtWorker::available()) m_worker = std::make_unique<ArtWorker>();
 }
 
 StageRenderer::~StageRenderer()
 {
+    m_worker.reset();
     dropCaches();
 }
 
@@ -230,6 +255,34 @@ void StageRenderer::dropCaches()
     if (m_maskShown) SDL_DestroyTexture(m_maskShown);
     m_maskShown = nullptr;
     m_layerMasking = -1;
+    m_prefetchedFor.clear();
+    if (m_worker) {
+        // Whatever the workers made was for the old size or renderer.
+        m_worker->keepOnly({});
+        m_worker = std::make_unique<ArtWorker>();
+    }
+}
+
+size_t StageRenderer::cachedBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& [key, c] : m_textures) {
+        const size_t area = size_t(c.w) * c.h * 4;
+        bytes += (c.texture ? area : 0) + (c.silhouette ? area : 0) + (c.pixels ? area : 0);
+    }
+    for (const auto& [key, b] : m_baked) {
+        int w = 0, h = 0;
+        if (b.texture) SDL_QueryTexture(b.texture, nullptr, nullptr, &w, &h);
+        bytes += size_t(w) * h * 4;
+    }
+    for (const auto& [serial, m] : m_maskCovers)
+        if (m.surface || m.texture) {
+            int w = 0, h = 0;
+            if (m.surface) w = m.surface->w, h = m.surface->h;
+            else SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
+            bytes += size_t(w) * h * 4;
+        }
+    return bytes;
 }
 
 void StageRenderer::warnOnce(const std::string& what)
@@ -237,9 +290,51 @@ void StageRenderer::warnOnce(const std::string& what)
     if (m_log && m_warned.insert(what).second) m_log->line("render: " + what);
 }
 
+namespace {
+
+// What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
+uint64_t drawnState(const rt::Clip& root)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    std::vector<const rt::Clip*> todo{&root};
+    while (!todo.empty()) {
+        const rt::Clip* c = todo.back();
+        todo.pop_back();
+        mix(c->serial());
+        mix(c->visible());
+        if (!c->visible()) continue;
+        for (double v : {c->x(), c->y(), c->scaleX(), c->scaleY(), c->rotation(), c->alpha()})
+            mixDouble(v);
+        const rt::ColorTransform& t = c->colorTransform();
+        for (double v : {t.rMul, t.gMul, t.bMul, t.aMul, t.rOff, t.gOff, t.bOff, t.aOff})
+            mixDouble(v);
+        if (c->symbol() && c->symbol()->art.text) mix(std::hash<std::string>{}(c->text()));
+        // A mask is painted on at run time, wherever it sits.
+        mix(c->mask() ? c->mask()->serial() : 0);
+        if (c->mask()) todo.push_back(c->mask().get());
+        for (const auto& p : c->graphics().primitives()) {
+            mix(uint64_t(p.kind) << 32 | p.color);
+            for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
+            for (const auto& q : p.points) mixDouble(q.x * 7919 + q.y);
+        }
+        mix(c->children().size());
+        for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    return h;
+}
+
+}  // namespace
+
 void StageRenderer::render(rt::Stage& stage, int outW, int outH)
 {
     if (!m_renderer || outW <= 0 || outH <= 0) return;
+    textureLimit();
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
@@ -262,9 +357,164 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         if (c->mask()) m_masks.insert(c->mask().get());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
+    uploadPrefetched();
+    m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    if (m_worker) prefetch(stage);
     if (m_frame % 60 == 0) sweep();
+}
+
+
+bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
+{
+    return outW != m_outW || outH != m_outH || m_frame == 0 ||
+           drawnState(*stage.rootPtr()) != m_drawnState;
+}
+
+size_t StageRenderer::cacheBound() const
+{
+    return kCacheScreens * size_t(std::max(m_outW, 1)) * size_t(std::max(m_outH, 1)) * 4;
+}
+
+void StageRenderer::uploadPrefetched()
+{
+    if (!m_worker) return;
+    const size_t maxPixels = size_t(kUploadScreensPerFrame * m_outW * m_outH);
+    for (auto& r : m_worker->collect(maxPixels)) {
+        auto [it, fresh] = m_textures.try_emplace(r.key);
+        if (fresh) {
+            Cached& entry = it->second;
+            entry.usedAt = m_frame;
+            if (r.surface) {
+                entry.texture = makeTexture(r.surface, SDL_BLENDMODE_BLEND);
+                entry.w = r.surface->w;
+                entry.h = r.surface->h;
+            }
+        }
+        if (r.surface) SDL_FreeSurface(r.surface);
+    }
+}
+
+void StageRenderer::prefetch(rt::Stage& stage)
+{
+    // Only when a stopped clip with frames to go to has changed frame is there anything new.
+    std::vector<std::pair<uint64_t, int>> stopped;
+    std::vector<const rt::Clip*> todo{&stage.root()};
+    while (!todo.empty()) {
+        const rt::Clip* c = todo.back();
+        todo.pop_back();
+        // A playing clip is looked ahead of every few frames.
+        if (c->symbol() && c->totalFrames() > 1)
+            stopped.emplace_back(c->serial(), c->isPlaying() ? -1 - c->currentFrame() / kLookAheadEvery
+                                                             : c->currentFrame());
+        for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    stopped.emplace_back(0, int(stage.upcoming().size()));
+    if (stopped == m_prefetchedFor) return;
+    m_prefetchedFor = std::move(stopped);
+
+    std::vector<std::pair<std::string, rt::Matrix>> frames;  // symbols placed on other frames
+    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+    predictClip(stage.root(), out, stage.library(), frames);
+    std::unordered_set<std::string> wanted;
+    for (const auto& [symbol, m] : frames)
+        if (const rt::SymbolDef* def = stage.library().find(symbol))
+            predictSymbol(*def, m, nullptr, stage.library(), 0, wanted);
+    for (const auto& u : stage.upcoming()) {
+        const rt::SymbolDef* def = u.library ? u.library->find(u.symbol) : nullptr;
+        if (!def) def = stage.library().find(u.symbol);
+        if (def) predictSymbol(*def, out, u.library.get(), stage.library(), 0, wanted);
+    }
+    m_worker->keepOnly(wanted);
+}
+
+namespace {
+
+// A placement's transform on a frame of its parent, tweens included, as the runtime places it.
+rt::Matrix placementAt(const rt::Placement& p, int frame)
+{
+    const auto& keys = p.keyframes;
+    if (keys.empty()) return {};
+    size_t k = 0;
+    while (k + 1 < keys.size() && keys[k + 1].frame <= frame) ++k;
+    rt::Keyframe v = keys[k];
+    if (v.tween && k + 1 < keys.size() && frame > v.frame) {
+        const rt::Keyframe& to = keys[k + 1];
+        const double t = double(frame - v.frame) / double(to.frame - v.frame);
+        auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+        v.x = lerp(v.x, to.x);
+        v.y = lerp(v.y, to.y);
+        v.scaleX = lerp(v.scaleX, to.scaleX);
+        v.scaleY = lerp(v.scaleY, to.scaleY);
+        v.rotation = lerp(v.rotation, to.rotation);
+    }
+    return rt::Matrix::fromTransform(v.x, v.y, v.scaleX, v.scaleY, v.rotation);
+}
+
+}  // namespace
+
+void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
+                                const rt::SymbolLibrary& lib,
+                                std::vector<std::pair<std::string, rt::Matrix>>& out)
+{
+    // Children first: a page's neighbours matter sooner than the screens beyond.
+    for (const auto& child : clip.children())
+        predictClip(*child, m * child->localMatrix(), lib, out);
+    const rt::SymbolDef* sym = clip.symbol();
+    if (!sym || clip.totalFrames() <= 1) return;
+    const int now = clip.currentFrame();
+    std::vector<int> targets;
+    if (clip.isPlaying()) {
+        // The frames it is about to play: a tween's next sizes.
+        for (int f = now + 1; f <= now + 2 * kLookAheadEvery; ++f) targets.push_back(f);
+    } else {
+        targets = {now + 1, now - 1};
+        for (const auto& [frame, label] : sym->labels) targets.push_back(frame);
+        for (int frame : sym->stops) targets.push_back(frame);
+    }
+    std::unordered_set<int> seen{now};
+    for (int f : targets) {
+        if (f < 1 || f > sym->frameCount || !seen.insert(f).second) continue;
+        for (const auto& p : sym->children)
+            if (p.firstFrame <= f && f <= p.lastFrame)
+                out.emplace_back(p.symbol, m * placementAt(p, f));
+    }
+}
+
+void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
+                                  const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
+                                  int depth, std::unordered_set<std::string>& wanted)
+{
+    const rt::Art& art = def.art;
+    int w = 0, h = 0;
+    if (!art.shape.empty() && rasterSize(art.shape.bounds(), m, w, h)) {
+        std::string doc = shapeDoc(art.shape);
+        if (!doc.empty()) {
+            const int flip = mirrorOf(m);
+            const std::string key =
+                doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+            wanted.insert(key);
+            if (!m_textures.count(key))
+                m_worker->request(key, std::make_shared<const std::string>(std::move(doc)), w, h,
+                                  flip);
+        }
+    }
+    if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h)) {
+        const int flip = mirrorOf(m);
+        const std::string key =
+            art.svg + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+        wanted.insert(key);
+        if (!m_textures.count(key))
+            if (auto text = svgSource(art.svg)) m_worker->request(key, text, w, h, flip);
+    }
+    if (depth >= kPredictDepth) return;
+    for (const auto& p : def.children)
+        if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
+            const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
+            if (!child) child = stageLib.find(p.symbol);
+            if (child) predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
+        }
 }
 
 void StageRenderer::sweep()
@@ -279,7 +529,27 @@ void StageRenderer::sweep()
             }
         }
     };
-    sweepMap(m_textures, [](Cached& c) { release(c); });
+    // Art stays while it fits the bound, the least recently drawn leaving first.
+    size_t bytes = 0;
+    std::vector<std::pair<uint64_t, const std::string*>> byAge;
+    for (const auto& [key, c] : m_textures) {
+        bytes += size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+        byAge.emplace_back(c.usedAt, &key);
+    }
+    if (bytes > cacheBound()) {
+        std::sort(byAge.begin(), byAge.end());
+        std::vector<std::string> evict;
+        for (const auto& [usedAt, key] : byAge) {
+            if (bytes <= cacheBound() || usedAt >= m_frame) break;
+            const Cached& c = m_textures[*key];
+            bytes -= size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+            evict.push_back(*key);
+        }
+        for (const auto& key : evict) {
+            release(m_textures[key]);
+            m_textures.erase(key);
+        }
+    }
     // A raster is kept a while after it was made or last tinted from, for the tints that
     // usually follow soon (a picture being painted), then only its texture stays.
     for (auto& [key, c] : m_textures)
@@ -317,17 +587,18 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
     if (!clip.graphics().empty()) drawShape(clip.graphics(), m, color);
 }
 
-const std::string* StageRenderer::svgSource(const std::string& file)
+std::shared_ptr<const std::string> StageRenderer::svgSource(const std::string& file)
 {
     auto it = m_svgSources.find(file);
     if (it == m_svgSources.end()) {
         auto text = m_assets.read(file);
         if (!text) warnOnce("cannot read " + file + ", its art is left out");
         it = m_svgSources
-                 .emplace(file, text ? std::make_unique<std::string>(std::move(*text)) : nullptr)
+                 .emplace(file, text ? std::make_shared<const std::string>(std::move(*text))
+                                     : nullptr)
                  .first;
     }
-    return it->second.get();
+    return it->second;
 }
 
 int StageRenderer::textureLimit()
@@ -345,48 +616,39 @@ int StageRenderer::textureLimit()
     return m_textureLimit;
 }
 
-bool StageRenderer::fitTexture(int& w, int& h, const std::string& what)
+void StageRenderer::sayFitted(const std::string& what, const rt::Rect& box, const rt::Matrix& m,
+                              int w, int h)
 {
-    const int limit = textureLimit();
-    if (w <= limit && h <= limit) return true;
-    // Drawn at the largest size a texture can have, its proportions kept: softer, but there.
-    const double shrink = double(limit) / std::max(w, h);
-    const int fw = std::max(1, int(w * shrink)), fh = std::max(1, int(h * shrink));
-    warnOnce("art larger than the renderer's textures: " + what + " drawn at " +
-             std::to_string(fw) + "x" + std::to_string(fh) + " instead of " + std::to_string(w) +
-             "x" + std::to_string(h));
-    w = fw;
-    h = fh;
-    return w > 0 && h > 0;
-}
-
-void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
-                            const rt::ColorTransform& color)
-{
-    if (box.empty()) return;
-    const std::string* text = svgSource(file);
-    if (!text) return;
     const Decomposed d = decompose(m);
-    int w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
-    int h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
-    if (w <= 0 || h <= 0 || !fitTexture(w, h, file)) return;
-    const Paint paint(color);
-    if (auto sprite =
-            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h), *text, w, h, paint))
-        blit(*sprite, box, m, paint);
+    const int fullW = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
+    const int fullH = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    if (fullW == w && fullH == h) return;
+    warnOnce("art larger than the renderer's textures: " + what + " drawn at " +
+             std::to_string(w) + "x" + std::to_string(h) + " instead of " + std::to_string(fullW) +
+             "x" + std::to_string(fullH));
 }
 
-void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
-                              const rt::ColorTransform& color)
+bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const
+{
+    if (box.empty()) return false;
+    const Decomposed d = decompose(m);
+    w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
+    h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    if (w <= 0 || h <= 0) return false;
+    // Larger than a texture can be: drawn at the largest size that fits, its proportions kept,
+    // softer but there.
+    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
+    if (w > limit || h > limit) {
+        const double shrink = double(limit) / std::max(w, h);
+        w = std::clamp(int(w * shrink), 1, limit);
+        h = std::clamp(int(h * shrink), 1, limit);
+    }
+    return true;
+}
+
+std::string StageRenderer::shapeDoc(const rt::Graphics& g)
 {
     const rt::Rect bounds = g.bounds();
-    if (bounds.empty()) return;
-    const Decomposed d = decompose(m);
-    const double rsx = rasterScale(d.sx, m_scaleX), rsy = rasterScale(d.sy, m_scaleY);
-    int w = static_cast<int>(std::ceil(bounds.w * rsx - 1e-6));
-    int h = static_cast<int>(std::ceil(bounds.h * rsy - 1e-6));
-    if (w <= 0 || h <= 0 || !fitTexture(w, h, "a shape")) return;
-    // The primitives as a small SVG document in their own bounds: smooth edges for free.
     std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
                       "," + num(-bounds.y) + ")\">";
     bool painted = false;
@@ -395,25 +657,52 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
         appendPrimitive(doc, p, "");
         painted = true;
     }
-    if (!painted) return;
-    doc += "</g></svg>";
+    if (!painted) return {};
+    return doc + "</g></svg>";
+}
+
+void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
+                            const rt::ColorTransform& color)
+{
+    const auto text = svgSource(file);
+    int w = 0, h = 0;
+    if (!text || !rasterSize(box, m, w, h)) return;
+    sayFitted(file, box, m, w, h);
     const Paint paint(color);
     if (auto sprite =
-            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h), doc, w, h, paint))
+            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+                      *text, w, h, paint, mirrorOf(m)))
+        blit(*sprite, box, m, paint);
+}
+
+void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
+                              const rt::ColorTransform& color)
+{
+    const rt::Rect bounds = g.bounds();
+    int w = 0, h = 0;
+    if (!rasterSize(bounds, m, w, h)) return;
+    sayFitted("a shape", bounds, m, w, h);
+    // The primitives as a small SVG document in their own bounds: smooth edges for free.
+    const std::string doc = shapeDoc(g);
+    if (doc.empty()) return;
+    const Paint paint(color);
+    if (auto sprite =
+            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+                      doc, w, h, paint, mirrorOf(m)))
         blit(*sprite, bounds, m, paint);
 }
 
 std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
                                                               const std::string& svgText, int w,
-                                                              int h, const Paint& paint)
+                                                              int h, const Paint& paint, int flip)
 {
-    return sprite(cacheKey, paint, [&]() -> SDL_Surface* {
-        SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
-        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
+    auto out = sprite(cacheKey, paint, [&]() -> SDL_Surface* {
+        SDL_Surface* surface = rasteriseSvg(svgText, w, h, flip);
         if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
         return surface;
     });
+    if (out) out->mirrored = flip != 0;
+    return out;
 }
 
 SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
@@ -454,7 +743,13 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     Cached& entry = it->second;
     entry.usedAt = m_frame;
     if (fresh) {
-        entry.pixels = rasteriseArgb(rasterise);
+        bool known = false;
+        SDL_Surface* made = m_worker ? m_worker->take(key, known) : nullptr;
+        if (known) {
+            entry.pixels = made;
+        } else {
+            entry.pixels = rasteriseArgb(rasterise);
+        }
         entry.pixelsUsedAt = m_frame;
         if (entry.pixels) {
             entry.texture = makeTexture(entry.pixels, SDL_BLENDMODE_BLEND);
@@ -525,7 +820,8 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
 {
     auto copy = [&](SDL_Texture* texture) {
         const Decomposed d = decompose(m);
-        if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+        if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
+            (sprite.mirrored || (m.a > 0 && m.d > 0))) {
             const rt::Rect r = m.mapRect(local);
             const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
             SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);

@@ -18,11 +18,17 @@
 namespace platform {
 
 class FontBook;
+class ArtWorker;
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
 // the output exactly, in width and height independently. Art is rasterised at the size it is
 // drawn at and cached untinted; a colour transform is applied as it is drawn, so a new tint
 // costs no new rasterisation. The cache follows the output size and the renderer.
+//
+// Art stays cached while it fits a memory bound (the least recently drawn goes first), so a
+// screen that comes back finds its art. The art a screen can lead to (the other frames a stopped
+// clip can be sent to: its labelled frames, its stops and its neighbours) is rasterised ahead of
+// time on worker threads and made into textures a few at a time between frames.
 class StageRenderer {
 public:
     StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log = nullptr);
@@ -32,11 +38,20 @@ public:
 
     // Draws the whole display list into the renderer's current target, outW x outH pixels.
     void render(rt::Stage& stage, int outW, int outH);
+    // Whether drawing the stage at outW x outH now would show anything the last render() did
+    // not: what the display list draws and where, not its frames. Cheap, for a host that
+    // presents only what is new.
+    bool changed(const rt::Stage& stage, int outW, int outH) const;
     // Another renderer (a recreated window): every texture belonged to the old one.
     void setRenderer(SDL_Renderer* renderer);
     void dropCaches();
     size_t cachedTextures() const { return m_textures.size() + m_baked.size(); }
-    // Art, text and mask paint rasterised so far.
+    // Bytes of pixels the caches hold: textures, silhouettes, rasters and baked tints.
+    size_t cachedBytes() const;
+    // The bound the art cache keeps to at the current output size.
+    size_t cacheBound() const;
+    // Art, text and mask paint rasterised so far on the drawing thread (not what the workers
+    // made ahead of time).
     uint64_t rasterisations() const { return m_rasterised; }
     // Colour transforms that had to be baked into a copy of the pixels: only those the texture
     // modulation and an additive pass cannot give (negative offsets, multipliers above 1, an
@@ -62,6 +77,7 @@ private:
         SDL_Texture* texture = nullptr;
         SDL_Texture* added = nullptr;
         int w = 0, h = 0;
+        bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
     };
     struct Paint;
     struct MaskCover {
@@ -89,7 +105,7 @@ private:
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
     std::optional<Sprite> svgSprite(const std::string& cacheKey, const std::string& svgText, int w,
-                                    int h, const Paint& paint);
+                                    int h, const Paint& paint, int flip);
     // The art cached under key, rasterised by rasterise() the first time (a failure is
     // remembered too, so a drawing that fails is not retried each frame), with what the paint
     // needs besides: the silhouette for offsets, or a baked copy.
@@ -102,13 +118,27 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
+    std::shared_ptr<const std::string> svgSource(const std::string& file);
+    // Raster size of art laid out in box under m; false when it is not drawn.
+    bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const;
+    // A shape's primitives as an SVG document in their own bounds; empty when nothing shows.
+    static std::string shapeDoc(const rt::Graphics& g);
+    // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
+    void prefetch(rt::Stage& stage);
+    void predictClip(const rt::Clip& clip, const rt::Matrix& m, const rt::SymbolLibrary& lib,
+                     std::vector<std::pair<std::string, rt::Matrix>>& out);
+    // The art a symbol's clip draws on its first frame, under m; symbols are looked up in lib,
+    // then in the stage's own library.
+    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
+                       const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
+                       int depth, std::unordered_set<std::string>& wanted);
+    void uploadPrefetched();
     // The streaming texture a mask masked in memory is shown through, made once.
     bool maskShown();
-    const std::string* svgSource(const std::string& file);
     // The largest side a texture may have here (the renderer's own limit, at most 8192).
     int textureLimit();
-    // Brings w x h within the texture limit, keeping its proportions; says so once per art.
-    bool fitTexture(int& w, int& h, const std::string& what);
+    // Says once per art that it is drawn smaller than asked (rasterSize fitted it to a texture).
+    void sayFitted(const std::string& what, const rt::Rect& box, const rt::Matrix& m, int w, int h);
     void sweep();
     void warnOnce(const std::string& what);
 
@@ -122,7 +152,7 @@ private:
     uint64_t m_bakes = 0;
     std::unordered_map<std::string, Cached> m_textures;
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
-    std::unordered_map<std::string, std::unique_ptr<std::string>> m_svgSources;  // null: unreadable
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> m_svgSources;  // null: unreadable
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
@@ -130,11 +160,15 @@ private:
     SDL_Texture* m_layer = nullptr;
     SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
     std::vector<uint32_t> m_maskPixels;
-    int m_layerMasking = -1;
+    int m_layerMasking = -1;  // unknown until the first mask is drawn
     static constexpr int kTextureLimit = 8192;
-    int m_textureLimit = 0;  // found at the first need  // unknown until the first mask is drawn
+    int m_textureLimit = 0;  // found at the first need
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
+    std::unique_ptr<ArtWorker> m_worker;
+    // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
+    std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
+    uint64_t m_drawnState = 0;  // what the last render() drew, hashed
 };
 
 }  // namespace platform

@@ -22,10 +22,12 @@ SdlAudio::SdlAudio(const Assets& assets, Log& log, std::function<double()> clock
 
 SdlAudio::~SdlAudio()
 {
+    stopDecoder();
     if (!m_open) return;
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
-    for (auto& s : m_sounds) Mix_FreeChunk(s.chunk);
+    for (auto& s : m_sounds)
+        if (s->chunk) Mix_FreeChunk(s->chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_audio = nullptr;
@@ -58,26 +60,93 @@ void SdlAudio::channelFinished(int channel)
     }
 }
 
+void SdlAudio::stopDecoder()
+{
+    {
+        std::lock_guard lock(m_decodeMutex);
+        m_decodeQuit = true;
+        m_decodeQueue.clear();
+    }
+    m_decodeSignal.notify_all();
+    if (m_decoder.joinable()) m_decoder.join();
+}
+
+void SdlAudio::decodeLoop()
+{
+    std::unique_lock lock(m_decodeMutex);
+    while (true) {
+        m_decodeSignal.wait(lock, [this] { return m_decodeQuit || !m_decodeQueue.empty(); });
+        if (m_decodeQuit) return;
+        const SoundId id = m_decodeQueue.front();
+        m_decodeQueue.pop_front();
+        m_decoding = id;
+        Sound& s = *m_sounds[id];
+        const std::string bytes = std::move(s.bytes);
+        lock.unlock();
+        std::string error;
+        Mix_Chunk* chunk = decodeSoundBytes(bytes, error);
+        lock.lock();
+        s.chunk = chunk;
+        s.error = std::move(error);
+        s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
+        s.decoded = true;
+        m_decoding = -1;
+        m_decodeSignal.notify_all();
+    }
+}
+
+void SdlAudio::ensureDecoded(SoundId sound) const
+{
+    std::unique_lock lock(m_decodeMutex);
+    Sound& s = *m_sounds[sound];
+    m_decodeSignal.wait(lock, [&] { return m_decoding != sound; });
+    if (s.decoded) return;
+    // Not reached yet: decoded here rather than after those before it.
+    std::erase(m_decodeQueue, sound);
+    const std::string bytes = std::move(s.bytes);
+    lock.unlock();
+    std::string error;
+    Mix_Chunk* chunk = decodeSoundBytes(bytes, error);
+    lock.lock();
+    s.chunk = chunk;
+    s.error = std::move(error);
+    s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
+    s.decoded = true;
+}
+
 Audio::SoundId SdlAudio::load(const std::string& assetPath)
 {
     if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
     if (!m_open) return -1;
-    std::string error;
-    Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error);
-    if (!chunk) {
-        m_log.line("audio: cannot decode " + assetPath + " (" + error + ")");
+    auto bytes = m_assets.read(assetPath);
+    if (!bytes) {
+        m_log.line("audio: cannot decode " + assetPath + " (cannot read the file)");
         return -1;
     }
-    m_sounds.push_back({chunk, chunkLengthMs(*chunk)});
-    const auto id = static_cast<SoundId>(m_sounds.size() - 1);
+    auto sound = std::make_unique<Sound>();
+    sound->path = assetPath;
+    sound->bytes = std::move(*bytes);
+    SoundId id = 0;
+    {
+        std::lock_guard lock(m_decodeMutex);
+        m_sounds.push_back(std::move(sound));
+        id = static_cast<SoundId>(m_sounds.size() - 1);
+#ifndef __EMSCRIPTEN__
+        m_decodeQueue.push_back(id);
+        if (!m_decoder.joinable()) m_decoder = std::thread([this] { decodeLoop(); });
+#endif
+    }
+    m_decodeSignal.notify_all();
     m_byPath[assetPath] = id;
     return id;
 }
 
 double SdlAudio::lengthMs(SoundId sound) const
 {
-    return sound >= 0 && sound < static_cast<SoundId>(m_sounds.size()) ? m_sounds[sound].lengthMs
-                                                                       : 0;
+    if (sound < 0 || sound >= static_cast<SoundId>(m_sounds.size())) return 0;
+    ensureDecoded(sound);
+    std::lock_guard lock(m_decodeMutex);
+    return m_sounds[sound]->lengthMs;
 }
 
 int SdlAudio::freeChannel()
@@ -102,6 +171,20 @@ int SdlAudio::freeChannel()
 Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
 {
     if (!m_open || sound < 0 || sound >= static_cast<SoundId>(m_sounds.size())) return 0;
+    ensureDecoded(sound);
+    Mix_Chunk* chunk = nullptr;
+    double length = 0;
+    {
+        std::lock_guard lock(m_decodeMutex);
+        Sound& s = *m_sounds[sound];
+        chunk = s.chunk;
+        length = s.lengthMs;
+        if (!chunk && !s.error.empty()) {
+            m_log.line("audio: cannot decode " + s.path + " (" + s.error + ")");
+            s.error.clear();
+        }
+    }
+    if (!chunk) return 0;
     const int ch = freeChannel();
     if (ch < 0) {
         m_log.line("audio: no free channel");
@@ -113,14 +196,14 @@ Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
         std::lock_guard lock(m_mutex);
         m_onChannel[ch] = id;
     }
-    if (Mix_PlayChannel(ch, m_sounds[sound].chunk, 0) < 0) {
+    if (Mix_PlayChannel(ch, chunk, 0) < 0) {
         std::lock_guard lock(m_mutex);
         m_onChannel[ch] = 0;
         m_log.line(std::string("audio: cannot play (") + Mix_GetError() + ")");
         return 0;
     }
     const double start = m_clock ? m_clock() : 0;
-    m_voices[id] = {ch, start + m_sounds[sound].lengthMs, std::move(onEnd)};
+    m_voices[id] = {ch, start + length, std::move(onEnd)};
     return id;
 }
 

@@ -6,7 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device.h"
@@ -16,6 +19,10 @@ namespace platform {
 // Real sound through SDL_mixer. SDL_mixer reports a finished channel on its audio thread; the
 // end is queued and delivered by pump() on the book thread. A stopped voice reports nothing, and
 // a channel that SDL_mixer hands to a new voice never delivers the old voice's end.
+//
+// A load reads the file and hands its decoding to a worker thread, in the order of the loads, so
+// that a start-up that loads every cue does not wait for them; a play or a length asked for
+// before its sound is decoded decodes it at once (or waits for the worker that has it in hand).
 class SdlAudio : public Audio {
 public:
     // clock gives book time (for ends delivered in book time).
@@ -44,12 +51,20 @@ public:
 
 private:
     static void channelFinished(int channel);
+    void decodeLoop();
+    // The sound decoded, on this thread when the worker has not started on it.
+    void ensureDecoded(SoundId sound) const;
+    void stopDecoder();
     int freeChannel();
     void silence(int channel);
 
     struct Sound {
-        Mix_Chunk* chunk;
-        double lengthMs;
+        std::string path;
+        std::string bytes;  // until decoded
+        Mix_Chunk* chunk = nullptr;
+        double lengthMs = 0;
+        bool decoded = false;
+        std::string error;  // why it could not be decoded, said once
     };
     struct Voice {
         int channel;
@@ -62,7 +77,15 @@ private:
     std::function<double()> m_clock;
     bool m_open = false;
     bool m_bookTimeEnds = false;
-    std::vector<Sound> m_sounds;
+    // Shared with the decoding worker, under m_decodeMutex: the decode queue and each sound's
+    // chunk, bytes and state (the vector itself only grows on the book thread, under the lock).
+    mutable std::vector<std::unique_ptr<Sound>> m_sounds;
+    mutable std::mutex m_decodeMutex;
+    mutable std::condition_variable m_decodeSignal;
+    mutable std::deque<SoundId> m_decodeQueue;
+    mutable SoundId m_decoding = -1;  // in the worker's hands
+    bool m_decodeQuit = false;
+    std::thread m_decoder;
     std::map<std::string, SoundId> m_byPath;
     std::map<VoiceId, Voice> m_voices;
     VoiceId m_nextVoice = 1;

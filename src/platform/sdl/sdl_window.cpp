@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/stage_renderer.h"
 #include "platform/sdl/sdl_input.h"
@@ -94,7 +95,12 @@ bool SdlWindow::step()
     SDL_GetWindowSize(m_window, &w, &h);
     input.setWindowSize(w, h);
     SDL_Event e;
-    while (f.open && SDL_PollEvent(&e)) f.open = input.handle(e);
+    while (f.open && SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+            e.type == SDL_RENDER_DEVICE_RESET)
+            f.redraw = true;
+        f.open = input.handle(e);
+    }
     if (!f.open || app.exitRequested()) return f.open = false;
 
     const double elapsed = elapsedMs();
@@ -110,28 +116,38 @@ bool SdlWindow::step()
     if (app.exitRequested()) return f.open = false;
 
     f.drawStarted = SDL_GetPerformanceCounter();
+    // Hidden, nobody sees a frame: the book ticks on and nothing is drawn.
+    if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return true;
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    if (!f.redraw && !m_stageRenderer->changed(app.stage(), outW, outH)) return true;
+    // Between ticks only input changes the picture: a finger moving fast is drawn at most about
+    // once a display frame, the rest at the next tick.
+    const bool ticked = app.stage().tickCount() != f.drawnTicks;
+    if (!ticked && !f.redraw && elapsedMs() - f.presentedAt < 12) return true;
+    f.redraw = false;
+    f.drawnTicks = app.stage().tickCount();
+    f.presentedAt = elapsedMs();
     m_stageRenderer->render(app.stage(), outW, outH);
     SDL_RenderPresent(m_renderer);
+    ++f.presented;
     return true;
+}
+
+void SdlWindow::waitForNextFrame()
+{
+    // Nothing changes before the next tick but what an event brings: wait for either. An event
+    // is then handled at once, and its sound starts before the next frame is drawn.
+    const double nextTick =
+        (std::floor(m_frames.bookMs / rt::Stage::kTickMs) + 1) * rt::Stage::kTickMs;
+    const double wait = nextTick - (elapsedMs() - m_frames.stalled);
+    if (wait >= 1) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
 }
 
 void SdlWindow::run(App& app, const std::function<void(double)>& onFrame)
 {
     begin(app, onFrame);
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (step()) {
-        // A hidden or minimised window does not wait for the display: pace it ourselves.
-        const bool unseen =
-            (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        if (!m_vsync || unseen) {
-            // No vsync to pace us: about 60 frames a second.
-            const double spent =
-                (SDL_GetPerformanceCounter() - m_frames.drawStarted) * 1000.0 / freq;
-            if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
-        }
-    }
+    while (step()) waitForNextFrame();
     m_frames = Frames{};
 }
 

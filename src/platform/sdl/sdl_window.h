@@ -22,7 +22,9 @@ struct WindowOptions {
 };
 
 // The real window: the stage stretched to it exactly, a fixed 50 Hz book tick on real time,
-// frames presented at the display's rate, input handled as it arrives.
+// input handled as it arrives. A frame is drawn and presented only when it shows something new,
+// and never while the window is hidden or minimised (book time goes on); between frames the
+// loop sleeps until the next tick is due or an event arrives, whichever comes first.
 class SdlWindow {
 public:
     SdlWindow(const Assets& assets, Log& log);
@@ -47,6 +49,10 @@ public:
     // the book asked to exit or the window closed. The app must outlive the frames.
     void begin(App& app, std::function<void(double)> onFrame = {});
     bool step();
+    // Between two steps of run(): until the next tick is due or an event arrives.
+    void waitForNextFrame();
+    // Frames presented since begin(): only those that showed something new.
+    uint64_t presentedFrames() const { return m_frames.presented; }
 
     SDL_Window* window() const { return m_window; }
     SDL_Renderer* renderer() const { return m_renderer; }
@@ -71,6 +77,10 @@ private:
         double stalled = 0;      // real time the book did not live through (a frozen window)
         double bookMs = 0, lastKeyTick = 0;
         bool open = false;
+        bool redraw = true;  // the window asks for its picture again (shown, exposed, resized)
+        uint64_t presented = 0;
+        uint64_t drawnTicks = 0;   // the stage's tick count at the last frame drawn
+        double presentedAt = -1e9;
     };
     Frames m_frames;
     // Real milliseconds since begin().

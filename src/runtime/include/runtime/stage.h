@@ -112,6 +112,19 @@ public:
     void recordMiss(const std::string& symbol, const std::string& name);
     size_t tickListenerCount() const;
 
+    // --- content that may come on screen soon (a dialog loaded when it is asked for), for a
+    // renderer to prepare ahead of time; symbols the library (null: the stage's own) lacks come
+    // from the stage's own
+    struct Upcoming {
+        std::shared_ptr<const SymbolLibrary> library;
+        std::string symbol;
+    };
+    void addUpcoming(std::shared_ptr<const SymbolLibrary> library, std::string symbol)
+    {
+        m_upcoming.push_back({std::move(library), std::move(symbol)});
+    }
+    const std::vector<Upcoming>& upcoming() const { return m_upcoming; }
+
     // --- the application's services (not owned; null until set)
     void setContext(StageContext* context) { m_context = context; }
     StageContext* context() const { return m_context; }
@@ -135,6 +148,7 @@ private:
     ClipPtr m_root;
     ClipPtr m_sink;  // what at() hands out for a missing name; never on the display list
     SymbolLibrary m_library;
+    std::vector<Upcoming> m_upcoming;
     std::unordered_map<std::string, Factory> m_factories;
     Scheduler m_scheduler;
     uint64_t m_ticks = 0;

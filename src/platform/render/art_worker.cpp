@@ -1,0 +1,165 @@
+#include "platform/render/art_worker.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+namespace platform {
+
+void flipSurface(SDL_Surface* s, int flip)
+{
+    if (!s || !flip || s->format->BytesPerPixel != 4) return;
+    SDL_LockSurface(s);
+    auto row = [s](int y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+    };
+    if (flip & 1)
+        for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
+    if (flip & 2)
+        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+    SDL_UnlockSurface(s);
+}
+
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!surface) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    flipSurface(argb, flip);
+    return argb;
+}
+
+#ifndef __EMSCRIPTEN__
+
+bool ArtWorker::available()
+{
+    return true;
+}
+
+ArtWorker::ArtWorker()
+{
+    // Leave a core to the book and the audio; a few workers are enough for a screen's art.
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned n = std::clamp(cores - 1, 1u, 3u);
+    for (unsigned i = 0; i < n; ++i) m_threads.emplace_back([this] { work(); });
+}
+
+ArtWorker::~ArtWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
+    for (auto& r : m_done)
+        if (r.surface) SDL_FreeSurface(r.surface);
+}
+
+void ArtWorker::work()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+        if (m_quit) return;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_inHand.insert(job.key);
+        lock.unlock();
+        SDL_Surface* surface = rasteriseSvg(*job.svg, job.w, job.h, job.flip);
+        lock.lock();
+        m_inHand.erase(job.key);
+        m_done.push_back({job.key, surface});
+        m_doneKeys.insert(job.key);
+        m_doneSignal.notify_all();
+    }
+}
+
+void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
+                        int h, int flip)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_inHand.count(key) || m_doneKeys.count(key)) return;
+        for (const auto& j : m_queue)
+            if (j.key == key) return;
+        m_queue.push_back({key, std::move(svg), w, h, flip});
+    }
+    m_wake.notify_one();
+}
+
+void ArtWorker::keepOnly(const std::unordered_set<std::string>& wanted)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_queue, [&](const Job& j) { return !wanted.count(j.key); });
+}
+
+bool ArtWorker::pending(const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_inHand.count(key) || m_doneKeys.count(key)) return true;
+    return std::any_of(m_queue.begin(), m_queue.end(), [&](const Job& j) { return j.key == key; });
+}
+
+SDL_Surface* ArtWorker::take(const std::string& key, bool& known)
+{
+    std::unique_lock lock(m_mutex);
+    std::erase_if(m_queue, [&](const Job& j) { return j.key == key; });
+    m_doneSignal.wait(lock, [&] { return !m_inHand.count(key); });
+    known = m_doneKeys.count(key) > 0;
+    if (!known) return nullptr;
+    m_doneKeys.erase(key);
+    auto it = std::find_if(m_done.begin(), m_done.end(), [&](const Result& r) { return r.key == key; });
+    SDL_Surface* surface = it->surface;
+    m_done.erase(it);
+    return surface;
+}
+
+std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
+{
+    std::vector<Result> out;
+    std::lock_guard lock(m_mutex);
+    size_t pixels = 0;
+    while (!m_done.empty()) {
+        const Result& r = m_done.front();
+        const size_t area = r.surface ? size_t(r.surface->w) * r.surface->h : 0;
+        if (!out.empty() && pixels + area > maxPixels) break;
+        pixels += area;
+        m_doneKeys.erase(r.key);
+        out.push_back(r);
+        m_done.pop_front();
+    }
+    return out;
+}
+
+#else
+
+bool ArtWorker::available()
+{
+    return false;
+}
+ArtWorker::ArtWorker() = default;
+ArtWorker::~ArtWorker() = default;
+void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
+void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
+bool ArtWorker::pending(const std::string&) const
+{
+    return false;
+}
+SDL_Surface* ArtWorker::take(const std::string&, bool& known)
+{
+    known = false;
+    return nullptr;
+}
+std::vector<ArtWorker::Result> ArtWorker::collect(size_t)
+{
+    return {};
+}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/file_assets.h"
+#include "platform/headless/software_canvas.h"
+#include "sound_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A two-frame book on the software canvas: frame 1 shows a blue square, frame 2 a red box.
+class AheadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SDL_setenv("SDL_VIDEODRIVER", "dummy", 0); }
+
+    AheadTest()
+    {
+        fs::create_directories(root / "art");
+        std::ofstream(root / "art/square.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+               "viewBox=\"0 0 100 100\"><rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>"
+               "</svg>";
+        rt::SymbolDef square;
+        square.name = "square";
+        square.art.svg = "art/square.svg";
+        square.art.svgBox = {0, 0, 100, 100};
+        stage.library().add(square);
+        rt::SymbolDef box;
+        box.name = "redBox";
+        box.art.shape.fillRect(0, 0, 120, 60, 0xff0000);
+        stage.library().add(box);
+        rt::SymbolDef label;
+        label.name = "label";
+        label.art.text = rt::TextArt{};
+        label.art.text->frames = {"Kelmo"};
+        stage.library().add(label);
+        rt::SymbolDef pages;
+        pages.name = "pages";
+        pages.frameCount = 2;
+        pages.children.push_back({"one", "square", 1, 1, {{1, 100, 100, 2, 2}}, true});
+        pages.children.push_back({"two", "redBox", 2, 2, {{2, 300, 300, 1.5, 1.5}}, true});
+        stage.library().add(pages);
+        book = stage.create("pages");
+        book->stop();
+        stage.root().addChild(book);
+    }
+    ~AheadTest() override { fs::remove_all(root); }
+
+    fs::path root = testing_platform::uniqueTempDir("kelmo_ahead_test");
+    platform::FileAssets assets{root.string()};
+    testing_platform::LogLines log;
+    rt::Stage stage;
+    rt::ClipPtr book;
+};
+
+TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
+{
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    const uint64_t first = canvas.stageRenderer().rasterisations();
+    EXPECT_EQ(first, 1u) << "frame 1's square";
+    // The workers' rasters become textures between frames.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.stageRenderer().cachedTextures() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(canvas.draw(stage));
+    }
+    book->gotoAndStop(2);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), first)
+        << "frame 2's box was made ahead, at the size it is drawn";
+    const uint32_t p = canvas.pixel(300 + 170, 300 + 80);
+    EXPECT_EQ(p >> 16 & 0xff, 255u);
+    EXPECT_EQ(p & 0xff, 0u);
+    EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
+}
+
+// Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.
+TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
+{
+    std::ofstream(root / "art/halves.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+           "viewBox=\"0 0 100 100\"><rect width=\"50\" height=\"100\" fill=\"#ff0000\"/>"
+           "<rect x=\"50\" width=\"50\" height=\"80\" fill=\"#0000ff\"/></svg>";
+    rt::SymbolDef halves;
+    halves.name = "halves";
+    halves.art.svg = "art/halves.svg";
+    halves.art.svgBox = {0, 0, 100, 100};
+    stage.library().add(halves);
+    stage.root().removeChild(book);
+    struct Case {
+        double sx, sy;
+        int redX, blueX;   // stage columns of each half's middle
+        int blueY, emptyY;  // a row of the blue half, and the row it leaves empty
+    };
+    const Case cases[] = {
+        {1, 1, 425, 475, 410, 490},
+        {-1, 1, 375, 325, 410, 490},
+        {1, -1, 425, 475, 390, 310},
+        {-1, -1, 375, 325, 390, 310},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.sx) + " " + std::to_string(c.sy));
+        auto clip = stage.create("halves");
+        clip->setPosition(400, 400);
+        clip->setScale(c.sx, c.sy);
+        stage.root().addChild(clip);
+        platform::SoftwareCanvas canvas(assets, &log);
+        ASSERT_TRUE(canvas.draw(stage));
+        const int y = c.sy > 0 ? 450 : 350;
+        EXPECT_EQ(canvas.pixel(c.redX, y) & 0xffffff, 0xff0000u);
+        EXPECT_EQ(canvas.pixel(c.blueX, c.blueY) & 0xffffff, 0x0000ffu);
+        EXPECT_EQ(canvas.pixel(c.blueX, c.emptyY) & 0xffffff, 0xffffffu);
+        stage.root().removeChild(clip);
+    }
+}
+
+TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
+{
+    auto text = stage.create("label");
+    stage.root().addChild(text);
+    auto mask = std::make_shared<rt::Clip>();
+    stage.root().addChild(mask);
+    auto masked = stage.create("square");
+    stage.root().addChild(masked);
+    masked->setMask(mask);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a playing one-frame clip ticks", [&] { stage.tick(); }, false},
+        {"moved", [&] { book->setX(5); }, true},
+        {"scaled", [&] { book->setScale(1.1, 1.1); }, true},
+        {"turned", [&] { book->setRotation(3); }, true},
+        {"faded", [&] { book->setAlpha(0.5); }, true},
+        {"tinted", [&] { book->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, true},
+        {"hidden", [&] { book->setVisible(false); }, true},
+        {"shown again", [&] { book->setVisible(true); }, true},
+        {"another frame", [&] { book->gotoAndStop(2); }, true},
+        {"a text changed", [&] { text->setText("Lapin"); }, true},
+        {"a mask painted on", [&] { mask->graphics().fillCircle(20, 20, 10, 0xffffff); }, true},
+        {"a clip removed", [&] { stage.root().removeChild(text); }, true},
+    };
+    platform::SoftwareCanvas canvas(assets, &log);
+    const platform::StageRenderer& renderer = canvas.stageRenderer();
+    EXPECT_TRUE(renderer.changed(stage, 1024, 768)) << "nothing drawn yet";
+    ASSERT_TRUE(canvas.draw(stage));
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(renderer.changed(stage, 1024, 768), c.isNew) << c.what;
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_FALSE(renderer.changed(stage, 1024, 768)) << c.what << ", once drawn";
+    }
+    EXPECT_TRUE(renderer.changed(stage, 800, 600)) << "another output size";
+}
+
+}  // namespace
