@@ -29,6 +29,28 @@ public:
     // The system language this scene showed its texts in.
     std::string langueCourante;
 
+    // Attaches a handler, owned by this scene (also for a helper that works for the scene), on a
+    // child (a path; "" for the scene itself) or on a given clip. The same name twice on one event
+    // adds nothing.
+    void on(std::string_view target, rt::EventType type, const std::string& name,
+            std::function<void(const rt::Event&)> fn);
+    void on(rt::Clip& target, rt::EventType type, const std::string& name,
+            std::function<void(const rt::Event&)> fn);
+    void off(std::string_view target, rt::EventType type, const std::string& name);
+    void off(rt::Clip& target, rt::EventType type, const std::string& name);
+
+    // A weak handle on this scene for whatever runs later and must not keep it.
+    template <class T = Scene>
+    std::weak_ptr<T> weakScene()
+    {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+    template <class T = Scene>
+    std::shared_ptr<T> sharedScene()
+    {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
 protected:
     // The book this scene belongs to, found through its stage; set before setup() runs.
     Context& ctx() const;
@@ -36,15 +58,6 @@ protected:
     // The book's two catalogues (sound/sound_catalogue.h): sound().soundKelmoV03.playintro().
     SoundSystem& sound() const { return ctx().sound; }
     void log(const std::string& text) const { ctx().log(text); }
-
-    // Attaches a handler, owned by this scene, on a child (a path; "" for the scene itself) or
-    // on a given clip. The same name twice on one event adds nothing.
-    void on(std::string_view target, rt::EventType type, const std::string& name,
-            std::function<void(const rt::Event&)> fn);
-    void on(rt::Clip& target, rt::EventType type, const std::string& name,
-            std::function<void(const rt::Event&)> fn);
-    void off(std::string_view target, rt::EventType type, const std::string& name);
-    void off(rt::Clip& target, rt::EventType type, const std::string& name);
 
     // A one-shot timer started now whose firing runs fn once; it keeps this scene until then.
     std::shared_ptr<rt::Timer> startTimer(double delayMs, const std::string& listener,
@@ -63,18 +76,6 @@ protected:
     // Touch input in touch-point mode: each finger is a touch point of its own. This is the only
     // mode the runtime has; scenes still ask for it where the book's set-ups do.
     void useTouchPointMode() {}
-
-    // A weak handle on this scene for whatever runs later and must not keep it.
-    template <class T = Scene>
-    std::weak_ptr<T> weakScene()
-    {
-        return std::static_pointer_cast<T>(shared_from_this());
-    }
-    template <class T = Scene>
-    std::shared_ptr<T> sharedScene()
-    {
-        return std::static_pointer_cast<T>(shared_from_this());
-    }
 };
 
 }  // namespace book

@@ -86,9 +86,8 @@ void Promotion::bind(rt::Clip& target, const std::string& name,
                      void (Promotion::*fn)(const rt::Event&))
 {
     // Owned by the root timeline, which owns this promotion: the handler never outlives it.
-    target.addEventListener(
-        rt::EventType::Click, name, [this, fn](const rt::Event& e) { (this->*fn)(e); },
-        m_root.weak_from_this());
+    m_root.on(target, rt::EventType::Click, name,
+              [this, fn](const rt::Event& e) { (this->*fn)(e); });
 }
 
 bool Promotion::current(unsigned visit) const
@@ -123,7 +122,7 @@ void Promotion::mainMenuSetup()
     // 3. The connectivity probe.
     const std::string probe = device.promotion.probeUrl;
     if (device.http && !probe.empty()) {
-        std::weak_ptr<rt::Clip> root = m_root.weak_from_this();
+        std::weak_ptr<Scene> root = m_root.weakScene();
         const unsigned visit = m_visit;
         device.http->get(probe, [this, root, visit](const platform::HttpResponse& r) {
             if (root.expired()) return;
@@ -182,7 +181,7 @@ void Promotion::AffichageBanniere()
     if (device.images && !address.empty()) {
         const unsigned load = ++m_bannerLoad;
         const unsigned visit = m_visit;
-        std::weak_ptr<rt::Clip> root = m_root.weak_from_this();
+        std::weak_ptr<Scene> root = m_root.weakScene();
         device.images->load(address, [this, root, load, visit](const platform::ImageResult& r) {
             if (root.expired()) return;
             if (r.art.empty()) {
@@ -248,10 +247,8 @@ void Promotion::bindAnswers()
     if (!Pcontrol) return;
     static constexpr const char* kNames[] = {"ButtonAction1", "ButtonAction2", "ButtonAction3"};
     for (int n = 1; n <= 3; ++n)
-        Pcontrol->at("opt" + std::to_string(n))
-            .addEventListener(
-                rt::EventType::Click, kNames[n - 1],
-                [this, n](const rt::Event&) { ButtonAction(n); }, m_root.weak_from_this());
+        m_root.on(Pcontrol->at("opt" + std::to_string(n)), rt::EventType::Click, kNames[n - 1],
+                  [this, n](const rt::Event&) { ButtonAction(n); });
 }
 
 void Promotion::charge_question()

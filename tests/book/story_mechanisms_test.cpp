@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/scene.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
 #include "stories/framework/handle_drag.h"
@@ -57,7 +58,9 @@ protected:
                                       [](const std::string&) { return std::nullopt; });
         ASSERT_TRUE(lib) << err.describe();
         stage.library().merge(*lib);
-        page = stage.create("fx_page");
+        // A scene of the book's, so that the mechanisms attach their handlers as its own.
+        stage.bind<book::Scene>("fx_page");
+        page = std::static_pointer_cast<book::Scene>(stage.create("fx_page"));
         stage.root().addChild(page);
     }
     void tick(int n = 1)
@@ -67,7 +70,7 @@ protected:
     rt::Clip& at(std::string_view name) { return page->at(name); }
 
     rt::Stage stage;
-    rt::ClipPtr page;
+    std::shared_ptr<book::Scene> page;
 };
 
 TEST_F(StoryMechanisms, AHandlePullsItsPieceAlongItsTrackOnly)

@@ -7,10 +7,9 @@
 
 namespace stories {
 
-void addHandleDrags(rt::Clip& page, std::span<const HandleDrag> table, const Track& track,
+void addHandleDrags(book::Scene& page, std::span<const HandleDrag> table, const Track& track,
                     std::function<void()> onGrab)
 {
-    const std::weak_ptr<void> owner = page.weak_from_this();
     for (const HandleDrag& h : table) {
         rt::ClipPtr handle = page.get(h.handle);
         rt::ClipPtr piece = page.get(h.piece);
@@ -19,25 +18,21 @@ void addHandleDrags(rt::Clip& page, std::span<const HandleDrag> table, const Tra
         const rt::Rect rect{marker->x(), marker->y(), track.width, track.height};
         std::weak_ptr<rt::Clip> weakPiece = piece;
         rt::Clip* home = &page;
-        handle->addEventListener(
-            rt::EventType::TouchBegin, "drag" + std::string(h.piece),
-            [home, weakPiece, rect, onGrab](const rt::Event& e) {
-                rt::ClipPtr p = weakPiece.lock();
-                if (!p || !home->stage()) return;
-                home->stage()->startDrag(p, e.touchId, rect);
-                if (onGrab) onGrab();
-            },
-            owner);
-        handle->addEventListener(
-            rt::EventType::TouchEnd, "drop" + std::string(h.piece),
-            [home](const rt::Event& e) {
-                if (home->stage()) home->stage()->stopDrag(e.touchId);
-            },
-            owner);
+        page.on(*handle, rt::EventType::TouchBegin, "drag" + std::string(h.piece),
+                [home, weakPiece, rect, onGrab](const rt::Event& e) {
+                    rt::ClipPtr p = weakPiece.lock();
+                    if (!p || !home->stage()) return;
+                    home->stage()->startDrag(p, e.touchId, rect);
+                    if (onGrab) onGrab();
+                });
+        page.on(*handle, rt::EventType::TouchEnd, "drop" + std::string(h.piece),
+                [home](const rt::Event& e) {
+                    if (home->stage()) home->stage()->stopDrag(e.touchId);
+                });
     }
 }
 
-void removeHandleGrabs(rt::Clip& page, std::span<const HandleDrag> table)
+void removeHandleGrabs(book::Scene& page, std::span<const HandleDrag> table)
 {
     for (const HandleDrag& h : table)
         if (rt::ClipPtr handle = page.get(h.handle))

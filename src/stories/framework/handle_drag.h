@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "book/scene.h"
 #include "runtime/clip.h"
 
 namespace stories {
@@ -26,9 +27,9 @@ struct Track {
 // Adds the handles' "drag" + piece (touch begin) and "drop" + piece (touch end) handlers to the
 // page, owned by it; onGrab runs on each grab (the page's grab cue). The rectangles are taken
 // from the markers now, as the set-up finds them.
-void addHandleDrags(rt::Clip& page, std::span<const HandleDrag> table, const Track& track,
+void addHandleDrags(book::Scene& page, std::span<const HandleDrag> table, const Track& track,
                     std::function<void()> onGrab = {});
 // The handles no longer start drags; their drops stay.
-void removeHandleGrabs(rt::Clip& page, std::span<const HandleDrag> table);
+void removeHandleGrabs(book::Scene& page, std::span<const HandleDrag> table);
 
 }  // namespace stories

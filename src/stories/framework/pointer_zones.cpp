@@ -6,7 +6,7 @@
 
 namespace stories {
 
-void PointerZones::attach(rt::Clip& page, std::span<const std::string_view> zones,
+void PointerZones::attach(book::Scene& page, std::span<const std::string_view> zones,
                           const std::string& listener, std::function<void()> onZone,
                           std::function<void()> onAll)
 {
@@ -17,9 +17,7 @@ void PointerZones::attach(rt::Clip& page, std::span<const std::string_view> zone
     m_listener = listener;
     m_onZone = std::move(onZone);
     m_onAll = std::move(onAll);
-    page.addEventListener(
-        rt::EventType::EnterFrame, listener, [this](const rt::Event&) { test(); },
-        page.weak_from_this());
+    page.on(page, rt::EventType::EnterFrame, listener, [this](const rt::Event&) { test(); });
 }
 
 void PointerZones::test()

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/scene.h"
 #include "runtime/clip.h"
 
 namespace stories {
@@ -16,7 +17,7 @@ namespace stories {
 // zone has gone, onAll runs and the test ends. Owned by its page.
 class PointerZones {
 public:
-    void attach(rt::Clip& page, std::span<const std::string_view> zones,
+    void attach(book::Scene& page, std::span<const std::string_view> zones,
                 const std::string& listener, std::function<void()> onZone,
                 std::function<void()> onAll);
 

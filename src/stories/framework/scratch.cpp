@@ -12,7 +12,8 @@ constexpr double kCell = 2;  // side of a cell of the paint grid, in page pixels
 
 }  // namespace
 
-void ScratchReveal::attach(rt::Clip& page, const ScratchSpec& spec, std::function<void()> onPress)
+void ScratchReveal::attach(book::Scene& page, const ScratchSpec& spec,
+                           std::function<void()> onPress)
 {
     m_radius = spec.radius;
     m_step = spec.step;
@@ -35,24 +36,17 @@ void ScratchReveal::attach(rt::Clip& page, const ScratchSpec& spec, std::functio
     m_gridW = int(std::ceil((std::abs(br.x - tl.x) + 2 * m_radius) / kCell)) + 1;
     m_gridH = int(std::ceil((std::abs(br.y - tl.y) + 2 * m_radius) / kCell)) + 1;
     m_painted.assign(size_t(m_gridW) * size_t(m_gridH), false);
-    const std::weak_ptr<void> owner = page.weak_from_this();
     rt::Clip* home = &page;
-    area->addEventListener(
-        rt::EventType::PointerPress, "startScratch",
-        [this, home, onPress = std::move(onPress)](const rt::Event& e) {
-            press(home->globalToLocal({e.stageX, e.stageY}));
-            if (onPress) onPress();
-        },
-        owner);
-    area->addEventListener(
-        rt::EventType::PointerMove, "scratch",
-        [this, home](const rt::Event& e) {
-            scratch(home->globalToLocal({e.stageX, e.stageY}));
-        },
-        owner);
-    area->addEventListener(
-        rt::EventType::PointerRelease, "stopScratch", [this](const rt::Event&) { release(); },
-        owner);
+    page.on(*area, rt::EventType::PointerPress, "startScratch",
+            [this, home, onPress = std::move(onPress)](const rt::Event& e) {
+                press(home->globalToLocal({e.stageX, e.stageY}));
+                if (onPress) onPress();
+            });
+    page.on(*area, rt::EventType::PointerMove, "scratch", [this, home](const rt::Event& e) {
+        scratch(home->globalToLocal({e.stageX, e.stageY}));
+    });
+    page.on(*area, rt::EventType::PointerRelease, "stopScratch",
+            [this](const rt::Event&) { release(); });
 }
 
 void ScratchReveal::press(rt::Point p)

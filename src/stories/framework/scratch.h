@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/scene.h"
 #include "runtime/clip.h"
 #include "runtime/geometry.h"
 
@@ -26,7 +27,7 @@ class ScratchReveal {
 public:
     // Makes the surface the mask of spec.masked and the page's topmost child at its origin, so
     // that its drawing coordinates are the page's. onPress runs on every press on the area.
-    void attach(rt::Clip& page, const ScratchSpec& spec, std::function<void()> onPress = {});
+    void attach(book::Scene& page, const ScratchSpec& spec, std::function<void()> onPress = {});
 
     // The three gestures, in page coordinates.
     void press(rt::Point p);
