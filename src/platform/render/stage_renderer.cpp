@@ -277,8 +277,10 @@ size_t StageRenderer::cachedBytes() const
     for (const auto& [serial, m] : m_maskCovers)
         if (m.surface || m.texture) {
             int w = 0, h = 0;
-            if (m.surface) w = m.surface->w, h = m.surface->h;
-            else SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
+            if (m.surface)
+                w = m.surface->w, h = m.surface->h;
+            else
+                SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
             bytes += size_t(w) * h * 4;
         }
     return bytes;
@@ -363,7 +365,6 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (m_frame % 60 == 0) sweep();
 }
 
-
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 ||
@@ -404,8 +405,9 @@ void StageRenderer::prefetch(rt::Stage& stage)
         todo.pop_back();
         // A playing clip is looked ahead of every few frames.
         if (c->symbol() && c->totalFrames() > 1)
-            stopped.emplace_back(c->serial(), c->isPlaying() ? -1 - c->currentFrame() / kLookAheadEvery
-                                                             : c->currentFrame());
+            stopped.emplace_back(c->serial(), c->isPlaying()
+                                                  ? -1 - c->currentFrame() / kLookAheadEvery
+                                                  : c->currentFrame());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     stopped.emplace_back(0, int(stage.upcoming().size()));
@@ -511,7 +513,8 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
         if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
             const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
             if (!child) child = stageLib.find(p.symbol);
-            if (child) predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
+            if (child)
+                predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
         }
 }
 
@@ -592,8 +595,8 @@ std::shared_ptr<const std::string> StageRenderer::svgSource(const std::string& f
         auto text = m_assets.read(file);
         if (!text) warnOnce("cannot read " + file + ", its art is left out");
         it = m_svgSources
-                 .emplace(file, text ? std::make_shared<const std::string>(std::move(*text))
-                                     : nullptr)
+                 .emplace(file,
+                          text ? std::make_shared<const std::string>(std::move(*text)) : nullptr)
                  .first;
     }
     return it->second;
@@ -630,9 +633,9 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     int w = 0, h = 0;
     if (!text || !rasterSize(box, m, w, h)) return;
     const Paint paint(color);
-    if (auto sprite =
-            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
-                      *text, w, h, paint, mirrorOf(m)))
+    if (auto sprite = svgSprite(
+            file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+            *text, w, h, paint, mirrorOf(m)))
         blit(*sprite, box, m, paint);
 }
 
@@ -646,9 +649,9 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     const std::string doc = shapeDoc(g);
     if (doc.empty()) return;
     const Paint paint(color);
-    if (auto sprite =
-            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
-                      doc, w, h, paint, mirrorOf(m)))
+    if (auto sprite = svgSprite(
+            doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)), doc,
+            w, h, paint, mirrorOf(m)))
         blit(*sprite, bounds, m, paint);
 }
 
