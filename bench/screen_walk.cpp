@@ -95,9 +95,8 @@ struct Walk {
         book->runUntil(bookMs);
         stageRenderer->render(book->stage(), w, h);
         SDL_RenderPresent(renderer);
-        frames.push_back(
-            {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), screen,
-             stageRenderer->rasterisations() - before});
+        frames.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                          screen, stageRenderer->rasterisations() - before});
         largestCache = std::max(largestCache, stageRenderer->cachedBytes());
         // A frame that ran late pushes the next one back, as the window's loop would.
         if (Clock::now() > nextFrame) nextFrame = Clock::now();
@@ -183,9 +182,8 @@ void walkScreens(benchmark::State& state, int w, int h)
         const auto worst = std::max_element(walk.frames.begin(), walk.frames.end(),
                                             [](auto& a, auto& b) { return a.ms < b.ms; });
         // The worst frame after the logo: the start-up's own frames are goal enough elsewhere.
-        const auto firstMenu =
-            std::find_if(walk.frames.begin(), walk.frames.end(),
-                         [](auto& f) { return f.screen == "main menu"; });
+        const auto firstMenu = std::find_if(walk.frames.begin(), walk.frames.end(),
+                                            [](auto& f) { return f.screen == "main menu"; });
         const auto worstWalk = std::max_element(firstMenu, walk.frames.end(),
                                                 [](auto& a, auto& b) { return a.ms < b.ms; });
         const double median = ms[ms.size() / 2];

@@ -42,17 +42,16 @@ struct Quiet : platform::Log {
 
 // What the mixer's output shows, seen from its post-mix callback on the audio thread.
 struct Output {
-    std::atomic<int64_t> lastSoundNs{0};   // last buffer with a sample that is not silence
+    std::atomic<int64_t> lastSoundNs{0};  // last buffer with a sample that is not silence
     std::atomic<int64_t> firstSoundAfterNs{0};
-    std::atomic<int64_t> armedAtNs{0};      // an injection waiting for its sound
+    std::atomic<int64_t> armedAtNs{0};  // an injection waiting for its sound
     std::atomic<int64_t> lastCallbackNs{0};
     std::atomic<int> underruns{0};
     double bufferMs = 0;
 
     static int64_t nowNs()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   Clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
             .count();
     }
     static void postMix(void* self, Uint8* stream, int len)
@@ -145,7 +144,8 @@ void BM_TouchToSound(benchmark::State& state)
                 std::lock_guard lock(at);
                 return open ? panel : option;
             };
-            while (bookMs < 2500 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (bookMs < 2500 && !done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (int tap = 0; tap < 40 && !done; ++tap) {
                 // Silence first: the cue before (and the menu's greeting) has ended.
                 const auto wait = Clock::now();

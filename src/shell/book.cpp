@@ -65,7 +65,8 @@ bool Book::start()
     // What a renderer may prepare ahead: the root timeline's first frame (the logo) and the quit
     // dialog that Back can open on any screen.
     m_stage.addUpcoming(nullptr, kRootSymbol);
-    if (quit) m_stage.addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*quit)), kQuitSymbol);
+    if (quit)
+        m_stage.addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*quit)), kQuitSymbol);
     if (!m_stage.library().contains(kRootSymbol)) {
         fault(std::string("book: no root timeline symbol ") + kRootSymbol);
         return false;

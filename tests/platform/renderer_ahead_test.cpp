@@ -99,7 +99,7 @@ TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
     stage.root().removeChild(book);
     struct Case {
         double sx, sy;
-        int redX, blueX;   // stage columns of each half's middle
+        int redX, blueX;    // stage columns of each half's middle
         int blueY, emptyY;  // a row of the blue half, and the row it leaves empty
     };
     const Case cases[] = {

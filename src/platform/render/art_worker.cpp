@@ -16,7 +16,8 @@ void flipSurface(SDL_Surface* s, int flip)
     if (flip & 1)
         for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
     if (flip & 2)
-        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+        for (int y = 0; y < s->h / 2; ++y)
+            std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
     SDL_UnlockSurface(s);
 }
 
@@ -113,7 +114,8 @@ SDL_Surface* ArtWorker::take(const std::string& key, bool& known)
     known = m_doneKeys.count(key) > 0;
     if (!known) return nullptr;
     m_doneKeys.erase(key);
-    auto it = std::find_if(m_done.begin(), m_done.end(), [&](const Result& r) { return r.key == key; });
+    auto it =
+        std::find_if(m_done.begin(), m_done.end(), [&](const Result& r) { return r.key == key; });
     SDL_Surface* surface = it->surface;
     m_done.erase(it);
     return surface;

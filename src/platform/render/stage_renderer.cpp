@@ -20,7 +20,7 @@ constexpr uint64_t kKeepUnusedFrames = 120;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
 // Prefetched rasters made into textures per frame, in screenfuls: the copy stays small.
-constexpr double kUploadScreensPerFrame = 1.5;
+constexpr double kUploadScreensPerFrame = 0.5;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -278,8 +278,10 @@ size_t StageRenderer::cachedBytes() const
     for (const auto& [serial, m] : m_maskCovers)
         if (m.surface || m.texture) {
             int w = 0, h = 0;
-            if (m.surface) w = m.surface->w, h = m.surface->h;
-            else SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
+            if (m.surface)
+                w = m.surface->w, h = m.surface->h;
+            else
+                SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
             bytes += size_t(w) * h * 4;
         }
     return bytes;
@@ -365,7 +367,6 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (m_frame % 60 == 0) sweep();
 }
 
-
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 ||
@@ -406,8 +407,9 @@ void StageRenderer::prefetch(rt::Stage& stage)
         todo.pop_back();
         // A playing clip is looked ahead of every few frames.
         if (c->symbol() && c->totalFrames() > 1)
-            stopped.emplace_back(c->serial(), c->isPlaying() ? -1 - c->currentFrame() / kLookAheadEvery
-                                                             : c->currentFrame());
+            stopped.emplace_back(c->serial(), c->isPlaying()
+                                                  ? -1 - c->currentFrame() / kLookAheadEvery
+                                                  : c->currentFrame());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     stopped.emplace_back(0, int(stage.upcoming().size()));
@@ -513,7 +515,8 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
         if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
             const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
             if (!child) child = stageLib.find(p.symbol);
-            if (child) predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
+            if (child)
+                predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
         }
 }
 
@@ -594,8 +597,8 @@ std::shared_ptr<const std::string> StageRenderer::svgSource(const std::string& f
         auto text = m_assets.read(file);
         if (!text) warnOnce("cannot read " + file + ", its art is left out");
         it = m_svgSources
-                 .emplace(file, text ? std::make_shared<const std::string>(std::move(*text))
-                                     : nullptr)
+                 .emplace(file,
+                          text ? std::make_shared<const std::string>(std::move(*text)) : nullptr)
                  .first;
     }
     return it->second;
@@ -669,9 +672,9 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     if (!text || !rasterSize(box, m, w, h)) return;
     sayFitted(file, box, m, w, h);
     const Paint paint(color);
-    if (auto sprite =
-            svgSprite(file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
-                      *text, w, h, paint, mirrorOf(m)))
+    if (auto sprite = svgSprite(
+            file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
+            *text, w, h, paint, mirrorOf(m)))
         blit(*sprite, box, m, paint);
 }
 
@@ -686,9 +689,9 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     const std::string doc = shapeDoc(g);
     if (doc.empty()) return;
     const Paint paint(color);
-    if (auto sprite =
-            svgSprite(doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
-                      doc, w, h, paint, mirrorOf(m)))
+    if (auto sprite = svgSprite(
+            doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)), doc,
+            w, h, paint, mirrorOf(m)))
         blit(*sprite, bounds, m, paint);
 }
 

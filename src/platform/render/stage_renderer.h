@@ -129,9 +129,9 @@ private:
                      std::vector<std::pair<std::string, rt::Matrix>>& out);
     // The art a symbol's clip draws on its first frame, under m; symbols are looked up in lib,
     // then in the stage's own library.
-    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
-                       const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
-                       int depth, std::unordered_set<std::string>& wanted);
+    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, const rt::SymbolLibrary* lib,
+                       const rt::SymbolLibrary& stageLib, int depth,
+                       std::unordered_set<std::string>& wanted);
     void uploadPrefetched();
     // The streaming texture a mask masked in memory is shown through, made once.
     bool maskShown();
@@ -152,7 +152,8 @@ private:
     uint64_t m_bakes = 0;
     std::unordered_map<std::string, Cached> m_textures;
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
-    std::unordered_map<std::string, std::shared_ptr<const std::string>> m_svgSources;  // null: unreadable
+    std::unordered_map<std::string, std::shared_ptr<const std::string>>
+        m_svgSources;  // null: unreadable
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;

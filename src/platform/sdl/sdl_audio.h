@@ -2,12 +2,12 @@
 
 #include <SDL_mixer.h>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
-#include <deque>
 #include <string>
 #include <thread>
 #include <vector>

@@ -79,7 +79,7 @@ private:
         bool open = false;
         bool redraw = true;  // the window asks for its picture again (shown, exposed, resized)
         uint64_t presented = 0;
-        uint64_t drawnTicks = 0;   // the stage's tick count at the last frame drawn
+        uint64_t drawnTicks = 0;  // the stage's tick count at the last frame drawn
         double presentedAt = -1e9;
     };
     Frames m_frames;
