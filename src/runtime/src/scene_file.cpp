@@ -477,58 +477,69 @@ std::string SceneError::describe() const
 
 namespace {
 
-// The first key given twice in one object, in document order, found from the parser's events
-// alone: a set of keys per open object, so the pass stays linear in the file's size. A key
-// repeated among the symbols names that symbol.
-class DuplicateKeys : public nlohmann::json_sax<Json> {
+// Builds the document from the parser's events in one pass and finds, on the way, the first key
+// given twice in one object (the plain parser keeps the last one and says nothing): a set of keys
+// per open object, so the pass stays linear in the file's size. A key repeated among the symbols
+// names that symbol. A syntax error is thrown as the plain parser throws it.
+class CheckedDom {
 public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit CheckedDom(Json& doc) : m_dom(doc, true) {}
+
     std::string duplicate, symbol;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override
+    bool null() { return m_dom.null(); }
+    bool boolean(bool v) { return m_dom.boolean(v); }
+    bool number_integer(number_integer_t v) { return m_dom.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return m_dom.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return m_dom.number_float(v, s); }
+    bool string(string_t& v) { return m_dom.string(v); }
+    bool binary(binary_t& v) { return m_dom.binary(v); }
+    bool start_object(std::size_t n)
     {
         m_open.emplace_back();
         m_isObject.push_back(true);
-        return true;
+        return m_dom.start_object(n);
     }
-    bool end_object() override
+    bool end_object()
     {
         m_open.pop_back();
         m_isObject.pop_back();
-        return true;
+        return m_dom.end_object();
     }
-    bool start_array(std::size_t) override
+    bool start_array(std::size_t n)
     {
         m_isObject.push_back(false);
-        return true;
+        return m_dom.start_array(n);
     }
-    bool end_array() override
+    bool end_array()
     {
         m_isObject.pop_back();
-        return true;
+        return m_dom.end_array();
     }
-    bool key(string_t& k) override
+    bool key(string_t& k)
     {
-        if (!m_open.back().insert(k).second) {
+        if (duplicate.empty() && !m_open.back().insert(k).second) {
             duplicate = k;
             // The top object, then "symbols": a key two containers deep is a symbol's name.
             if (m_isObject.size() == 2) symbol = k;
-            return false;  // the first one is all we report
         }
-        return true;
+        return m_dom.key(k);
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e)
     {
-        return false;
+        return m_dom.parse_error(at, token, e);
     }
 
 private:
+    Dom m_dom;
     std::vector<std::unordered_set<std::string>> m_open;
     std::vector<bool> m_isObject;
 };
@@ -545,13 +556,12 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
             err.message = "nested too deeply";
             return std::nullopt;
         }
-        Json doc = Json::parse(text.begin(), text.end());
-        // A key given twice would silently drop one of them; a second, event-only pass finds it
-        // (the DOM parser keeps the last one and says nothing).
-        DuplicateKeys keys;
-        Json::sax_parse(text.begin(), text.end(), &keys);
-        const std::string& duplicate = keys.duplicate;
-        const std::string& duplicateSymbol = keys.symbol;
+        // A key given twice would silently drop one of them: found while the document is built.
+        Json doc;
+        CheckedDom checked(doc);
+        Json::sax_parse(text.begin(), text.end(), &checked);
+        const std::string& duplicate = checked.duplicate;
+        const std::string& duplicateSymbol = checked.symbol;
         if (!duplicate.empty()) {
             err.symbol = duplicateSymbol;
             err.message = "key \"" + duplicate + "\" given twice";
