@@ -292,7 +292,7 @@ class Picture:
 
     def character(self, who, x, y, s, pose="debout", mood="Content", flip=False, join=()):
         """One of the cast, cut from its kit drawings; join names zones coloured as one."""
-        spec = CAST[who]
+        member = CAST[who]
         files = {"corps": kit_elements(who, "corps"), "tete": kit_elements(who, "tete"),
                  "bras": kit_elements(who, "bras_bas" if pose == "debout" else "bras_haut")}
 
@@ -307,7 +307,7 @@ class Picture:
             return "fill", tf(pts, x, y, s, flip), extra
 
         zones = []
-        for name, parts in spec["zones"]:
+        for name, parts in member["zones"]:
             into = next((a for a, b in join if b == name), None)
             if into:
                 dict(zones)[into].extend(parts)
@@ -318,12 +318,12 @@ class Picture:
             for part in parts:
                 kind, pts, extra = shape(part)
                 polys.append(capsule(pts, extra / 2) if kind == "stroke" else pts)
-            self.zone(polys, spec["look"][name])
-            for part in [d for z, ds in spec["details"].items() if z == name or
+            self.zone(polys, member["look"][name])
+            for part in [d for z, ds in member["details"].items() if z == name or
                          (z, name) in [(b, a) for a, b in join] for d in ds]:
                 kind, pts, extra = shape(part)
                 self.line(pts, kind == "fill" and extra is True)
-        for part in spec["dots"]:
+        for part in member["dots"]:
             self.dots.append(shape(part)[1])
         self.faces.append((who + "_" + mood, x, y, s, flip))
 
@@ -774,6 +774,10 @@ def scene(pictures):
     for son in ("SONtremper_613", "SONpeindre_614", "SONreset_612", "SONgo02_618",
                 "SONgo03_617", "SONgo04_619", "SONgo05_615", "SONgo06_620"):
         children.append({"name": son.split("_")[0], "symbol": son})
+    # The sound-cue clips' timelines (their cues are the book's code): ten frames, resting on 1.
+    for son in ("SONreset_612", "SONtremper_613", "SONpeindre_614", "SONgo05_615", "SONgo01_616",
+                "SONgo03_617", "SONgo02_618", "SONgo04_619", "SONgo06_620"):
+        symbols[son] = {"frames": 10, "stops": [1]}
 
     symbols["bonusClip_567"] = {"frames": 6, "stops": [1, 2, 3, 4, 5, 6], "children": children}
     symbols["b_fond"] = {"art": {"svg": "art/bonus/fond.svg", "box": [0, 0, 1024, 768]}}
