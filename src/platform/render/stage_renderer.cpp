@@ -436,21 +436,8 @@ namespace {
 // A placement's transform on a frame of its parent, tweens included, as the runtime places it.
 rt::Matrix placementAt(const rt::Placement& p, int frame)
 {
-    const auto& keys = p.keyframes;
-    if (keys.empty()) return {};
-    size_t k = 0;
-    while (k + 1 < keys.size() && keys[k + 1].frame <= frame) ++k;
-    rt::Keyframe v = keys[k];
-    if (v.tween && k + 1 < keys.size() && frame > v.frame) {
-        const rt::Keyframe& to = keys[k + 1];
-        const double t = double(frame - v.frame) / double(to.frame - v.frame);
-        auto lerp = [t](double a, double b) { return a + (b - a) * t; };
-        v.x = lerp(v.x, to.x);
-        v.y = lerp(v.y, to.y);
-        v.scaleX = lerp(v.scaleX, to.scaleX);
-        v.scaleY = lerp(v.scaleY, to.scaleY);
-        v.rotation = lerp(v.rotation, to.rotation);
-    }
+    if (p.keyframes.empty()) return {};
+    const rt::Keyframe v = p.at(frame);
     return rt::Matrix::fromTransform(v.x, v.y, v.scaleX, v.scaleY, v.rotation);
 }
 

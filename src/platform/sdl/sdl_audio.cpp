@@ -80,16 +80,7 @@ void SdlAudio::decodeLoop()
         const SoundId id = m_decodeQueue.front();
         m_decodeQueue.pop_front();
         m_decoding = id;
-        Sound& s = *m_sounds[id];
-        const std::string bytes = std::move(s.bytes);
-        lock.unlock();
-        std::string error;
-        Mix_Chunk* chunk = decodeSoundBytes(bytes, error);
-        lock.lock();
-        s.chunk = chunk;
-        s.error = std::move(error);
-        s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
-        s.decoded = true;
+        decode(*m_sounds[id], lock);
         m_decoding = -1;
         m_decodeSignal.notify_all();
     }
@@ -103,6 +94,11 @@ void SdlAudio::ensureDecoded(SoundId sound) const
     if (s.decoded) return;
     // Not reached yet: decoded here rather than after those before it.
     std::erase(m_decodeQueue, sound);
+    decode(s, lock);
+}
+
+void SdlAudio::decode(Sound& s, std::unique_lock<std::mutex>& lock)
+{
     const std::string bytes = std::move(s.bytes);
     lock.unlock();
     std::string error;

@@ -66,6 +66,8 @@ private:
         bool decoded = false;
         std::string error;  // why it could not be decoded, said once
     };
+    // Decodes the sound's bytes with the lock let go meanwhile; held again on return.
+    static void decode(Sound& s, std::unique_lock<std::mutex>& lock);
     struct Voice {
         int channel;
         double endsAt;  // book time, for book-time ends

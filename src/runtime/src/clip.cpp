@@ -255,22 +255,8 @@ void Clip::syncChildren(int frame, std::vector<ClipPtr>* created)
 
 void Clip::applyPlacement(Clip& child, const Placement& p, int frame)
 {
-    const std::vector<Keyframe>& keys = p.keyframes;
-    if (keys.empty()) return;
-    size_t k = 0;
-    while (k + 1 < keys.size() && keys[k + 1].frame <= frame) ++k;
-    Keyframe v = keys[k];
-    if (v.tween && k + 1 < keys.size() && frame > v.frame) {
-        const Keyframe& to = keys[k + 1];
-        const double t = double(frame - v.frame) / double(to.frame - v.frame);
-        auto lerp = [t](double a, double b) { return a + (b - a) * t; };
-        v.x = lerp(v.x, to.x);
-        v.y = lerp(v.y, to.y);
-        v.scaleX = lerp(v.scaleX, to.scaleX);
-        v.scaleY = lerp(v.scaleY, to.scaleY);
-        v.rotation = lerp(v.rotation, to.rotation);
-        v.alpha = lerp(v.alpha, to.alpha);
-    }
+    if (p.keyframes.empty()) return;
+    const Keyframe v = p.at(frame);
     child.m_x = v.x;
     child.m_y = v.y;
     child.m_scaleX = v.scaleX;

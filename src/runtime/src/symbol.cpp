@@ -33,4 +33,24 @@ const SymbolDef* SymbolLibrary::find(const std::string& name) const
     return it == m_symbols.end() ? nullptr : it->second.get();
 }
 
+Keyframe Placement::at(int frame) const
+{
+    if (keyframes.empty()) return {};
+    size_t k = 0;
+    while (k + 1 < keyframes.size() && keyframes[k + 1].frame <= frame) ++k;
+    Keyframe v = keyframes[k];
+    if (v.tween && k + 1 < keyframes.size() && frame > v.frame) {
+        const Keyframe& to = keyframes[k + 1];
+        const double t = double(frame - v.frame) / double(to.frame - v.frame);
+        auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+        v.x = lerp(v.x, to.x);
+        v.y = lerp(v.y, to.y);
+        v.scaleX = lerp(v.scaleX, to.scaleX);
+        v.scaleY = lerp(v.scaleY, to.scaleY);
+        v.rotation = lerp(v.rotation, to.rotation);
+        v.alpha = lerp(v.alpha, to.alpha);
+    }
+    return v;
+}
+
 }  // namespace rt

@@ -29,6 +29,10 @@ struct Placement {
     int lastFrame = 1;               // inclusive
     std::vector<Keyframe> keyframes; // sorted by frame, the first at firstFrame
     bool visible = true;             // as drawn in the editor
+
+    // The placement's values on a frame of its parent: the keyframe at or before it, carried
+    // towards the next one where a tween runs. Default values when it has no keyframe.
+    Keyframe at(int frame) const;
 };
 
 // Text art: one string per frame (frame 1 first; frames past the end keep the last).
