@@ -446,6 +446,77 @@ TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
     EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "far from it";
 }
 
+// The masked clip's own drawing is kept between frames where masks are applied in memory: what
+// the clip draws changing under a still mask must show at once.
+TEST_P(DrawTimeTest, AMaskedClipThatChangesUnderAStillMaskShowsItsChange)
+{
+    auto box = place("square", 100, 100);
+    auto mask = std::make_shared<rt::Clip>();
+    mask->setPosition(100, 100);
+    stage.root().addChild(mask);
+    mask->graphics().fillCircle(50, 50, 20, 0x123456);
+    box->setMask(mask);
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(150, 150), 0, 0, 255)) << "the square, where the mask paints";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        uint8_t r, g, b;  // then inside the painted circle
+    } steps[] = {
+        {"a child added over it",
+         [&] {
+             auto red = stage.create("redBox");
+             red->setPosition(30, 40);
+             box->addChild(red);
+         },
+         255, 0, 0},
+        {"the child hidden", [&] { box->children().back()->setVisible(false); }, 0, 0, 255},
+        {"tinted", [&] { box->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, 0, 255, 0},
+        {"moved away under the mask", [&] { box->setPosition(300, 100); }, 255, 255, 255},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(pic->draw(stage));
+        EXPECT_TRUE(close(pic->pixel(150, 150), step.r, step.g, step.b));
+        EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "outside the paint";
+    }
+}
+
+// Art with no see-through pixel is copied rather than blended where it is drawn fully; drawn
+// faded, tinted or turned it still blends as any art.
+TEST_P(DrawTimeTest, ArtWithoutTransparencyDrawsAsBlendedArtWould)
+{
+    std::ofstream(root / "art/tile.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+           "viewBox=\"0 0 100 100\"><rect width=\"100\" height=\"100\" fill=\"#0000ff\"/></svg>";
+    add("tile", [](rt::SymbolDef& d) {
+        d.art.svg = "art/tile.svg";
+        d.art.svgBox = {0, 0, 100, 100};
+    });
+    for (int i = 0; i < 4; ++i) place("redBox", 100 + 200 * i, 100);
+    place("tile", 100, 100);
+    place("tile", 300, 100)->setAlpha(0.5);
+    place("tile", 500, 100)->setColorTransform(rt::ColorTransform::tint(0x00ff00));
+    place("tile", 700, 100)->setRotation(45);
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    EXPECT_TRUE(close(pic->pixel(150, 120), 0, 0, 255)) << "drawn fully";
+    EXPECT_TRUE(close(pic->pixel(150, 170), 0, 0, 255));
+    EXPECT_TRUE(close(pic->pixel(350, 120), 128, 0, 128)) << "half faded over the red";
+    EXPECT_TRUE(close(pic->pixel(550, 120), 0, 255, 0)) << "tinted";
+    // Turned about its corner at (700, 100): within its bounds but beside it, the red shows.
+    EXPECT_TRUE(close(pic->pixel(760, 110), 255, 0, 0)) << "beside the turned tile";
+    EXPECT_TRUE(close(pic->pixel(700, 160), 0, 0, 255)) << "inside the turned tile";
+    EXPECT_TRUE(close(pic->pixel(150, 250), 255, 255, 255)) << "the page below";
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", "gpu"),
                          [](const auto& info) { return info.param; });
 

@@ -125,6 +125,11 @@ void release(Entry& e)
     if constexpr (requires { e.silhouette; }) destroy(e.silhouette);
     if constexpr (requires { e.pixels; }) destroy(e.pixels);
     if constexpr (requires { e.surface; }) destroy(e.surface);
+    if constexpr (requires { e.shown; }) {
+        destroy(e.shown);
+        e.clipPixels = {};
+        e.clipState = 0;
+    }
 }
 
 std::string transformAttribute(const rt::Matrix& m)
@@ -167,6 +172,20 @@ void mergeCover(SDL_Surface* cover, SDL_Surface* paint, int left, int top)
     }
     SDL_UnlockSurface(paint);
     SDL_UnlockSurface(cover);
+}
+
+// Whether every pixel of an ARGB8888 surface is fully opaque.
+bool opaque(SDL_Surface* argb)
+{
+    if (!argb || SDL_MUSTLOCK(argb)) return false;
+    uint32_t all = 0xff000000;
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) all &= row[x];
+        if ((all >> 24) != 0xff) return false;
+    }
+    return true;
 }
 
 std::string svgOpen(double w, double h)
@@ -252,8 +271,6 @@ void StageRenderer::dropCaches()
     m_maskCovers.clear();
     if (m_layer) SDL_DestroyTexture(m_layer);
     m_layer = nullptr;
-    if (m_maskShown) SDL_DestroyTexture(m_maskShown);
-    m_maskShown = nullptr;
     m_layerMasking = -1;
     m_prefetchedFor.clear();
     if (m_worker) {
@@ -283,6 +300,7 @@ size_t StageRenderer::cachedBytes() const
             else
                 SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
             bytes += size_t(w) * h * 4;
+            bytes += m.clipPixels.size() * 4 * (m.shown ? 2 : 1);
         }
     return bytes;
 }
@@ -295,7 +313,8 @@ void StageRenderer::warnOnce(const std::string& what)
 namespace {
 
 // What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
-uint64_t drawnState(const rt::Clip& root)
+// A clip left out counts as nothing (a masked clip's own mask, for what the clip alone draws).
+uint64_t drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
 {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -308,6 +327,7 @@ uint64_t drawnState(const rt::Clip& root)
     while (!todo.empty()) {
         const rt::Clip* c = todo.back();
         todo.pop_back();
+        if (c == leftOut) continue;
         mix(c->serial());
         mix(c->visible());
         if (!c->visible()) continue;
@@ -327,6 +347,19 @@ uint64_t drawnState(const rt::Clip& root)
         }
         mix(c->children().size());
         for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+    return h;
+}
+
+// What a masked clip alone draws: its tree without its mask, under that matrix and colour.
+uint64_t maskedState(const rt::Clip& clip, const rt::Matrix& parent, const rt::ColorTransform& c)
+{
+    uint64_t h = drawnState(clip, clip.mask().get());
+    for (double v : {parent.a, parent.b, parent.c, parent.d, parent.tx, parent.ty, c.rMul, c.gMul,
+                     c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff}) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
     }
     return h;
 }
@@ -389,6 +422,7 @@ void StageRenderer::uploadPrefetched()
             entry.usedAt = m_frame;
             if (r.surface) {
                 entry.texture = makeTexture(r.surface, SDL_BLENDMODE_BLEND);
+                entry.opaque = opaque(r.surface);
                 entry.w = r.surface->w;
                 entry.h = r.surface->h;
             }
@@ -743,12 +777,14 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         entry.pixelsUsedAt = m_frame;
         if (entry.pixels) {
             entry.texture = makeTexture(entry.pixels, SDL_BLENDMODE_BLEND);
+            entry.opaque = opaque(entry.pixels);
             entry.w = entry.pixels->w;
             entry.h = entry.pixels->h;
         }
     }
     if (!entry.texture) return std::nullopt;
     Sprite out{entry.texture, nullptr, entry.w, entry.h};
+    out.opaque = entry.opaque;
 
     if (paint.offsets) {
         if (!entry.silhouette) {
@@ -800,6 +836,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         }
         if (!b->second.texture) return std::nullopt;
         out.texture = b->second.texture;
+        out.opaque = false;  // a baked alpha offset or multiplier may have changed it
         return out;
     }
     return out;
@@ -814,7 +851,12 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
             (sprite.mirrored || (m.a > 0 && m.d > 0))) {
             const rt::Rect r = m.mapRect(local);
             const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+            // Art without a see-through pixel, drawn fully, covers what is under it: copied
+            // without blending (a page's background, most of a frame's pixels, costs a copy).
+            const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
+            if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
             SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+            if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             return;
         }
         // Rotated or mirrored: SDL turns the rectangle about its centre.
@@ -907,19 +949,25 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         // layer, and its cover made empty, so that the frame on which its mask is first painted
         // has only that paint to rasterise.
         if (!cover.warm) {
-            SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-            SDL_SetRenderTarget(m_renderer, m_layer);
-            drawClip(clip, parent, color, true);
-            SDL_SetRenderTarget(m_renderer, previous);
             cover.warm = true;
+            if (onRenderer) {
+                SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+                SDL_SetRenderTarget(m_renderer, m_layer);
+                drawClip(clip, parent, color, true);
+                SDL_SetRenderTarget(m_renderer, previous);
+            }
             if (prims.empty() && !cover.surface && rect.w > 0 && rect.h > 0) {
                 cover.surface =
                     SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
                 cover.transform = transform;
                 cover.rect = rect;
                 cover.prims.clear();
+                // Masked in memory: the clip read back and its (empty) result made ahead too.
+                if (!onRenderer && cover.surface) {
+                    clipAlone(cover, clip, parent, color, rect);
+                    showMasked(cover, rect, {0, 0, 0, 0});
+                }
             }
-            if (!onRenderer) maskShown();
         }
         return;
     }
@@ -930,6 +978,8 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         cover.rect.y == rect.y && cover.rect.w == rect.w && cover.rect.h == rect.h &&
         cover.prims.size() <= prims.size() &&
         std::equal(cover.prims.begin(), cover.prims.end(), prims.begin(), samePrimitive);
+    // What changed of the cover since the last frame, in its own pixels.
+    SDL_Rect changed{0, 0, 0, 0};
     if (!kept || cover.prims.size() < prims.size()) {
         const size_t from = kept ? cover.prims.size() : 0;
         // What is rasterised: the whole cover, or only the box of the paint added since.
@@ -963,6 +1013,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
                 if (rw) SDL_RWclose(rw);
                 return raw;
             });
+        changed = box;
         if (kept) {
             if (paint) mergeCover(cover.surface, paint, box.x, box.y);
             destroy(paint);
@@ -979,18 +1030,16 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     }
     if (!cover.surface && !cover.texture) return;
 
-    // Draw the clip alone into the layer (transparent, so it holds colour multiplied by alpha),
-    // then keep it only where the mask paints.
-    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-    SDL_SetRenderTarget(m_renderer, m_layer);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-    SDL_RenderFillRect(m_renderer, &rect);
-    drawClip(clip, parent, color, true);
-
     if (cover.texture) {
-        // On the renderer: the paint's alpha scales the layer, which then goes over the picture
-        // as the premultiplied colour it holds. Nothing comes back to memory.
+        // On the renderer: the clip alone is drawn into the layer (transparent, so that it holds
+        // colour multiplied by alpha), the paint's alpha scales it, and the layer goes over the
+        // picture as the premultiplied colour it holds. Nothing comes back to memory.
+        SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+        SDL_SetRenderTarget(m_renderer, m_layer);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderFillRect(m_renderer, &rect);
+        drawClip(clip, parent, color, true);
         SDL_RenderCopy(m_renderer, cover.texture, nullptr, &rect);
         SDL_SetRenderTarget(m_renderer, previous);
         SDL_SetTextureBlendMode(m_layer, m_overPremultiplied);
@@ -998,59 +1047,102 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         return;
     }
 
-    // A renderer without those blend modes (the software one, whose layer is in memory anyway):
-    // the layer's pixels are read, masked and drawn back.
-    m_maskPixels.resize(size_t(rect.w) * rect.h);
-    uint32_t* pixels = m_maskPixels.data();
-    const int read =
-        SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels, rect.w * 4);
+    // A renderer without those blend modes (the software one, whose layer is in memory anyway)
+    // masks in memory. The clip alone is read back only when what it draws has changed, and only
+    // what changed of it or of the paint is masked again; the result is kept in a texture of its
+    // own, so that a frame that adds a little paint to a still picture masks only that little.
+    if (!clipAlone(cover, clip, parent, color, rect)) {
+        if (cover.clipPixels.empty()) return;
+        changed = {0, 0, rect.w, rect.h};
+    }
+    if (showMasked(cover, rect, changed)) SDL_RenderCopy(m_renderer, cover.shown, nullptr, &rect);
+}
+
+bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed)
+{
+    if (cover.clipPixels.empty() || !cover.surface) return false;
+    if (!cover.shown) {
+        cover.shown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
+        if (!cover.shown) {
+            warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
+            return false;
+        }
+        SDL_SetTextureBlendMode(cover.shown, SDL_BLENDMODE_BLEND);
+        changed = {0, 0, rect.w, rect.h};
+    }
+    if (changed.w > 0 && changed.h > 0) {
+        m_maskPixels.resize(size_t(changed.w) * changed.h);
+        maskInMemory(cover, changed, m_maskPixels.data());
+        SDL_UpdateTexture(cover.shown, &changed, m_maskPixels.data(), changed.w * 4);
+    }
+    return true;
+}
+
+bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
+                              const rt::ColorTransform& color, const SDL_Rect& rect)
+{
+    const uint64_t state = maskedState(clip, parent, color);
+    const size_t size = size_t(rect.w) * rect.h;
+    if (cover.clipState == state && cover.clipPixels.size() == size &&
+        cover.clipRect.x == rect.x && cover.clipRect.y == rect.y && cover.clipRect.w == rect.w &&
+        cover.clipRect.h == rect.h)
+        return true;
+    if (size == 0) return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, m_layer);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderFillRect(m_renderer, &rect);
+    drawClip(clip, parent, color, true);
+    cover.clipPixels.resize(size);
+    const int read = SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888,
+                                          cover.clipPixels.data(), rect.w * 4);
     SDL_SetRenderTarget(m_renderer, previous);
     if (read != 0) {
         warnOnce(std::string("cannot read a masked clip back (") + SDL_GetError() + ")");
-        return;
+        cover.clipPixels = {};
+        cover.clipState = 0;
+        return false;
     }
+    cover.clipState = state;
+    cover.clipRect = rect;
+    // A new size needs a new texture for the result.
+    int w = 0, h = 0;
+    if (cover.shown && (SDL_QueryTexture(cover.shown, nullptr, nullptr, &w, &h) != 0 ||
+                        w != rect.w || h != rect.h))
+        destroy(cover.shown);
+    return false;
+}
+
+void StageRenderer::maskInMemory(const MaskCover& cover, const SDL_Rect& part, uint32_t* out)
+{
     SDL_Surface* paint = cover.surface;
     SDL_LockSurface(paint);
-    for (int y = 0; y < rect.h; ++y) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
         const auto* cov = reinterpret_cast<const uint32_t*>(
             static_cast<const uint8_t*>(paint->pixels) + y * paint->pitch);
-        uint32_t* row = pixels + size_t(y) * rect.w;
-        for (int x = 0; x < rect.w; ++x) {
+        const uint32_t* row = cover.clipPixels.data() + size_t(y) * cover.clipRect.w;
+        uint32_t* to = out + size_t(y - part.y) * part.w - part.x;
+        for (int x = part.x; x < part.x + part.w; ++x) {
             const uint32_t p = row[x];
             const uint32_t a = p >> 24;
             const uint32_t k = x < paint->w && y < paint->h ? cov[x] >> 24 : 0;
             if (a == 0 || k == 0) {
-                row[x] = 0;
+                to[x] = 0;
                 continue;
             }
             if (a == 255) {  // most of a picture: nothing to undo
-                row[x] = (k << 24) | (p & 0xffffff);
+                to[x] = (k << 24) | (p & 0xffffff);
                 continue;
             }
             // The layer holds colour already multiplied by alpha: undo it before blending.
             auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
-            row[x] = ((a * k / 255) << 24) | (un((p >> 16) & 0xff) << 16) |
-                     (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+            to[x] = ((a * k / 255) << 24) | (un((p >> 16) & 0xff) << 16) |
+                    (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
         }
     }
     SDL_UnlockSurface(paint);
-    if (!maskShown()) return;
-    SDL_UpdateTexture(m_maskShown, &rect, pixels, rect.w * 4);
-    SDL_RenderCopy(m_renderer, m_maskShown, &rect, &rect);
-}
-
-bool StageRenderer::maskShown()
-{
-    if (!m_maskShown) {
-        m_maskShown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, m_outW, m_outH);
-        if (!m_maskShown) {
-            warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
-            return false;
-        }
-        SDL_SetTextureBlendMode(m_maskShown, SDL_BLENDMODE_BLEND);
-    }
-    return true;
 }
 
 bool StageRenderer::layerMasking()

@@ -65,6 +65,7 @@ private:
         SDL_Texture* silhouette = nullptr;  // white in the art's alpha: what offsets add
         SDL_Surface* pixels = nullptr;      // the raster, while tints may still be made from it
         int w = 0, h = 0;
+        bool opaque = false;  // not a pixel of it can be seen through
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
     };
@@ -78,6 +79,7 @@ private:
         SDL_Texture* added = nullptr;
         int w = 0, h = 0;
         bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
+        bool opaque = false;    // drawn fully, it hides what is under it
     };
     struct Paint;
     struct MaskCover {
@@ -90,6 +92,12 @@ private:
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
         bool warm = false;               // the masked clip's art rasterised before any paint
         uint64_t usedAt = 0;
+        // Where the layer is masked in memory: the clip alone as last read back (colour
+        // multiplied by alpha) over clipRect, what it drew then, and the masked result.
+        std::vector<uint32_t> clipPixels;
+        SDL_Rect clipRect{0, 0, 0, 0};
+        uint64_t clipState = 0;
+        SDL_Texture* shown = nullptr;
     };
     using Rasterise = std::function<SDL_Surface*()>;
 
@@ -133,8 +141,15 @@ private:
                        const rt::SymbolLibrary& stageLib, int depth,
                        std::unordered_set<std::string>& wanted);
     void uploadPrefetched();
-    // The streaming texture a mask masked in memory is shown through, made once.
-    bool maskShown();
+    // Where the layer is masked in memory: reads the clip alone back into the cover unless what
+    // it draws is what was read last; true when the cover's pixels were already current.
+    bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
+                   const rt::ColorTransform& color, const SDL_Rect& rect);
+    // Brings the cover's masked result up to date where it changed (all of it when new); false
+    // when there is nothing to show.
+    bool showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed);
+    // The cover's clip pixels kept where its paint covers, for part of it, into out.
+    static void maskInMemory(const MaskCover& cover, const SDL_Rect& part, uint32_t* out);
     // The largest side a texture may have here (the renderer's own limit, at most 8192).
     int textureLimit();
     // Says once per art that it is drawn smaller than asked (rasterSize fitted it to a texture).
@@ -159,7 +174,6 @@ private:
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
     std::unordered_set<std::string> m_warned;
     SDL_Texture* m_layer = nullptr;
-    SDL_Texture* m_maskShown = nullptr;  // where the layer is masked in memory: its result
     std::vector<uint32_t> m_maskPixels;
     int m_layerMasking = -1;  // unknown until the first mask is drawn
     static constexpr int kTextureLimit = 8192;
