@@ -35,7 +35,9 @@ protected:
         stage.library().add(square);
         rt::SymbolDef box;
         box.name = "redBox";
+        // Two rectangles, so that it is rasterised (a lone rectangle is filled as it is drawn).
         box.art.shape.fillRect(0, 0, 120, 60, 0xff0000);
+        box.art.shape.fillRect(0, 0, 60, 30, 0xff0000);
         stage.library().add(box);
         rt::SymbolDef label;
         label.name = "label";
@@ -82,6 +84,39 @@ TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
     EXPECT_EQ(p >> 16 & 0xff, 255u);
     EXPECT_EQ(p & 0xff, 0u);
     EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
+}
+
+// Art is rasterised at scales in steps (a tween re-rasterises a few times only) and stretched;
+// once it stays at one scale, a raster at that very scale is made on the workers and drawn in
+// its place, pixel for pixel where the stretched one was.
+TEST_F(AheadTest, ArtThatStaysAtOneScaleIsDrawnFromARasterAtThatScale)
+{
+    stage.root().removeChild(book);
+    auto square = stage.create("square");
+    square->setPosition(100, 100);
+    square->setScale(0.93, 0.93);  // rasterised at 1 in steps, drawn 93 pixels wide
+    stage.root().addChild(square);
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    const uint64_t first = canvas.stageRenderer().rasterisations();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.stageRenderer().cachedTextures() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(canvas.draw(stage));
+    }
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u) << "the stepped raster and the exact";
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), first) << "the exact one made ahead";
+    ASSERT_TRUE(canvas.draw(stage));
+    struct Probe {
+        int x, y;
+        bool blue;
+    };
+    for (const Probe& p : {Probe{101, 101, true}, Probe{192, 192, true}, Probe{192, 101, true},
+                           Probe{194, 150, false}, Probe{150, 194, false}, Probe{99, 150, false}}) {
+        const uint32_t px = canvas.pixel(p.x, p.y) & 0xffffff;
+        EXPECT_EQ(px, p.blue ? 0x0000ffu : 0xffffffu) << p.x << "," << p.y;
+    }
 }
 
 // Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.

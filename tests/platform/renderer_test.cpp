@@ -359,6 +359,29 @@ TEST_P(DrawTimeTest, ColourTransformsGiveTheClampedBlendedPixels)
     EXPECT_TRUE(close(pic->pixel(400, 700), 255, 255, 255)) << "turned: its transparent corner";
 }
 
+// A lone upright rectangle (a backdrop) is filled rather than rasterised: every tint gives the
+// pixels the same art would.
+TEST_P(DrawTimeTest, ALoneRectangleTakesEveryTintAsArtDoes)
+{
+    add("blueRect", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 100, 100, 0x0000ff); });
+    for (size_t i = 0; i < std::size(kTints); ++i) {
+        auto r = place("blueRect", 10 + (i % 5) * 200, 10 + (i / 5) * 200);
+        r->setColorTransform(kTints[i].color);
+        r->setAlpha(kTints[i].alpha);
+    }
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    for (size_t i = 0; i < std::size(kTints); ++i) {
+        SCOPED_TRACE(kTints[i].name);
+        const int x = 10 + (i % 5) * 200, y = 10 + (i / 5) * 200;
+        const auto e = expected(kTints[i]);
+        EXPECT_TRUE(close(pic->pixel(x + 50, y + 50), e[0], e[1], e[2]));
+        EXPECT_TRUE(close(pic->pixel(x + 105, y + 50), 255, 255, 255)) << "beside it";
+    }
+    EXPECT_EQ(pic->renderer().rasterisations(), 0u);
+}
+
 TEST_P(DrawTimeTest, ANewTintDrawsFromTheRasterAlreadyMade)
 {
     auto zone = place("square", 100, 100);

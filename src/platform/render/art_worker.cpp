@@ -71,7 +71,9 @@ void ArtWorker::work()
         m_queue.pop_front();
         m_inHand.insert(job.key);
         lock.unlock();
-        SDL_Surface* surface = rasteriseSvg(*job.svg, job.w, job.h, job.flip);
+        std::string made;
+        if (!job.svg) made = job.make();
+        SDL_Surface* surface = rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip);
         lock.lock();
         m_inHand.erase(job.key);
         m_done.push_back({job.key, surface});
@@ -83,12 +85,23 @@ void ArtWorker::work()
 void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
                         int h, int flip)
 {
+    queue({key, std::move(svg), nullptr, w, h, flip});
+}
+
+void ArtWorker::request(const std::string& key, std::function<std::string()> make, int w, int h,
+                        int flip)
+{
+    queue({key, nullptr, std::move(make), w, h, flip});
+}
+
+void ArtWorker::queue(Job job)
+{
     {
         std::lock_guard lock(m_mutex);
-        if (m_inHand.count(key) || m_doneKeys.count(key)) return;
+        if (m_inHand.count(job.key) || m_doneKeys.count(job.key)) return;
         for (const auto& j : m_queue)
-            if (j.key == key) return;
-        m_queue.push_back({key, std::move(svg), w, h, flip});
+            if (j.key == job.key) return;
+        m_queue.push_back(std::move(job));
     }
     m_wake.notify_one();
 }
@@ -147,6 +160,7 @@ bool ArtWorker::available()
 ArtWorker::ArtWorker() = default;
 ArtWorker::~ArtWorker() = default;
 void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
+void ArtWorker::request(const std::string&, std::function<std::string()>, int, int, int) {}
 void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
 bool ArtWorker::pending(const std::string&) const
 {

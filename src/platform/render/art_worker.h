@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ public:
     // flip: 1 mirrors it left to right, 2 top to bottom, 3 both.
     void request(const std::string& key, std::shared_ptr<const std::string> svg, int w, int h,
                  int flip = 0);
+    // The same for a document that is costly to write: make() writes it on the worker.
+    void request(const std::string& key, std::function<std::string()> make, int w, int h,
+                 int flip = 0);
     // Drops what is still queued and not wanted any more (a screen left before its art was made).
     void keepOnly(const std::unordered_set<std::string>& wanted);
     // The surface made for key, waiting for it when a worker has it in hand; null with
@@ -50,10 +54,12 @@ private:
     struct Job {
         std::string key;
         std::shared_ptr<const std::string> svg;
+        std::function<std::string()> make;  // where svg is null
         int w, h;
         int flip;
     };
     void work();
+    void queue(Job job);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_doneSignal;

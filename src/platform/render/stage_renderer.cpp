@@ -25,6 +25,8 @@ constexpr double kUploadScreensPerFrame = 0.5;
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
 constexpr int kLookAheadEvery = 8;
+// Art drawn at one scale for this many frames is rasterised again at that exact scale.
+constexpr int kSettleFrames = 5;
 
 uint8_t clampByte(double v)
 {
@@ -269,6 +271,8 @@ void StageRenderer::dropCaches()
     m_baked.clear();
     for (auto& [clip, cover] : m_maskCovers) release(cover);
     m_maskCovers.clear();
+    m_shapeDocs.clear();
+    m_settle.clear();
     if (m_layer) SDL_DestroyTexture(m_layer);
     m_layer = nullptr;
     m_layerMasking = -1;
@@ -393,6 +397,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     uploadPrefetched();
+    m_refining.clear();
     m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
@@ -462,6 +467,7 @@ void StageRenderer::prefetch(rt::Stage& stage)
         if (!def) def = stage.library().find(u.symbol);
         if (def) predictSymbol(*def, out, u.library.get(), stage.library(), 0, wanted);
     }
+    wanted.insert(m_refining.begin(), m_refining.end());
     m_worker->keepOnly(wanted);
 }
 
@@ -511,16 +517,21 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
 {
     const rt::Art& art = def.art;
     int w = 0, h = 0;
-    if (!art.shape.empty() && rasterSize(art.shape.bounds(), m, w, h)) {
-        std::string doc = shapeDoc(art.shape);
-        if (!doc.empty()) {
+    if (!art.shape.empty() && !filled(art.shape, m) && rasterSize(art.shape.bounds(), m, w, h)) {
+        if (const ShapeDoc* doc = shapeDoc(art.shape, false)) {
             const int flip = mirrorOf(m);
             const std::string key =
-                doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+                doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
             wanted.insert(key);
-            if (!m_textures.count(key))
-                m_worker->request(key, std::make_shared<const std::string>(std::move(doc)), w, h,
-                                  flip);
+            if (!m_textures.count(key)) {
+                if (doc->doc) {
+                    m_worker->request(key, doc->doc, w, h, flip);
+                } else {
+                    // The document is written on the worker, from a copy of the primitives.
+                    auto shape = std::make_shared<const rt::Graphics>(art.shape);
+                    m_worker->request(key, [shape] { return shapeDocument(*shape); }, w, h, flip);
+                }
+            }
         }
     }
     if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h)) {
@@ -580,6 +591,8 @@ void StageRenderer::sweep()
         if (c.pixels && m_frame - c.pixelsUsedAt > kKeepUnusedFrames) destroy(c.pixels);
     sweepMap(m_baked, [](Baked& b) { release(b); });
     sweepMap(m_maskCovers, [](MaskCover& c) { release(c); });
+    sweepMap(m_shapeDocs, [](ShapeDoc&) {});
+    std::erase_if(m_settle, [this](const auto& e) { return e.second.seenAt + 2 < m_frame; });
 }
 
 void StageRenderer::drawClip(const rt::Clip& clip, const rt::Matrix& parent,
@@ -604,8 +617,9 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
 {
     if (const rt::SymbolDef* sym = clip.symbol()) {
         const rt::Art& art = sym->art;
-        if (!art.shape.empty()) drawShape(art.shape, m, color);
-        if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color);
+        const bool settled = settledScale(clip, m);
+        if (!art.shape.empty()) drawShape(art.shape, m, color, settled);
+        if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color, settled);
         if (art.text) drawText(clip.text(), *art.text, m, color);
     }
     if (!clip.graphics().empty()) drawShape(clip.graphics(), m, color);
@@ -652,12 +666,13 @@ void StageRenderer::sayFitted(const std::string& what, const rt::Rect& box, cons
              "x" + std::to_string(fullH));
 }
 
-bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const
+bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h,
+                               bool exact) const
 {
     if (box.empty()) return false;
     const Decomposed d = decompose(m);
-    w = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
-    h = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
+    w = static_cast<int>(std::ceil(box.w * (exact ? d.sx : rasterScale(d.sx, m_scaleX)) - 1e-6));
+    h = static_cast<int>(std::ceil(box.h * (exact ? d.sy : rasterScale(d.sy, m_scaleY)) - 1e-6));
     if (w <= 0 || h <= 0) return false;
     // Larger than a texture can be: drawn at the largest size that fits, its proportions kept,
     // softer but there.
@@ -670,7 +685,43 @@ bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w,
     return true;
 }
 
-std::string StageRenderer::shapeDoc(const rt::Graphics& g)
+const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bool write)
+{
+    // Keyed by what the shape is, so that one built from the same primitives again (a page
+    // entered anew) finds its document, and a shape painted on finds a new one.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    for (const auto& p : g.primitives()) {
+        mix(uint64_t(p.kind) << 32 | p.color);
+        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
+        mix(p.points.size());
+        for (const auto& q : p.points) {
+            mixDouble(q.x);
+            mixDouble(q.y);
+        }
+    }
+    auto [it, fresh] = m_shapeDocs.try_emplace(h);
+    ShapeDoc& entry = it->second;
+    entry.usedAt = m_frame;
+    if (fresh) {
+        // A transparent fill is a hit area, not a drawing.
+        entry.painted = std::any_of(g.primitives().begin(), g.primitives().end(),
+                                    [](const rt::ShapePrimitive& p) { return p.opacity > 0; });
+        char id[32];
+        std::snprintf(id, sizeof id, "shape|%016llx", static_cast<unsigned long long>(h));
+        entry.id = id;
+    }
+    if (!entry.painted) return nullptr;
+    if (write && !entry.doc) entry.doc = std::make_shared<const std::string>(shapeDocument(g));
+    return &entry;
+}
+
+std::string StageRenderer::shapeDocument(const rt::Graphics& g)
 {
     const rt::Rect bounds = g.bounds();
     std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
@@ -686,34 +737,99 @@ std::string StageRenderer::shapeDoc(const rt::Graphics& g)
 }
 
 void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
-                            const rt::ColorTransform& color)
+                            const rt::ColorTransform& color, bool settled)
 {
     const auto text = svgSource(file);
     int w = 0, h = 0;
     if (!text || !rasterSize(box, m, w, h)) return;
     sayFitted(file, box, m, w, h);
     const Paint paint(color);
-    if (auto sprite = svgSprite(
-            file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)),
-            *text, w, h, paint, mirrorOf(m)))
+    const int flip = mirrorOf(m);
+    std::string key = file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+    if (settled) refine(file + "|", text, box, m, flip, key, w, h);
+    if (auto sprite = svgSprite(key, *text, w, h, paint, flip))
         blit(*sprite, box, m, paint);
 }
 
 void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
-                              const rt::ColorTransform& color)
+                              const rt::ColorTransform& color, bool settled)
 {
+    if (fillRect(g, m, color)) return;
     const rt::Rect bounds = g.bounds();
     int w = 0, h = 0;
     if (!rasterSize(bounds, m, w, h)) return;
     sayFitted("a shape", bounds, m, w, h);
     // The primitives as a small SVG document in their own bounds: smooth edges for free.
-    const std::string doc = shapeDoc(g);
-    if (doc.empty()) return;
+    const ShapeDoc* doc = shapeDoc(g, true);
+    if (!doc) return;
     const Paint paint(color);
-    if (auto sprite = svgSprite(
-            doc + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(mirrorOf(m)), doc,
-            w, h, paint, mirrorOf(m)))
+    const int flip = mirrorOf(m);
+    std::string key = doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+    if (settled) refine(doc->id + "|", doc->doc, bounds, m, flip, key, w, h);
+    if (auto sprite = svgSprite(key, *doc->doc, w, h, paint, flip))
         blit(*sprite, bounds, m, paint);
+}
+
+bool StageRenderer::filled(const rt::Graphics& g, const rt::Matrix& m)
+{
+    const auto& prims = g.primitives();
+    return prims.size() == 1 && prims[0].kind == rt::ShapePrimitive::Kind::Rect &&
+           std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9;
+}
+
+bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
+                             const rt::ColorTransform& c)
+{
+    // One upright rectangle (a backdrop, a panel): filled, not rasterised and blended as a
+    // picture, which costs far more over a whole screen.
+    if (!filled(g, m)) return false;
+    const auto& prims = g.primitives();
+    const rt::ShapePrimitive& p = prims[0];
+    if (p.opacity <= 0) return true;  // a hit area
+    auto channel = [](double v, double mul, double off) { return clampByte(v * mul + off); };
+    const double a = std::clamp(255 * p.opacity * c.aMul + c.aOff, 0.0, 255.0);
+    if (a <= 0) return true;
+    const rt::Rect r = m.mapRect(p.box);
+    const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+    SDL_SetRenderDrawBlendMode(m_renderer, a >= 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, channel((p.color >> 16) & 0xff, c.rMul, c.rOff),
+                           channel((p.color >> 8) & 0xff, c.gMul, c.gOff),
+                           channel(p.color & 0xff, c.bMul, c.bOff), uint8_t(std::lround(a)));
+    SDL_RenderFillRectF(m_renderer, &dst);
+    return true;
+}
+
+bool StageRenderer::settledScale(const rt::Clip& clip, const rt::Matrix& m)
+{
+    const Decomposed d = decompose(m);
+    Settle& s = m_settle[clip.serial()];
+    if (s.seenAt + 1 >= m_frame && std::abs(s.sx - d.sx) < 1e-9 && std::abs(s.sy - d.sy) < 1e-9) {
+        if (s.seenAt != m_frame) ++s.frames;
+    } else {
+        s.sx = d.sx;
+        s.sy = d.sy;
+        s.frames = 0;
+    }
+    s.seenAt = m_frame;
+    return s.frames >= kSettleFrames;
+}
+
+void StageRenderer::refine(const std::string& base, std::shared_ptr<const std::string> svg,
+                           const rt::Rect& box, const rt::Matrix& m, int flip, std::string& key,
+                           int& w, int& h)
+{
+    int ew = 0, eh = 0;
+    if (!m_worker || !rasterSize(box, m, ew, eh, true) || (ew == w && eh == h)) return;
+    std::string exact = base + std::to_string(ew) + "x" + std::to_string(eh) + mirrorKey(flip);
+    if (auto it = m_textures.find(exact); it != m_textures.end()) {
+        if (!it->second.texture) return;  // it could not be drawn at that size
+        key = std::move(exact);
+        w = ew;
+        h = eh;
+        return;
+    }
+    m_refining.insert(exact);
+    m_worker->request(exact, std::move(svg), ew, eh, flip);
 }
 
 std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
@@ -850,7 +966,13 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
         if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
             (sprite.mirrored || (m.a > 0 && m.d > 0))) {
             const rt::Rect r = m.mapRect(local);
-            const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+            SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+            // A raster within a pixel of the size it is drawn at (its size was rounded up to
+            // whole pixels) is copied pixel for pixel at the nearest whole position: no
+            // resampling, which the software renderer would do at a cost for that one pixel.
+            if (std::abs(r.w - sprite.w) < 1 && std::abs(r.h - sprite.h) < 1)
+                dst = {float(std::round(r.x)), float(std::round(r.y)), float(sprite.w),
+                       float(sprite.h)};
             // Art without a see-through pixel, drawn fully, covers what is under it: copied
             // without blending (a page's background, most of a frame's pixels, costs a copy).
             const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;

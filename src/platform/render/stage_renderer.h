@@ -106,9 +106,23 @@ private:
     void drawOwn(const rt::Clip& clip, const rt::Matrix& m, const rt::ColorTransform& color);
     void drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
                     const rt::ColorTransform& color);
-    void drawShape(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color);
+    // `settled`: the art has been drawn at this scale for a while and is worth a raster at it.
+    void drawShape(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color,
+                   bool settled = false);
     void drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
-                 const rt::ColorTransform& color);
+                 const rt::ColorTransform& color, bool settled);
+    // Whether the shape, drawn under m, is one upright rectangle, which is filled, not rasterised.
+    static bool filled(const rt::Graphics& g, const rt::Matrix& m);
+    // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
+    bool fillRect(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color);
+    // Whether the clip's art has been drawn at the scale m gives it for the last few frames.
+    bool settledScale(const rt::Clip& clip, const rt::Matrix& m);
+    // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
+    // drawn stretched to its exact size. Once its scale has settled, the raster at the exact
+    // size is asked of the workers and, when made, drawn instead (key, w and h become its).
+    void refine(const std::string& base, std::shared_ptr<const std::string> svg,
+                const rt::Rect& box, const rt::Matrix& m, int flip, std::string& key, int& w,
+                int& h);
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
@@ -128,9 +142,19 @@ private:
     bool layerMasking();
     std::shared_ptr<const std::string> svgSource(const std::string& file);
     // Raster size of art laid out in box under m; false when it is not drawn.
-    bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h) const;
-    // A shape's primitives as an SVG document in their own bounds; empty when nothing shows.
-    static std::string shapeDoc(const rt::Graphics& g);
+    // exact: at the scale itself rather than its step.
+    bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h,
+                    bool exact = false) const;
+    // A shape's primitives as an SVG document in their own bounds, written once per shape
+    // (when `write` asks for it); null when nothing of the shape shows.
+    struct ShapeDoc {
+        std::shared_ptr<const std::string> doc;  // null until written
+        std::string id;                          // what its rasters are cached under
+        bool painted = false;
+        uint64_t usedAt = 0;
+    };
+    const ShapeDoc* shapeDoc(const rt::Graphics& g, bool write);
+    static std::string shapeDocument(const rt::Graphics& g);
     // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
     void prefetch(rt::Stage& stage);
     void predictClip(const rt::Clip& clip, const rt::Matrix& m, const rt::SymbolLibrary& lib,
@@ -169,6 +193,14 @@ private:
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
     std::unordered_map<std::string, std::shared_ptr<const std::string>>
         m_svgSources;  // null: unreadable
+    std::unordered_map<uint64_t, ShapeDoc> m_shapeDocs;  // by what the shape is, hashed
+    struct Settle {
+        double sx = 0, sy = 0;
+        int frames = 0;  // drawn at that scale since
+        uint64_t seenAt = 0;
+    };
+    std::unordered_map<uint64_t, Settle> m_settle;  // by clip serial
+    std::unordered_set<std::string> m_refining;     // exact rasters asked for this frame
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
