@@ -11,6 +11,7 @@
 
 #include "platform/file_assets.h"
 #include "platform/headless/software_canvas.h"
+#include "platform/render/art_worker.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -538,6 +539,31 @@ TEST_P(DrawTimeTest, ArtWithoutTransparencyDrawsAsBlendedArtWould)
     EXPECT_TRUE(close(pic->pixel(760, 110), 255, 0, 0)) << "beside the turned tile";
     EXPECT_TRUE(close(pic->pixel(700, 160), 0, 0, 255)) << "inside the turned tile";
     EXPECT_TRUE(close(pic->pixel(150, 250), 255, 255, 255)) << "the page below";
+}
+
+// A raster has the size it is asked for, even where that is not quite the document's
+// proportions (a 4:3 page on a 2732x2048 tablet): drawn, it then needs no stretching.
+TEST(Rasterise, GivesTheSizeAskedForEdgeToEdge)
+{
+    const std::string page =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"768\" "
+        "viewBox=\"0 0 1024 768\"><rect width=\"1024\" height=\"768\" fill=\"#0000ff\"/></svg>";
+    const struct {
+        int w, h;
+    } sizes[] = {{1024, 768}, {2732, 2048}, {2048, 1536}, {1366, 1024}, {101, 77}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        SDL_Surface* s = platform::rasteriseSvg(page, size.w, size.h);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, size.w);
+        EXPECT_EQ(s->h, size.h);
+        auto at = [s](int x, int y) {
+            return static_cast<const uint32_t*>(s->pixels)[size_t(y) * (s->pitch / 4) + x];
+        };
+        for (auto [x, y] : {std::pair{0, 0}, {s->w - 1, 0}, {0, s->h - 1}, {s->w - 1, s->h - 1}})
+            EXPECT_GE(at(x, y) >> 24, 0xf0u) << "corner " << x << "," << y << " covered";
+        SDL_FreeSurface(s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", "gpu"),

@@ -21,7 +21,10 @@ void flipSurface(SDL_Surface* s, int flip)
     SDL_UnlockSurface(s);
 }
 
-SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
+namespace {
+
+// The document rasterised by the SVG loader, in ARGB8888; a side of 0 leaves it to the other.
+SDL_Surface* loadSvg(const std::string& svg, int w, int h)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
@@ -29,6 +32,46 @@ SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
     if (!surface) return nullptr;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
+    return argb;
+}
+
+// The top left w x h of a surface at least that large.
+SDL_Surface* cropped(SDL_Surface* s, int w, int h)
+{
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    SDL_Rect part{0, 0, w, h};
+    if (SDL_BlitSurface(s, &part, out, nullptr) != 0) {
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    return out;
+}
+
+}  // namespace
+
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
+{
+    // The loader keeps the document's proportions, at the smaller of the two scales that w and
+    // h make: where they differ a little (a 4:3 page at 2732x2048, sizes rounded up to whole
+    // pixels) the picture falls short of an edge, whose last pixels are only partly covered.
+    // It is drawn at the larger scale instead and its overhang of a pixel or two cut off, so
+    // that it fills w x h edge to edge and is drawn unstretched. Art whose proportions are not
+    // its box's at all is left to the loader as it was.
+    SDL_Surface* argb = nullptr;
+    if (w > 0 && h > 0) {
+        for (const bool byWidth : {true, false}) {
+            SDL_Surface* s = byWidth ? loadSvg(svg, w, 0) : loadSvg(svg, 0, h);
+            if (!s) continue;
+            const bool fits = byWidth ? s->w == w && s->h >= h && s->h <= h + 2
+                                      : s->h == h && s->w >= w && s->w <= w + 2;
+            if (fits) argb = s->w == w && s->h == h ? s : cropped(s, w, h);
+            if (argb != s) SDL_FreeSurface(s);
+            if (argb) break;
+        }
+    }
+    if (!argb) argb = loadSvg(svg, w, h);
     flipSurface(argb, flip);
     return argb;
 }
