@@ -106,6 +106,8 @@ ArtWorker::~ArtWorker()
 
 void ArtWorker::work()
 {
+    // Art made ahead gives way to the frame being drawn.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
