@@ -113,7 +113,7 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
 
     // Each file on its own first, taking the symbols of other files on trust.
     struct File {
-        std::string name, text;
+        std::string name;
         rt::SymbolLibrary lib;
     };
     std::vector<File> files;
@@ -132,7 +132,7 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
             auto lib = rt::parseSceneFile(*text, name, err, reader,
                                           [](const std::string&) { return true; });
             if (lib) {
-                files.push_back({name, std::move(*text), std::move(*lib)});
+                files.push_back({name, std::move(*lib)});
                 break;
             }
             // A fault of one art file leaves out that art alone, and the file loads again.
@@ -158,9 +158,10 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
                 for (const rt::Placement& p : def->children)
                     if (!defined.count(p.symbol)) standIns.insert(p.symbol);
         }
-        std::vector<std::pair<std::string, std::string>> texts;
+        // Each file was read once above; linking them takes what each gave.
+        std::vector<std::pair<std::string, rt::SymbolLibrary>> parsed;
         for (const File& f : files)
-            if (!leftOut.count(f.name)) texts.emplace_back(f.name, f.text);
+            if (!leftOut.count(f.name)) parsed.emplace_back(f.name, f.lib);
         if (!standIns.empty()) {
             std::string json = "{\"symbols\": {";
             bool first = true;
@@ -168,9 +169,12 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
                 json += (first ? "" : ", ") + jsonString(s) + ": {}";
                 first = false;
             }
-            texts.emplace_back(kStandInFile, json + "}}");
+            rt::SceneError err;
+            if (auto lib = rt::parseSceneFile(json + "}}", kStandInFile, err, reader,
+                                              [](const std::string&) { return true; }))
+                parsed.emplace_back(kStandInFile, std::move(*lib));
         }
-        set = rt::loadSceneSet(texts, reader);
+        set = rt::linkSceneFiles(std::move(parsed));
         bool more = false;
         for (const rt::SceneError& err : set.errors) {
             if (err.file == kStandInFile || leftOut.count(err.file)) continue;

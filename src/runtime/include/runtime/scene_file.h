@@ -46,6 +46,11 @@ struct SceneSet {
 SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& files,
                       const AssetReader& readAsset);
 
+// What loadSceneSet does once each file is parsed, for files already parsed on their own (with a
+// `known` that takes every other file's symbols on trust): the same clashes, references and
+// cycles, the same result, without reading any file again.
+SceneSet linkSceneFiles(std::vector<std::pair<std::string, SymbolLibrary>> files);
+
 // The small well-formedness check applied to SVG art: balanced tags, an <svg> root with a
 // viewBox or width and height, no scripts and no external references. Returns an empty string
 // when the document passes, else what is wrong.
