@@ -107,21 +107,13 @@ private:
 
 // --- Symbols -----------------------------------------------------------------------------------
 
-// What a scene's art files gave: the view box, or what is wrong. Each file is read and scanned
-// once per scene file, however many symbols draw it.
-struct ArtScan {
-    bool read = false;
-    std::string error;
-    Rect viewBox;
-};
-
 // Reads symbols from a document of the full JSON library or of the fast reader, which offer the
 // same accessors; each object's members come in key order from both, so the first fault found
 // is the same.
 template <class Json>
 class SymbolParser {
 public:
-    SymbolParser(const AssetReader& readAsset) : m_readAsset(readAsset) {}
+    SymbolParser(const ArtChecker& checkArt) : m_checkArt(checkArt) {}
 
     SymbolDef parse(const std::string& name, const Json& v)
     {
@@ -160,8 +152,9 @@ public:
     }
 
 private:
-    const AssetReader& m_readAsset;
-    std::map<std::string, ArtScan, std::less<>> m_art;
+    const ArtChecker& m_checkArt;
+    // Each art file is asked for once per scene file, however many symbols draw it.
+    std::map<std::string, ArtCheck, std::less<>> m_art;
 
     static const Json* member(const Json& obj, const char* key)
     {
@@ -428,19 +421,12 @@ private:
         if (!isSafeAssetPath(art.svg))
             fail("art.svg", "\"" + art.svg + "\" is not a path inside the asset folder");
         auto it = m_art.find(art.svg);
-        if (it == m_art.end()) {
-            ArtScan scan;
-            if (const auto text = m_readAsset ? m_readAsset(art.svg) : std::nullopt) {
-                scan.read = true;
-                scan.error = scanSvg(*text, &scan.viewBox);
-            }
-            it = m_art.emplace(art.svg, std::move(scan)).first;
-        }
-        const ArtScan& scan = it->second;
-        if (!scan.read) fail("art.svg", "cannot read \"" + art.svg + "\"");
-        if (!scan.error.empty())
-            fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + scan.error);
-        art.svgBox = scan.viewBox;
+        if (it == m_art.end()) it = m_art.emplace(art.svg, m_checkArt(art.svg)).first;
+        const ArtCheck& check = it->second;
+        if (!check.read) fail("art.svg", "cannot read \"" + art.svg + "\"");
+        if (!check.fault.empty())
+            fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + check.fault);
+        art.svgBox = check.viewBox;
         if (auto* b = member(obj, "box")) art.svgBox = box(*b, "art.box");
     }
 
@@ -512,6 +498,15 @@ std::optional<SceneError> findCycle(const SymbolLibrary& lib)
 }
 
 }  // namespace
+
+std::string checkSvg(std::string_view svg, Rect& viewBox)
+{
+    try {
+        return scanSvg(svg, &viewBox);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
 
 std::string SceneError::describe() const
 {
@@ -598,7 +593,7 @@ namespace {
 // symbol is thrown).
 template <class Json>
 std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fileName,
-                                          SceneError& err, const AssetReader& readAsset,
+                                          SceneError& err, const ArtChecker& checkArt,
                                           const std::function<bool(const std::string&)>& known)
 {
     if (!doc.is_object()) {
@@ -620,7 +615,7 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
     }
     const Json& all = *symbols;
     SymbolLibrary lib;
-    SymbolParser<Json> parser(readAsset);
+    SymbolParser<Json> parser(checkArt);
     for (auto it = all.begin(); it != all.end(); ++it) {
         err.symbol = std::string(it.key());
         if (err.symbol.empty()) {
@@ -657,6 +652,21 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
                                             SceneError& err, const AssetReader& readAsset,
                                             const std::function<bool(const std::string&)>& known)
 {
+    const ArtChecker checkArt = [&readAsset](const std::string& path) {
+        ArtCheck check;
+        if (const auto svg = readAsset ? readAsset(path) : std::nullopt) {
+            check.read = true;
+            check.fault = scanSvg(*svg, &check.viewBox);
+        }
+        return check;
+    };
+    return parseSceneFile(text, fileName, err, checkArt, known);
+}
+
+std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
+                                            SceneError& err, const ArtChecker& checkArt,
+                                            const std::function<bool(const std::string&)>& known)
+{
     err = SceneError{fileName, {}, {}, {}};
     try {
         if (nestsTooDeep(text)) {
@@ -672,7 +682,7 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
                     err.message = "key \"" + fast.duplicate() + "\" given twice";
                     return std::nullopt;
                 }
-                return buildLibrary(fast.root(), fileName, err, readAsset, known);
+                return buildLibrary(fast.root(), fileName, err, checkArt, known);
             }
         }
         // What the fast reader does not take goes through the full library, which reads the
@@ -686,7 +696,7 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
             err.message = "key \"" + checked.duplicate + "\" given twice";
             return std::nullopt;
         }
-        return buildLibrary(doc, fileName, err, readAsset, known);
+        return buildLibrary(doc, fileName, err, checkArt, known);
     } catch (const Fault& f) {
         err.field = f.field;
         err.message = f.message;
