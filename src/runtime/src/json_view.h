@@ -159,9 +159,8 @@ public:
         m_duplicateAt = std::string_view::npos;
         m_values.clear();
         m_members.clear();
-        m_values.reserve(text.size() / 8 + 16);
-        m_members.reserve(text.size() / 32 + 16);
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
+        reserve();
         if (!value(m_root, 0)) return false;
         skipSpace();
         if (m_at != m_text.size()) return false;
@@ -186,6 +185,31 @@ private:
         size_t at;  // of the key in the text
         Value value;
     };
+
+    // Room for every value and member the text can hold, so that the arrays never move: each
+    // value but the first follows a comma or an opening bracket, each member has a colon.
+    void reserve()
+    {
+        size_t values = 1, members = 0;
+        bool inString = false;
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            const char c = m_text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == ',' || c == '[') {
+                ++values;
+            } else if (c == ':') {
+                ++members;
+            }
+        }
+        m_values.reserve(values);
+        m_members.reserve(members);
+    }
 
     void link(Value& v)
     {
@@ -352,8 +376,10 @@ private:
         const char* end = m_text.data() + m_at;
         if (isFloat) {
             double d = 0;
-            const auto [ptr, ec] = std::from_chars(begin, end, d);
-            if (ec != std::errc() || ptr != end) return false;
+            if (!shortDecimal(begin, end, d)) {
+                const auto [ptr, ec] = std::from_chars(begin, end, d);
+                if (ec != std::errc() || ptr != end) return false;
+            }
             out.m_kind = Value::Kind::Float;
             out.m_float = d;
             return true;
@@ -370,6 +396,33 @@ private:
             out.m_kind = Value::Kind::Unsigned;
             out.m_unsigned = u;
         }
+        return true;
+    }
+
+    // A decimal without exponent of at most 15 digits, such as content writes ("-12.75"): its
+    // digits and the power of ten are both exact doubles, so one division rounds it as the full
+    // reading does. False for anything else.
+    static bool shortDecimal(const char* begin, const char* end, double& out)
+    {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = begin;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; p != end; ++p) {
+            if (*p == '.') {
+                point = true;
+                continue;
+            }
+            if (*p < '0' || *p > '9' || ++count > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            if (point) ++decimals;
+        }
+        const double v = static_cast<double>(digits) / kPow10[decimals];
+        out = negative ? -v : v;
         return true;
     }
 

@@ -473,28 +473,45 @@ private:
 // symbols of `lib` are followed.
 std::optional<SceneError> findCycle(const SymbolLibrary& lib)
 {
-    std::map<std::string, int> state;  // 1 on the current path, 2 done
-    std::vector<std::string> names;
-    for (const auto& [name, def] : lib.symbols()) names.push_back(name);
-    std::sort(names.begin(), names.end());
-    std::optional<SceneError> found;
-    std::function<void(const SymbolDef&)> visit = [&](const SymbolDef& def) {
-        state[def.name] = 1;
-        for (size_t i = 0; i < def.children.size() && !found; ++i) {
-            const SymbolDef* child = lib.find(def.children[i].symbol);
-            if (!child) continue;
-            const int s = state[child->name];
-            if (s == 1)
-                found = SceneError{def.file, def.name, indexField("children", i) + ".symbol",
-                                   "symbol '" + child->name + "' contains itself"};
-            else if (s == 0)
-                visit(*child);
-        }
-        state[def.name] = 2;
+    std::vector<const SymbolDef*> defs;
+    defs.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
+    std::sort(defs.begin(), defs.end(),
+              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
+    std::unordered_map<const SymbolDef*, int> state;  // 1 on the current path, 2 done
+    state.reserve(defs.size());
+    // Depth first from each symbol in name order, children in order: the path walked so far,
+    // each step with the next child to look at.
+    struct Step {
+        const SymbolDef* def;
+        size_t next;
     };
-    for (const auto& name : names)
-        if (!found && state[name] == 0) visit(*lib.find(name));
-    return found;
+    std::vector<Step> path;
+    for (const SymbolDef* start : defs) {
+        if (state[start] != 0) continue;
+        state[start] = 1;
+        path.push_back({start, 0});
+        while (!path.empty()) {
+            const SymbolDef* def = path.back().def;
+            const size_t i = path.back().next++;
+            if (i == def->children.size()) {
+                state[def] = 2;
+                path.pop_back();
+                continue;
+            }
+            const SymbolDef* child = lib.find(def->children[i].symbol);
+            if (!child) continue;
+            int& s = state[child];
+            if (s == 1)
+                return SceneError{def->file, def->name, indexField("children", i) + ".symbol",
+                                  "symbol '" + child->name + "' contains itself"};
+            if (s == 0) {
+                s = 1;
+                path.push_back({child, 0});
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
