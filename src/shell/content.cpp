@@ -202,12 +202,15 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
                 parsed.emplace_back(kStandInFile, std::move(*lib));
         }
         set = rt::linkSceneFiles(std::move(parsed));
+        // One file at a time: the set also leaves out, with the first, every file that needed
+        // its symbols, which are to be stood in for instead at the next round.
         bool more = false;
         for (const rt::SceneError& err : set.errors) {
             if (err.file == kStandInFile || leftOut.count(err.file)) continue;
             faults.push_back("scene file left out: " + err.describe());
             leftOut.insert(err.file);
             more = true;
+            break;
         }
         if (!more) break;
     }
