@@ -471,23 +471,20 @@ private:
 
 // Finds a symbol that contains itself, which would build clips without end. Only edges between
 // symbols of `lib` are followed.
-std::optional<SceneError> findCycle(const SymbolLibrary& lib)
+// The first back edge of a depth-first walk from each symbol of `order` in turn, children in
+// their order.
+std::optional<SceneError> firstCycle(const SymbolLibrary& lib,
+                                     const std::vector<const SymbolDef*>& order)
 {
-    std::vector<const SymbolDef*> defs;
-    defs.reserve(lib.symbols().size());
-    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
-    std::sort(defs.begin(), defs.end(),
-              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
     std::unordered_map<const SymbolDef*, int> state;  // 1 on the current path, 2 done
-    state.reserve(defs.size());
-    // Depth first from each symbol in name order, children in order: the path walked so far,
-    // each step with the next child to look at.
+    state.reserve(order.size());
+    // The path walked so far, each step with the next child to look at.
     struct Step {
         const SymbolDef* def;
         size_t next;
     };
     std::vector<Step> path;
-    for (const SymbolDef* start : defs) {
+    for (const SymbolDef* start : order) {
         if (state[start] != 0) continue;
         state[start] = 1;
         path.push_back({start, 0});
@@ -512,6 +509,19 @@ std::optional<SceneError> findCycle(const SymbolLibrary& lib)
         }
     }
     return std::nullopt;
+}
+
+std::optional<SceneError> findCycle(const SymbolLibrary& lib)
+{
+    std::vector<const SymbolDef*> defs;
+    defs.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
+    // Whether there is a cycle does not depend on where the walk starts; which one is named
+    // does, so that is looked for in name order only when there is one.
+    if (!firstCycle(lib, defs)) return std::nullopt;
+    std::sort(defs.begin(), defs.end(),
+              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
+    return firstCycle(lib, defs);
 }
 
 }  // namespace
@@ -728,58 +738,79 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
 
 namespace {
 
-// Takes one parsed file into the set unless it defines a symbol a file before it has.
-void admit(SceneSet& set, std::vector<std::pair<std::string, SymbolLibrary>>& good,
-           std::map<std::string, std::string>& definedIn, const std::string& name,
-           SymbolLibrary&& lib)
+// Symbol name to the file that defines it. The names are those of the libraries taken and the
+// files' names the caller's, which all stay in place while a set is made.
+using DefinedIn = std::unordered_map<std::string_view, std::string_view>;
+
+std::vector<const std::string*> sortedNames(const SymbolLibrary& lib)
 {
-    std::vector<std::string> symbols;
-    symbols.reserve(lib.symbols().size());
-    for (const auto& [symbol, def] : lib.symbols()) symbols.push_back(symbol);
-    std::sort(symbols.begin(), symbols.end());
-    auto clash = std::find_if(symbols.begin(), symbols.end(),
-                              [&](const std::string& s) { return definedIn.count(s) > 0; });
-    if (clash != symbols.end()) {
-        set.errors.push_back({name, *clash, {}, "symbol already defined in " + definedIn[*clash]});
-        return;
+    std::vector<const std::string*> names;
+    names.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) names.push_back(&name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    return names;
+}
+
+// Takes one parsed file into the set unless it defines a symbol a file before it has (the first
+// such symbol by name is said).
+void admit(SceneSet& set, std::vector<std::pair<std::string, SymbolLibrary>>& good,
+           DefinedIn& definedIn, const std::string& name, SymbolLibrary&& lib)
+{
+    const bool clashes = std::any_of(lib.symbols().begin(), lib.symbols().end(),
+                                     [&](const auto& s) { return definedIn.count(s.first) > 0; });
+    if (clashes) {
+        for (const std::string* symbol : sortedNames(lib)) {
+            auto it = definedIn.find(*symbol);
+            if (it == definedIn.end()) continue;
+            set.errors.push_back(
+                {name, *symbol, {}, "symbol already defined in " + std::string(it->second)});
+            return;
+        }
     }
-    for (const auto& s : symbols) definedIn[s] = name;
     good.emplace_back(name, std::move(lib));
+    for (const auto& [symbol, def] : good.back().second.symbols()) definedIn.emplace(symbol, name);
+}
+
+// The first child, in name order of its symbol, that names a symbol `all` lacks.
+std::optional<SceneError> firstUnknown(const std::string& file, const SymbolLibrary& lib,
+                                       const SymbolLibrary& all)
+{
+    const auto known = [&all](const SymbolDef& def) {
+        return std::all_of(def.children.begin(), def.children.end(),
+                           [&all](const Placement& p) { return all.contains(p.symbol); });
+    };
+    if (std::all_of(lib.symbols().begin(), lib.symbols().end(),
+                    [&](const auto& s) { return known(*s.second); }))
+        return std::nullopt;
+    for (const std::string* symbol : sortedNames(lib)) {
+        const SymbolDef& def = *lib.find(*symbol);
+        for (size_t i = 0; i < def.children.size(); ++i)
+            if (!all.contains(def.children[i].symbol))
+                return SceneError{file, *symbol, indexField("children", i) + ".symbol",
+                                  "unknown symbol '" + def.children[i].symbol + "'"};
+    }
+    return std::nullopt;
 }
 
 // The references between the files taken: leaving one file out can break another, so repeat.
 void resolve(SceneSet& set, std::vector<std::pair<std::string, SymbolLibrary>>& good)
 {
-    for (bool changed = true; changed;) {
-        changed = false;
+    for (;;) {
         SymbolLibrary all;
         for (const auto& [name, lib] : good) all.merge(lib);
         std::optional<SceneError> fault;
-        for (const auto& [name, lib] : good) {
-            std::vector<std::string> symbols;
-            for (const auto& [symbol, def] : lib.symbols()) symbols.push_back(symbol);
-            std::sort(symbols.begin(), symbols.end());
-            for (const auto& symbol : symbols) {
-                const SymbolDef& def = *lib.find(symbol);
-                for (size_t i = 0; i < def.children.size() && !fault; ++i)
-                    if (!all.contains(def.children[i].symbol))
-                        fault = SceneError{name, symbol, indexField("children", i) + ".symbol",
-                                           "unknown symbol '" + def.children[i].symbol + "'"};
-                if (fault) break;
-            }
-            if (fault) break;
-        }
+        for (const auto& [name, lib] : good)
+            if ((fault = firstUnknown(name, lib, all))) break;
         if (!fault) fault = findCycle(all);
-        if (fault) {
-            set.errors.push_back(*fault);
-            std::erase_if(good, [&](const auto& g) { return g.first == fault->file; });
-            changed = true;
+        if (!fault) {
+            set.library = std::move(all);
+            break;
         }
+        set.errors.push_back(*fault);
+        std::erase_if(good, [&](const auto& g) { return g.first == fault->file; });
     }
-    for (auto& [name, lib] : good) {
-        set.library.merge(lib);
-        set.loaded.push_back(name);
-    }
+    for (const auto& [name, lib] : good) set.loaded.push_back(name);
 }
 
 }  // namespace
@@ -795,7 +826,7 @@ SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& fi
 
     // First each file on its own, taking references outside it on trust for now.
     std::vector<std::pair<std::string, SymbolLibrary>> good;
-    std::map<std::string, std::string> definedIn;
+    DefinedIn definedIn;
     for (const auto* file : sorted) {
         const auto& [name, text] = *file;
         SceneError err;
@@ -817,7 +848,7 @@ SceneSet linkSceneFiles(std::vector<std::pair<std::string, SymbolLibrary>> files
     std::stable_sort(files.begin(), files.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<std::string, SymbolLibrary>> good;
-    std::map<std::string, std::string> definedIn;
+    DefinedIn definedIn;
     for (auto& [name, lib] : files) admit(set, good, definedIn, name, std::move(lib));
     resolve(set, good);
     return set;
