@@ -4,6 +4,8 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -127,13 +129,6 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
 #endif
 }
 
-std::set<std::string> symbolsOf(const rt::SymbolLibrary& lib)
-{
-    std::set<std::string> out;
-    for (const auto& [name, def] : lib.symbols()) out.insert(name);
-    return out;
-}
-
 }  // namespace
 
 Content loadContent(const platform::Assets& assets, const std::vector<std::string>& skip)
@@ -175,9 +170,10 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
     std::set<std::string> standIns;
     rt::SceneSet set;
     for (;;) {
-        std::set<std::string> defined;
+        std::unordered_set<std::string_view> defined;
         for (const File& f : files)
-            if (!leftOut.count(f.name)) defined.merge(symbolsOf(f.lib));
+            if (!leftOut.count(f.name))
+                for (const auto& [symbol, def] : f.lib.symbols()) defined.insert(symbol);
         for (const File& f : files) {
             if (leftOut.count(f.name)) continue;
             for (const auto& [symbol, def] : f.lib.symbols())
