@@ -4,7 +4,6 @@
 // most 2. BM_OneTickAgainstHelp runs the two in turn, so that both see the same machine, and
 // reports each as min / median / max with the ratio of the medians.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,8 +59,7 @@ double timedRun(const std::vector<std::string>& args)
 {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(run(args));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_Help(benchmark::State& state)

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kScenesDir = "scenes/";
 // What an art file left out is read as, so that the symbols drawing it still load.
-constexpr const char* kEmptySvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
+constexpr const char* kEmptySvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
 // Scene files are parsed on this many threads at most (the book thread one of them).
 constexpr size_t kLoadThreads = 4;
 // The name the stand-ins are loaded under; no scene file can have it (it has no .json ending).
@@ -88,7 +89,7 @@ struct FileLoad {
     std::string name;
     bool read = false;
     std::optional<rt::SymbolLibrary> lib;
-    rt::SceneError err;                      // why lib is empty, when read
+    rt::SceneError err;  // why lib is empty, when read
     std::vector<ArtReader::LeftOut> artLeftOut;
 };
 
@@ -120,8 +121,8 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
 #ifdef __EMSCRIPTEN__
     work();
 #else
-    const size_t threads = std::min<size_t>({kLoadThreads, loads.size(),
-                                             std::max(1u, std::thread::hardware_concurrency())});
+    const size_t threads = std::min<size_t>(
+        {kLoadThreads, loads.size(), std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> helpers;
     for (size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
     work();

@@ -58,8 +58,8 @@ std::string dump(const rt::SymbolLibrary& lib)
                 << " " << p.visible;
             for (const auto& k : p.keyframes)
                 out << " (" << k.frame << " " << exact(k.x) << " " << exact(k.y) << " "
-                    << exact(k.scaleX) << " " << exact(k.scaleY) << " " << exact(k.rotation)
-                    << " " << exact(k.alpha) << " " << k.tween << ")";
+                    << exact(k.scaleX) << " " << exact(k.scaleY) << " " << exact(k.rotation) << " "
+                    << exact(k.alpha) << " " << k.tween << ")";
             out << "}";
         }
         out << " art " << d->art.svg << " " << exact(d->art.svgBox) << " shape "
@@ -141,7 +141,8 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
         {"a surrogate pair", text(R"("\ud83d\ude00 \uD834\uDD1E")")},
         {"raw UTF-8 of every length", text("\"\xc3\xa9 \xe3\x81\x91 \xf0\x9f\x98\x80 \x7f\"")},
         {"an escaped key", symbol(R"({"fr\u0061mes": 3})")},
-        {"members out of order", symbol(R"({"stops": [2], "labels": {"b": 2, "a": 1}, "frames": 3})")},
+        {"members out of order",
+         symbol(R"({"stops": [2], "labels": {"b": 2, "a": 1}, "frames": 3})")},
         {"symbols out of order", R"({"symbols": {"s_z": {"frames": 2}, "s_a": {}, "s_m": {}}})"},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},
         {"an integer", at("12")},

@@ -54,12 +54,18 @@ public:
     const char* type_name() const
     {
         switch (m_kind) {
-        case Kind::Null: return "null";
-        case Kind::Boolean: return "boolean";
-        case Kind::String: return "string";
-        case Kind::Array: return "array";
-        case Kind::Object: return "object";
-        default: return "number";
+            case Kind::Null:
+                return "null";
+            case Kind::Boolean:
+                return "boolean";
+            case Kind::String:
+                return "string";
+            case Kind::Array:
+                return "array";
+            case Kind::Object:
+                return "object";
+            default:
+                return "number";
         }
     }
 
@@ -85,10 +91,14 @@ public:
             return m_boolean;
         } else {
             switch (m_kind) {
-            case Kind::Unsigned: return static_cast<T>(m_unsigned);
-            case Kind::Integer: return static_cast<T>(m_integer);
-            case Kind::Float: return static_cast<T>(m_float);
-            default: return T{};
+                case Kind::Unsigned:
+                    return static_cast<T>(m_unsigned);
+                case Kind::Integer:
+                    return static_cast<T>(m_integer);
+                case Kind::Float:
+                    return static_cast<T>(m_float);
+                default:
+                    return T{};
             }
         }
     }
@@ -238,26 +248,31 @@ private:
         skipSpace();
         if (m_at >= m_text.size()) return false;
         switch (m_text[m_at]) {
-        case '{': return object(out, depth + 1);
-        case '[': return array(out, depth + 1);
-        case '"': {
-            std::string_view s;
-            if (!string(s)) return false;
-            out.m_kind = Value::Kind::String;
-            out.m_string = s.data();
-            out.m_count = static_cast<uint32_t>(s.size());
-            return true;
-        }
-        case 't':
-            out.m_kind = Value::Kind::Boolean;
-            out.m_boolean = true;
-            return literal("true");
-        case 'f':
-            out.m_kind = Value::Kind::Boolean;
-            out.m_boolean = false;
-            return literal("false");
-        case 'n': out.m_kind = Value::Kind::Null; return literal("null");
-        default: return number(out);
+            case '{':
+                return object(out, depth + 1);
+            case '[':
+                return array(out, depth + 1);
+            case '"': {
+                std::string_view s;
+                if (!string(s)) return false;
+                out.m_kind = Value::Kind::String;
+                out.m_string = s.data();
+                out.m_count = static_cast<uint32_t>(s.size());
+                return true;
+            }
+            case 't':
+                out.m_kind = Value::Kind::Boolean;
+                out.m_boolean = true;
+                return literal("true");
+            case 'f':
+                out.m_kind = Value::Kind::Boolean;
+                out.m_boolean = false;
+                return literal("false");
+            case 'n':
+                out.m_kind = Value::Kind::Null;
+                return literal("null");
+            default:
+                return number(out);
         }
     }
 
@@ -536,32 +551,49 @@ private:
                 continue;
             }
             switch (body[++i]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                const int hi = hex4(body, i + 1);
-                if (hi < 0) return false;
-                i += 4;
-                uint32_t cp = static_cast<uint32_t>(hi);
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low half alone
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (i + 2 >= body.size() || body[i + 1] != '\\' || body[i + 2] != 'u')
-                        return false;
-                    const int lo = hex4(body, i + 3);
-                    if (lo < 0xDC00 || lo > 0xDFFF) return false;
-                    i += 6;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(lo) - 0xDC00);
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    const int hi = hex4(body, i + 1);
+                    if (hi < 0) return false;
+                    i += 4;
+                    uint32_t cp = static_cast<uint32_t>(hi);
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low half alone
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (i + 2 >= body.size() || body[i + 1] != '\\' || body[i + 2] != 'u')
+                            return false;
+                        const int lo = hex4(body, i + 3);
+                        if (lo < 0xDC00 || lo > 0xDFFF) return false;
+                        i += 6;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(lo) - 0xDC00);
+                    }
+                    appendUtf8(out, cp);
+                    break;
                 }
-                appendUtf8(out, cp);
-                break;
-            }
-            default: return false;
+                default:
+                    return false;
             }
         }
         return true;

@@ -6,10 +6,9 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
-
-#include <nlohmann/json.hpp>
 
 #include "json_view.h"
 #include "svg_check.h"
@@ -213,9 +212,10 @@ private:
         if (!v.is_number_integer())
             fail(field, std::string("expected an integer, got ") + v.type_name());
         const bool negative = v.is_number_unsigned() ? false : v.template get<int64_t>() < 0;
-        const int64_t i = negative ? v.template get<int64_t>()
-                                   : static_cast<int64_t>(std::min<uint64_t>(
-                                         v.template get<uint64_t>(), INT64_MAX));
+        const int64_t i =
+            negative
+                ? v.template get<int64_t>()
+                : static_cast<int64_t>(std::min<uint64_t>(v.template get<uint64_t>(), INT64_MAX));
         if (i < lo || i > hi)
             fail(field, std::to_string(i) + " is out of range " + std::to_string(lo) + ".." +
                             std::to_string(hi));

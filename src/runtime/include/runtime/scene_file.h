@@ -44,8 +44,8 @@ using ArtChecker = std::function<ArtCheck(const std::string& relPath)>;
 // The same, for a caller that reads and checks the art itself (once for many scene files):
 // the art is taken as `checkArt` says, and not read again here.
 std::optional<SymbolLibrary> parseSceneFile(
-    std::string_view text, const std::string& fileName, SceneError& err,
-    const ArtChecker& checkArt, const std::function<bool(const std::string&)>& known = {});
+    std::string_view text, const std::string& fileName, SceneError& err, const ArtChecker& checkArt,
+    const std::function<bool(const std::string&)>& known = {});
 
 // Scene files as the book loads them at start.
 struct SceneSet {
