@@ -391,10 +391,7 @@ private:
         const char* end = m_text.data() + m_at;
         if (isFloat) {
             double d = 0;
-            if (!shortDecimal(begin, end, d)) {
-                const auto [ptr, ec] = std::from_chars(begin, end, d);
-                if (ec != std::errc() || ptr != end) return false;
-            }
+            if (!shortDecimal(begin, end, d) && !longDecimal(begin, end, d)) return false;
             out.m_kind = Value::Kind::Float;
             out.m_float = d;
             return true;
@@ -439,6 +436,21 @@ private:
         const double v = static_cast<double>(digits) / kPow10[decimals];
         out = negative ? -v : v;
         return true;
+    }
+
+    // Any other number, where the standard library reads floating point exactly (not every one
+    // does: there the full library reads the file).
+    static bool longDecimal(const char* begin, const char* end, double& out)
+    {
+#if defined(__cpp_lib_to_chars)
+        const auto [ptr, ec] = std::from_chars(begin, end, out);
+        return ec == std::errc() && ptr == end;
+#else
+        (void)begin;
+        (void)end;
+        (void)out;
+        return false;
+#endif
     }
 
     // At the opening quote; leaves s pointing into the text, or into a decoded copy when the
