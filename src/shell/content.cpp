@@ -20,8 +20,6 @@ constexpr const char* kScenesDir = "scenes/";
 // What an art file left out is read as, so that the symbols drawing it still load.
 constexpr const char* kEmptySvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
-// Scene files are parsed on this many threads at most (the book thread one of them).
-constexpr size_t kLoadThreads = 4;
 // The name the stand-ins are loaded under; no scene file can have it (it has no .json ending).
 constexpr const char* kStandInFile = "(stand-ins)";
 
@@ -121,6 +119,8 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
 #ifdef __EMSCRIPTEN__
     work();
 #else
+    // The book thread and a few more: enough that the largest file sets the pace.
+    constexpr size_t kLoadThreads = 4;
     const size_t threads = std::min<size_t>(
         {kLoadThreads, loads.size(), std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> helpers;
