@@ -2,14 +2,17 @@
 // sound device, the book started, then the window's own frame step until the logo shows. The
 // figure is the time from the first presented frame (an empty stage) to the first presented
 // frame with the logo; the floor is 30 ms. The time from the start to the first frame is
-// reported beside it. Without a display the dummy video and audio drivers stand in.
+// reported beside it, each as the mean and as min / median / max over the runs. Without a display
+// the dummy video and audio drivers stand in.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/book_host.h"
 #include "automation/clip_path.h"
@@ -29,6 +32,17 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// min, median and max of one figure over the runs, as counters named after it.
+void spread(benchmark::State& state, const std::string& name, std::vector<double> v)
+{
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    state.counters[name + "_min"] = v.front();
+    state.counters[name + "_median"] = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    state.counters[name + "_max"] = v.back();
+}
+
 struct Quiet : platform::Log {
     void line(const std::string&) override {}
 };
@@ -39,6 +53,7 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     double toFirst = 0, toLogo = 0, logoStep = 0, logoDraw = 0;
+    std::vector<double> firsts, logos;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -92,6 +107,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
         }
         toFirst += first;
         toLogo += logo;
+        firsts.push_back(first);
+        logos.push_back(logo);
         ++runs;
         bookPtr = nullptr;
     }
@@ -100,6 +117,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
     state.counters["logo_step_ms"] = logoStep / runs;  // the step that drew the logo
     state.counters["logo_draw_ms"] = logoDraw / runs;  // of which drawing it
     state.counters["floor_ms"] = 30;
+    spread(state, "first_frame_ms", firsts);
+    spread(state, "first_to_logo_ms", logos);
 }
 BENCHMARK(BM_WindowFirstLogoFrame)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,8 +1,14 @@
 #include "shell/content.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "runtime/scene_file.h"
 
@@ -12,7 +18,8 @@ namespace {
 
 constexpr const char* kScenesDir = "scenes/";
 // What an art file left out is read as, so that the symbols drawing it still load.
-constexpr const char* kEmptySvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
+constexpr const char* kEmptySvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
 // The name the stand-ins are loaded under; no scene file can have it (it has no .json ending).
 constexpr const char* kStandInFile = "(stand-ins)";
 
@@ -36,70 +43,91 @@ std::string jsonString(const std::string& s)
     return out + "\"";
 }
 
-// The first "..." of a message: the art path of a fault in an art.svg field.
-std::string firstQuoted(const std::string& message)
-{
-    const size_t a = message.find('"');
-    if (a == std::string::npos) return {};
-    const size_t b = message.find('"', a + 1);
-    if (b == std::string::npos) return {};
-    return message.substr(a + 1, b - a - 1);
-}
-
-// Reads art for the scene files, once per path. Art that cannot be read or fails the SVG check
-// is noted and read as an empty picture.
+// Checks the art of one scene file, once per path. Art that cannot be read or fails the SVG check
+// is noted and taken as an empty picture, so that the symbols drawing it still load.
 class ArtReader {
 public:
-    ArtReader(const platform::Assets& assets, std::vector<std::string>& faults)
-        : m_assets(assets), m_faults(faults)
+    struct LeftOut {
+        std::string path, why;
+    };
+
+    explicit ArtReader(const platform::Assets& assets) : m_assets(assets)
     {
+        m_empty.read = true;
+        rt::checkSvg(kEmptySvg, m_empty.viewBox);
     }
 
-    std::optional<std::string> operator()(const std::string& path)
+    rt::ArtCheck operator()(const std::string& path)
     {
-        if (m_bad.count(path)) return std::string(kEmptySvg);
-        if (auto it = m_read.find(path); it != m_read.end()) return it->second;
-        auto text = m_assets.read(path);
-        const std::string why = !text ? "cannot be read" : rt::checkSvg(*text);
-        if (!why.empty()) {
-            leaveOut(path, why);
-            return std::string(kEmptySvg);
+        if (auto it = m_checked.find(path); it != m_checked.end()) return it->second;
+        rt::ArtCheck check;
+        const auto text = m_assets.read(path);
+        const std::string why = !text ? "cannot be read" : rt::checkSvg(*text, check.viewBox);
+        if (why.empty()) {
+            check.read = true;
+        } else {
+            m_leftOut.push_back({path, why});
+            check = m_empty;
         }
-        return m_read.emplace(path, std::move(*text)).first->second;
+        return m_checked.emplace(path, check).first->second;
     }
 
-    // A fault the scene loader found in art it was given: true when it names art read here that
-    // was not yet left out (it is now), so that the file is worth loading again.
-    bool leaveOutNamed(const rt::SceneError& err)
-    {
-        if (err.field != "art.svg") return false;
-        const std::string path = firstQuoted(err.message);
-        if (path.empty() || !m_read.count(path) || m_bad.count(path)) return false;
-        m_read.erase(path);
-        leaveOut(path, err.message);
-        return true;
-    }
-
-    const std::set<std::string>& bad() const { return m_bad; }
+    // In the order found.
+    const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
 
 private:
-    void leaveOut(const std::string& path, const std::string& why)
-    {
-        m_bad.insert(path);
-        m_faults.push_back("art left out: " + path + ": " + why);
-    }
-
     const platform::Assets& m_assets;
-    std::map<std::string, std::string> m_read;
-    std::set<std::string> m_bad;
-    std::vector<std::string>& m_faults;
+    rt::ArtCheck m_empty;
+    std::map<std::string, rt::ArtCheck> m_checked;
+    std::vector<LeftOut> m_leftOut;
 };
 
-std::set<std::string> symbolsOf(const rt::SymbolLibrary& lib)
+// One scene file read and parsed on its own, taking the symbols of other files on trust.
+struct FileLoad {
+    std::string name;
+    bool read = false;
+    std::optional<rt::SymbolLibrary> lib;
+    rt::SceneError err;  // why lib is empty, when read
+    std::vector<ArtReader::LeftOut> artLeftOut;
+};
+
+void loadFile(const platform::Assets& assets, FileLoad& load)
 {
-    std::set<std::string> out;
-    for (const auto& [name, def] : lib.symbols()) out.insert(name);
-    return out;
+    try {
+        const auto text = assets.read(kScenesDir + load.name);
+        if (!text) return;
+        load.read = true;
+        ArtReader art(assets);
+        const rt::ArtChecker checker = [&art](const std::string& path) { return art(path); };
+        load.lib = rt::parseSceneFile(*text, load.name, load.err, checker,
+                                      [](const std::string&) { return true; });
+        load.artLeftOut = art.leftOut();
+    } catch (const std::exception& e) {
+        load.lib.reset();
+        load.err = rt::SceneError{load.name, {}, {}, e.what()};
+    }
+}
+
+// Every file, on a few threads at once where there are threads: each file is independent and
+// the result is taken in name order, so it is the same however the work was shared.
+void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < loads.size(); i = next++) loadFile(assets, loads[i]);
+    };
+#ifdef __EMSCRIPTEN__
+    work();
+#else
+    // The book thread and a few more: enough that the largest file sets the pace.
+    constexpr size_t kLoadThreads = 4;
+    const size_t threads = std::min<size_t>(
+        {kLoadThreads, loads.size(), std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+#endif
 }
 
 }  // namespace
@@ -108,38 +136,32 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
 {
     Content out;
     std::vector<std::string>& faults = out.faults;
-    ArtReader art(assets, faults);
-    const rt::AssetReader reader = [&art](const std::string& path) { return art(path); };
 
-    // Each file on its own first, taking the symbols of other files on trust.
+    std::vector<std::string> names = assets.list("scenes");
+    std::sort(names.begin(), names.end());
+    std::vector<FileLoad> loads;
+    for (const auto& name : names)
+        if (name.ends_with(".json") && std::find(skip.begin(), skip.end(), name) == skip.end())
+            loads.emplace_back().name = name;
+    loadFiles(assets, loads);
+
+    // Each file on its own first, in name order. Art left out is said once, by the first file
+    // that draws it.
     struct File {
-        std::string name, text;
+        std::string name;
         rt::SymbolLibrary lib;
     };
     std::vector<File> files;
-    std::vector<std::string> names = assets.list("scenes");
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-        if (!name.ends_with(".json") || std::find(skip.begin(), skip.end(), name) != skip.end())
-            continue;
-        auto text = assets.read(kScenesDir + name);
-        if (!text) {
-            faults.push_back("scene file left out: " + name + ": cannot be read");
-            continue;
-        }
-        for (;;) {
-            rt::SceneError err;
-            auto lib = rt::parseSceneFile(*text, name, err, reader,
-                                          [](const std::string&) { return true; });
-            if (lib) {
-                files.push_back({name, std::move(*text), std::move(*lib)});
-                break;
-            }
-            // A fault of one art file leaves out that art alone, and the file loads again.
-            if (art.leaveOutNamed(err)) continue;
-            faults.push_back("scene file left out: " + err.describe());
-            break;
-        }
+    std::set<std::string> badArt;
+    for (FileLoad& load : loads) {
+        for (const auto& [path, why] : load.artLeftOut)
+            if (badArt.insert(path).second) faults.push_back("art left out: " + path + ": " + why);
+        if (!load.read)
+            faults.push_back("scene file left out: " + load.name + ": cannot be read");
+        else if (!load.lib)
+            faults.push_back("scene file left out: " + load.err.describe());
+        else
+            files.push_back({load.name, std::move(*load.lib)});
     }
 
     // Then together: what a file needs and no loaded file has is a stand-in. Loading them all
@@ -149,18 +171,20 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
     std::set<std::string> standIns;
     rt::SceneSet set;
     for (;;) {
-        std::set<std::string> defined;
+        std::unordered_set<std::string_view> defined;
         for (const File& f : files)
-            if (!leftOut.count(f.name)) defined.merge(symbolsOf(f.lib));
+            if (!leftOut.count(f.name))
+                for (const auto& [symbol, def] : f.lib.symbols()) defined.insert(symbol);
         for (const File& f : files) {
             if (leftOut.count(f.name)) continue;
             for (const auto& [symbol, def] : f.lib.symbols())
                 for (const rt::Placement& p : def->children)
                     if (!defined.count(p.symbol)) standIns.insert(p.symbol);
         }
-        std::vector<std::pair<std::string, std::string>> texts;
+        // Each file was read once above; linking them takes what each gave.
+        std::vector<std::pair<std::string, rt::SymbolLibrary>> parsed;
         for (const File& f : files)
-            if (!leftOut.count(f.name)) texts.emplace_back(f.name, f.text);
+            if (!leftOut.count(f.name)) parsed.emplace_back(f.name, f.lib);
         if (!standIns.empty()) {
             std::string json = "{\"symbols\": {";
             bool first = true;
@@ -168,15 +192,22 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
                 json += (first ? "" : ", ") + jsonString(s) + ": {}";
                 first = false;
             }
-            texts.emplace_back(kStandInFile, json + "}}");
+            rt::SceneError err;
+            const rt::ArtChecker noArt = [](const std::string&) { return rt::ArtCheck{}; };
+            if (auto lib = rt::parseSceneFile(json + "}}", kStandInFile, err, noArt,
+                                              [](const std::string&) { return true; }))
+                parsed.emplace_back(kStandInFile, std::move(*lib));
         }
-        set = rt::loadSceneSet(texts, reader);
+        set = rt::linkSceneFiles(std::move(parsed));
+        // One file at a time: the set also leaves out, with the first, every file that needed
+        // its symbols, which are to be stood in for instead at the next round.
         bool more = false;
         for (const rt::SceneError& err : set.errors) {
             if (err.file == kStandInFile || leftOut.count(err.file)) continue;
             faults.push_back("scene file left out: " + err.describe());
             leftOut.insert(err.file);
             more = true;
+            break;
         }
         if (!more) break;
     }
@@ -185,7 +216,7 @@ Content loadContent(const platform::Assets& assets, const std::vector<std::strin
     // The symbols drawing art that was left out draw nothing of it.
     std::vector<rt::SymbolDef> withoutArt;
     for (const auto& [name, def] : out.library.symbols())
-        if (!def->art.svg.empty() && art.bad().count(def->art.svg)) withoutArt.push_back(*def);
+        if (!def->art.svg.empty() && badArt.count(def->art.svg)) withoutArt.push_back(*def);
     for (rt::SymbolDef& def : withoutArt) {
         def.art.svg.clear();
         out.library.add(std::move(def));

@@ -20,6 +20,8 @@ struct Content {
 };
 
 // Every scene file under scenes/ except those named in `skip` (files loaded later, on demand).
+// The files are read and parsed on a few threads at once (assets.read may be called from any of
+// them), and joined before it returns: the result is the same whatever thread read what.
 Content loadContent(const platform::Assets& assets, const std::vector<std::string>& skip);
 
 // The quit dialog's scene file, loaded at each Back, and the symbol it must define.

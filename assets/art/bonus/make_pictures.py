@@ -800,6 +800,15 @@ def scene(pictures):
     return {"symbols": dict(sorted(symbols.items()))}
 
 
+def scene_text(doc):
+    """The scene file as text: one symbol a line, each without spaces, so that the book reads a
+    third of the bytes and a change to one symbol is one changed line."""
+    compact = dict(ensure_ascii=False, separators=(",", ":"))
+    lines = [json.dumps(name, **compact) + ":" + json.dumps(body, **compact)
+             for name, body in doc["symbols"].items()]
+    return '{"symbols":{\n' + ",\n".join(lines) + "\n}}\n"
+
+
 POT_PAINTS = [0x3a8ee6, 0xffffff, 0xe8403a, 0xffd84a, 0xff8fc0, 0x4cc25a]
 
 
@@ -852,8 +861,7 @@ def main():
                         pic.number, k, 2 * r))
                     ok = False
     with open(os.path.join(ASSETS, "scenes", "bonus.json"), "w") as f:
-        json.dump(scene(pictures), f, ensure_ascii=False, indent=1)
-        f.write("\n")
+        f.write(scene_text(scene(pictures)))
     return 0 if ok else 1
 
 

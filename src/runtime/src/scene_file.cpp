@@ -6,11 +6,11 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
 
-#include <nlohmann/json.hpp>
-
+#include "json_view.h"
 #include "svg_check.h"
 
 namespace rt {
@@ -29,24 +29,9 @@ struct Fault {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& field, std::string message)
-{
-    throw Fault{field, std::move(message)};
-}
-
-std::string joinField(const std::string& base, const std::string& key)
-{
-    return base.empty() ? key : base + "." + key;
-}
-
 std::string indexField(const std::string& base, size_t i)
 {
     return base + "[" + std::to_string(i) + "]";
-}
-
-const char* typeName(const Json& v)
-{
-    return v.type_name();
 }
 
 // An asset path from content must not leave the asset folder.
@@ -89,31 +74,68 @@ bool nestsTooDeep(std::string_view text)
     return false;
 }
 
+// --- Field names -------------------------------------------------------------------------------
+
+// Where a value sits in its symbol ("children[3].at.x"), put together only when a fault names it:
+// a valid file, which is every file the book ships, never pays for the names.
+class Field {
+public:
+    Field() = default;
+    Field(const char* key) : m_key(key) {}
+    Field(const Field& base, std::string_view key) : m_base(&base), m_key(key) {}
+    Field(const Field& base, size_t index) : m_base(&base), m_index(index), m_isIndex(true) {}
+
+    std::string str() const
+    {
+        std::string out = m_base ? m_base->str() : std::string();
+        if (m_isIndex) return out + "[" + std::to_string(m_index) + "]";
+        return out.empty() ? std::string(m_key) : out + "." + std::string(m_key);
+    }
+
+private:
+    const Field* m_base = nullptr;
+    std::string_view m_key;
+    size_t m_index = 0;
+    bool m_isIndex = false;
+};
+
+[[noreturn]] void fail(const Field& field, std::string message)
+{
+    throw Fault{field.str(), std::move(message)};
+}
+
 // --- Symbols -----------------------------------------------------------------------------------
 
+// Reads symbols from a document of the full JSON library or of the fast reader, which offer the
+// same accessors; each object's members come in key order from both, so the first fault found
+// is the same.
+template <class Json>
 class SymbolParser {
 public:
-    SymbolParser(const AssetReader& readAsset) : m_readAsset(readAsset) {}
+    SymbolParser(const ArtChecker& checkArt) : m_checkArt(checkArt) {}
 
     SymbolDef parse(const std::string& name, const Json& v)
     {
         SymbolDef def;
         def.name = name;
-        const Json& obj = object(v, "");
-        allowOnly(obj, "",
+        const Field top;
+        const Json& obj = object(v, top);
+        allowOnly(obj, top,
                   {"frames", "labels", "stops", "children", "art", "shape", "hit", "text"});
         if (auto* f = member(obj, "frames")) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
         if (auto* l = member(obj, "labels")) parseLabels(*l, def);
         if (auto* s = member(obj, "stops")) {
-            const Json& arr = array(*s, "stops");
+            const Field field("stops");
+            const Json& arr = array(*s, field);
             for (size_t i = 0; i < arr.size(); ++i)
-                def.stops.push_back(integer(arr[i], indexField("stops", i), 1, def.frameCount));
+                def.stops.push_back(integer(arr[i], Field(field, i), 1, def.frameCount));
         }
         if (auto* c = member(obj, "children")) {
-            const Json& arr = array(*c, "children");
+            const Field field("children");
+            const Json& arr = array(*c, field);
+            def.children.reserve(arr.size());
             for (size_t i = 0; i < arr.size(); ++i)
-                def.children.push_back(
-                    parsePlacement(arr[i], indexField("children", i), def.frameCount));
+                def.children.push_back(parsePlacement(arr[i], Field(field, i), def.frameCount));
         }
         if (auto* s = member(obj, "shape")) def.art.shape = parseShape(*s, "shape");
         if (auto* h = member(obj, "hit")) def.hit = parseShape(*h, "hit");
@@ -129,7 +151,9 @@ public:
     }
 
 private:
-    const AssetReader& m_readAsset;
+    const ArtChecker& m_checkArt;
+    // Each art file is asked for once per scene file, however many symbols draw it.
+    std::map<std::string, ArtCheck, std::less<>> m_art;
 
     static const Json* member(const Json& obj, const char* key)
     {
@@ -137,37 +161,37 @@ private:
         return it == obj.end() ? nullptr : &*it;
     }
 
-    static void allowOnly(const Json& obj, const std::string& base,
+    static void allowOnly(const Json& obj, const Field& base,
                           std::initializer_list<const char*> keys)
     {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (std::none_of(keys.begin(), keys.end(),
-                             [&](const char* k) { return it.key() == k; }))
-                fail(joinField(base, it.key()), "unknown field");
+            const std::string_view key = it.key();
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+                fail(Field(base, key), "unknown field");
         }
     }
 
-    static const Json& object(const Json& v, const std::string& field)
+    static const Json& object(const Json& v, const Field& field)
     {
-        if (!v.is_object()) fail(field, std::string("expected an object, got ") + typeName(v));
+        if (!v.is_object()) fail(field, std::string("expected an object, got ") + v.type_name());
         return v;
     }
 
-    static const Json& array(const Json& v, const std::string& field)
+    static const Json& array(const Json& v, const Field& field)
     {
-        if (!v.is_array()) fail(field, std::string("expected an array, got ") + typeName(v));
+        if (!v.is_array()) fail(field, std::string("expected an array, got ") + v.type_name());
         return v;
     }
 
-    static double number(const Json& v, const std::string& field)
+    static double number(const Json& v, const Field& field)
     {
-        if (!v.is_number()) fail(field, std::string("expected a number, got ") + typeName(v));
-        const double d = v.get<double>();
+        if (!v.is_number()) fail(field, std::string("expected a number, got ") + v.type_name());
+        const double d = v.template get<double>();
         if (!std::isfinite(d)) fail(field, "number out of range");
         return d;
     }
 
-    static double numberIn(const Json& v, const std::string& field, double lo, double hi)
+    static double numberIn(const Json& v, const Field& field, double lo, double hi)
     {
         const double d = number(v, field);
         if (d < lo || d > hi)
@@ -183,33 +207,34 @@ private:
         return s;
     }
 
-    static int integer(const Json& v, const std::string& field, int lo, int hi)
+    static int integer(const Json& v, const Field& field, int lo, int hi)
     {
         if (!v.is_number_integer())
-            fail(field, std::string("expected an integer, got ") + typeName(v));
-        const bool negative = v.is_number_unsigned() ? false : v.get<int64_t>() < 0;
+            fail(field, std::string("expected an integer, got ") + v.type_name());
+        const bool negative = v.is_number_unsigned() ? false : v.template get<int64_t>() < 0;
         const int64_t i =
-            negative ? v.get<int64_t>()
-                     : static_cast<int64_t>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX));
+            negative
+                ? v.template get<int64_t>()
+                : static_cast<int64_t>(std::min<uint64_t>(v.template get<uint64_t>(), INT64_MAX));
         if (i < lo || i > hi)
             fail(field, std::to_string(i) + " is out of range " + std::to_string(lo) + ".." +
                             std::to_string(hi));
         return static_cast<int>(i);
     }
 
-    static std::string string(const Json& v, const std::string& field)
+    static std::string string(const Json& v, const Field& field)
     {
-        if (!v.is_string()) fail(field, std::string("expected a string, got ") + typeName(v));
-        return v.get<std::string>();
+        if (!v.is_string()) fail(field, std::string("expected a string, got ") + v.type_name());
+        return v.template get<std::string>();
     }
 
-    static bool boolean(const Json& v, const std::string& field)
+    static bool boolean(const Json& v, const Field& field)
     {
-        if (!v.is_boolean()) fail(field, std::string("expected a boolean, got ") + typeName(v));
-        return v.get<bool>();
+        if (!v.is_boolean()) fail(field, std::string("expected a boolean, got ") + v.type_name());
+        return v.template get<bool>();
     }
 
-    static uint32_t colour(const Json& v, const std::string& field)
+    static uint32_t colour(const Json& v, const Field& field)
     {
         const std::string s = string(v, field);
         if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) {
@@ -219,82 +244,82 @@ private:
         return static_cast<uint32_t>(std::strtoul(s.c_str() + 1, nullptr, 16));
     }
 
-    static std::vector<double> numbers(const Json& v, const std::string& field, size_t count)
+    // `count` numbers (at most 4) into `out`.
+    static void numbers(const Json& v, const Field& field, size_t count, double* out)
     {
         const Json& arr = array(v, field);
         if (arr.size() != count)
             fail(field, "expected " + std::to_string(count) + " numbers, got " +
                             std::to_string(arr.size()));
-        std::vector<double> out;
-        for (size_t i = 0; i < count; ++i) out.push_back(number(arr[i], indexField(field, i)));
-        return out;
+        for (size_t i = 0; i < count; ++i) out[i] = number(arr[i], Field(field, i));
     }
 
-    static Rect box(const Json& v, const std::string& field)
+    static Rect box(const Json& v, const Field& field)
     {
-        const auto n = numbers(v, field, 4);
+        double n[4];
+        numbers(v, field, 4, n);
         if (n[2] <= 0 || n[3] <= 0) fail(field, "width and height must be positive");
         return {n[0], n[1], n[2], n[3]};
     }
 
     static void parseLabels(const Json& v, SymbolDef& def)
     {
-        const Json& obj = object(v, "labels");
+        const Field labels("labels");
+        const Json& obj = object(v, labels);
         for (auto it = obj.begin(); it != obj.end(); ++it) {
-            const std::string field = "labels." + it.key();
-            if (it.key().empty()) fail(field, "empty label");
+            const std::string_view key = it.key();
+            const Field field(labels, key);
+            if (key.empty()) fail(field, "empty label");
             const int frame = integer(it.value(), field, 1, def.frameCount);
-            if (!def.labels.emplace(frame, it.key()).second)
+            if (!def.labels.emplace(frame, std::string(key)).second)
                 fail(field, "frame " + std::to_string(frame) + " already has the label \"" +
                                 def.labels[frame] + "\"");
         }
     }
 
-    static void transform(const Json& obj, const std::string& base, Keyframe& k)
+    static void transform(const Json& obj, const Field& base, Keyframe& k)
     {
-        if (auto* v = member(obj, "x")) k.x = number(*v, joinField(base, "x"));
-        if (auto* v = member(obj, "y")) k.y = number(*v, joinField(base, "y"));
-        if (auto* v = member(obj, "scale"))
-            k.scaleX = k.scaleY = number(*v, joinField(base, "scale"));
-        if (auto* v = member(obj, "scaleX")) k.scaleX = number(*v, joinField(base, "scaleX"));
-        if (auto* v = member(obj, "scaleY")) k.scaleY = number(*v, joinField(base, "scaleY"));
-        if (auto* v = member(obj, "rotation")) k.rotation = number(*v, joinField(base, "rotation"));
-        if (auto* v = member(obj, "alpha")) k.alpha = numberIn(*v, joinField(base, "alpha"), 0, 1);
+        if (auto* v = member(obj, "x")) k.x = number(*v, Field(base, "x"));
+        if (auto* v = member(obj, "y")) k.y = number(*v, Field(base, "y"));
+        if (auto* v = member(obj, "scale")) k.scaleX = k.scaleY = number(*v, Field(base, "scale"));
+        if (auto* v = member(obj, "scaleX")) k.scaleX = number(*v, Field(base, "scaleX"));
+        if (auto* v = member(obj, "scaleY")) k.scaleY = number(*v, Field(base, "scaleY"));
+        if (auto* v = member(obj, "rotation")) k.rotation = number(*v, Field(base, "rotation"));
+        if (auto* v = member(obj, "alpha")) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
     }
 
-    static Placement parsePlacement(const Json& v, const std::string& base, int parentFrames)
+    static Placement parsePlacement(const Json& v, const Field& base, int parentFrames)
     {
         const Json& obj = object(v, base);
         allowOnly(obj, base, {"name", "symbol", "frames", "visible", "at", "keys"});
         Placement p;
         auto* name = member(obj, "name");
-        if (!name) fail(joinField(base, "name"), "missing");
-        p.name = string(*name, joinField(base, "name"));
-        if (p.name.empty()) fail(joinField(base, "name"), "empty instance name");
+        if (!name) fail(Field(base, "name"), "missing");
+        p.name = string(*name, Field(base, "name"));
+        if (p.name.empty()) fail(Field(base, "name"), "empty instance name");
         auto* symbol = member(obj, "symbol");
-        if (!symbol) fail(joinField(base, "symbol"), "missing");
-        p.symbol = string(*symbol, joinField(base, "symbol"));
+        if (!symbol) fail(Field(base, "symbol"), "missing");
+        p.symbol = string(*symbol, Field(base, "symbol"));
         p.firstFrame = 1;
         p.lastFrame = parentFrames;
         if (auto* f = member(obj, "frames")) {
-            const std::string field = joinField(base, "frames");
+            const Field field(base, "frames");
             const Json& range = array(*f, field);
             if (range.size() != 2) fail(field, "expected [first, last]");
-            p.firstFrame = integer(range[0], indexField(field, 0), 1, parentFrames);
-            p.lastFrame = integer(range[1], indexField(field, 1), 1, parentFrames);
+            p.firstFrame = integer(range[0], Field(field, size_t{0}), 1, parentFrames);
+            p.lastFrame = integer(range[1], Field(field, size_t{1}), 1, parentFrames);
             if (p.firstFrame > p.lastFrame)
                 fail(field, "first frame " + std::to_string(p.firstFrame) + " after last frame " +
                                 std::to_string(p.lastFrame));
         }
-        if (auto* vis = member(obj, "visible"))
-            p.visible = boolean(*vis, joinField(base, "visible"));
+        if (auto* vis = member(obj, "visible")) p.visible = boolean(*vis, Field(base, "visible"));
         auto* at = member(obj, "at");
         auto* keys = member(obj, "keys");
-        if (at && keys) fail(joinField(base, "at"), "give either at or keys, not both");
+        if (at && keys) fail(Field(base, "at"), "give either at or keys, not both");
         Keyframe k;
         k.frame = p.firstFrame;
         if (at) {
-            const std::string field = joinField(base, "at");
+            const Field field(base, "at");
             allowOnly(object(*at, field), field,
                       {"x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha"});
             transform(*at, field, k);
@@ -303,24 +328,26 @@ private:
             p.keyframes.push_back(k);
             return p;
         }
-        const std::string keysField = joinField(base, "keys");
+        const Field keysField(base, "keys");
         const Json& arr = array(*keys, keysField);
         if (arr.empty()) fail(keysField, "no keyframes");
+        p.keyframes.reserve(arr.size() + 1);
         for (size_t i = 0; i < arr.size(); ++i) {
-            const std::string field = indexField(keysField, i);
+            const Field field(keysField, i);
             const Json& key = object(arr[i], field);
             allowOnly(
                 key, field,
                 {"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"});
             auto* frame = member(key, "frame");
-            if (!frame) fail(joinField(field, "frame"), "missing");
+            const Field frameField(field, "frame");
+            if (!frame) fail(frameField, "missing");
             // Values left out carry over from the previous keyframe; tween never does.
-            k.frame = integer(*frame, joinField(field, "frame"), p.firstFrame, p.lastFrame);
+            k.frame = integer(*frame, frameField, p.firstFrame, p.lastFrame);
             k.tween = false;
             if (!p.keyframes.empty() && k.frame <= p.keyframes.back().frame)
-                fail(joinField(field, "frame"), "keyframes must be in increasing frame order");
+                fail(frameField, "keyframes must be in increasing frame order");
             transform(key, field, k);
-            if (auto* t = member(key, "tween")) k.tween = boolean(*t, joinField(field, "tween"));
+            if (auto* t = member(key, "tween")) k.tween = boolean(*t, Field(field, "tween"));
             p.keyframes.push_back(k);
         }
         // The child exists from its first frame; before its first keyframe it holds that pose.
@@ -333,49 +360,52 @@ private:
         return p;
     }
 
-    static Graphics parseShape(const Json& v, const std::string& base)
+    static Graphics parseShape(const Json& v, const Field& base)
     {
         Graphics g;
         const Json& arr = array(v, base);
         for (size_t i = 0; i < arr.size(); ++i) {
-            const std::string field = indexField(base, i);
+            const Field field(base, i);
             const Json& obj = object(arr[i], field);
             allowOnly(obj, field, {"rect", "ellipse", "circle", "polygon", "color", "opacity"});
             ShapePrimitive prim;
             int kinds = 0;
             if (auto* r = member(obj, "rect")) {
                 prim.kind = ShapePrimitive::Kind::Rect;
-                prim.box = box(*r, joinField(field, "rect"));
+                prim.box = box(*r, Field(field, "rect"));
                 ++kinds;
             }
             if (auto* e = member(obj, "ellipse")) {
                 prim.kind = ShapePrimitive::Kind::Ellipse;
-                prim.box = box(*e, joinField(field, "ellipse"));
+                prim.box = box(*e, Field(field, "ellipse"));
                 ++kinds;
             }
             if (auto* c = member(obj, "circle")) {
-                const std::string cf = joinField(field, "circle");
-                const auto n = numbers(*c, cf, 3);
+                const Field cf(field, "circle");
+                double n[3];
+                numbers(*c, cf, 3, n);
                 if (n[2] <= 0) fail(cf, "radius must be positive");
                 prim.kind = ShapePrimitive::Kind::Ellipse;
                 prim.box = {n[0] - n[2], n[1] - n[2], 2 * n[2], 2 * n[2]};
                 ++kinds;
             }
             if (auto* p = member(obj, "polygon")) {
-                const std::string pf = joinField(field, "polygon");
+                const Field pf(field, "polygon");
                 const Json& pts = array(*p, pf);
                 if (pts.size() < 3) fail(pf, "a polygon needs at least 3 points");
                 prim.kind = ShapePrimitive::Kind::Polygon;
+                prim.points.reserve(pts.size());
                 for (size_t j = 0; j < pts.size(); ++j) {
-                    const auto xy = numbers(pts[j], indexField(pf, j), 2);
+                    double xy[2];
+                    numbers(pts[j], Field(pf, j), 2, xy);
                     prim.points.push_back({xy[0], xy[1]});
                 }
                 ++kinds;
             }
             if (kinds != 1) fail(field, "expected exactly one of rect, ellipse, circle, polygon");
-            if (auto* c = member(obj, "color")) prim.color = colour(*c, joinField(field, "color"));
+            if (auto* c = member(obj, "color")) prim.color = colour(*c, Field(field, "color"));
             if (auto* o = member(obj, "opacity"))
-                prim.opacity = numberIn(*o, joinField(field, "opacity"), 0, 1);
+                prim.opacity = numberIn(*o, Field(field, "opacity"), 0, 1);
             g.add(std::move(prim));
         }
         return g;
@@ -390,12 +420,13 @@ private:
         art.svg = string(*svg, "art.svg");
         if (!isSafeAssetPath(art.svg))
             fail("art.svg", "\"" + art.svg + "\" is not a path inside the asset folder");
-        const auto text = m_readAsset ? m_readAsset(art.svg) : std::nullopt;
-        if (!text) fail("art.svg", "cannot read \"" + art.svg + "\"");
-        Rect viewBox;
-        if (auto e = scanSvg(*text, &viewBox); !e.empty())
-            fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + e);
-        art.svgBox = viewBox;
+        auto it = m_art.find(art.svg);
+        if (it == m_art.end()) it = m_art.emplace(art.svg, m_checkArt(art.svg)).first;
+        const ArtCheck& check = it->second;
+        if (!check.read) fail("art.svg", "cannot read \"" + art.svg + "\"");
+        if (!check.fault.empty())
+            fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + check.fault);
+        art.svgBox = check.viewBox;
         if (auto* b = member(obj, "box")) art.svgBox = box(*b, "art.box");
     }
 
@@ -406,10 +437,11 @@ private:
         TextArt t;
         auto* frames = member(obj, "frames");
         if (!frames) fail("text.frames", "missing");
-        const Json& arr = array(*frames, "text.frames");
-        if (arr.empty()) fail("text.frames", "no text");
+        const Field framesField("text.frames");
+        const Json& arr = array(*frames, framesField);
+        if (arr.empty()) fail(framesField, "no text");
         for (size_t i = 0; i < arr.size(); ++i)
-            t.frames.push_back(string(arr[i], indexField("text.frames", i)));
+            t.frames.push_back(string(arr[i], Field(framesField, i)));
         if (auto* f = member(obj, "font")) {
             t.font = string(*f, "text.font");
             if (t.font != "sans" && t.font != "ja" && t.font != "ko" && t.font != "zh")
@@ -439,33 +471,69 @@ private:
 
 // Finds a symbol that contains itself, which would build clips without end. Only edges between
 // symbols of `lib` are followed.
+// The first back edge of a depth-first walk from each symbol of `order` in turn, children in
+// their order.
+std::optional<SceneError> firstCycle(const SymbolLibrary& lib,
+                                     const std::vector<const SymbolDef*>& order)
+{
+    std::unordered_map<const SymbolDef*, int> state;  // 1 on the current path, 2 done
+    state.reserve(order.size());
+    // The path walked so far, each step with the next child to look at.
+    struct Step {
+        const SymbolDef* def;
+        size_t next;
+    };
+    std::vector<Step> path;
+    for (const SymbolDef* start : order) {
+        if (state[start] != 0) continue;
+        state[start] = 1;
+        path.push_back({start, 0});
+        while (!path.empty()) {
+            const SymbolDef* def = path.back().def;
+            const size_t i = path.back().next++;
+            if (i == def->children.size()) {
+                state[def] = 2;
+                path.pop_back();
+                continue;
+            }
+            const SymbolDef* child = lib.find(def->children[i].symbol);
+            if (!child) continue;
+            int& s = state[child];
+            if (s == 1)
+                return SceneError{def->file, def->name, indexField("children", i) + ".symbol",
+                                  "symbol '" + child->name + "' contains itself"};
+            if (s == 0) {
+                s = 1;
+                path.push_back({child, 0});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SceneError> findCycle(const SymbolLibrary& lib)
 {
-    std::map<std::string, int> state;  // 1 on the current path, 2 done
-    std::vector<std::string> names;
-    for (const auto& [name, def] : lib.symbols()) names.push_back(name);
-    std::sort(names.begin(), names.end());
-    std::optional<SceneError> found;
-    std::function<void(const SymbolDef&)> visit = [&](const SymbolDef& def) {
-        state[def.name] = 1;
-        for (size_t i = 0; i < def.children.size() && !found; ++i) {
-            const SymbolDef* child = lib.find(def.children[i].symbol);
-            if (!child) continue;
-            const int s = state[child->name];
-            if (s == 1)
-                found = SceneError{def.file, def.name, indexField("children", i) + ".symbol",
-                                   "symbol '" + child->name + "' contains itself"};
-            else if (s == 0)
-                visit(*child);
-        }
-        state[def.name] = 2;
-    };
-    for (const auto& name : names)
-        if (!found && state[name] == 0) visit(*lib.find(name));
-    return found;
+    std::vector<const SymbolDef*> defs;
+    defs.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
+    // Whether there is a cycle does not depend on where the walk starts; which one is named
+    // does, so that is looked for in name order only when there is one.
+    if (!firstCycle(lib, defs)) return std::nullopt;
+    std::sort(defs.begin(), defs.end(),
+              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
+    return firstCycle(lib, defs);
 }
 
 }  // namespace
+
+std::string checkSvg(std::string_view svg, Rect& viewBox)
+{
+    try {
+        return scanSvg(svg, &viewBox);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
 
 std::string SceneError::describe() const
 {
@@ -546,8 +614,84 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The symbols of a document read whole, or nullopt with the fault in err (a fault inside a
+// symbol is thrown).
+template <class Json>
+std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fileName,
+                                          SceneError& err, const ArtChecker& checkArt,
+                                          const std::function<bool(const std::string&)>& known)
+{
+    if (!doc.is_object()) {
+        err.message = std::string("expected an object, got ") + doc.type_name();
+        return std::nullopt;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "symbols") {
+            err.field = std::string(it.key());
+            err.message = "unknown field";
+            return std::nullopt;
+        }
+    }
+    auto symbols = doc.find("symbols");
+    if (symbols == doc.end() || !(*symbols).is_object()) {
+        err.field = "symbols";
+        err.message = "expected an object of symbols";
+        return std::nullopt;
+    }
+    const Json& all = *symbols;
+    SymbolLibrary lib;
+    SymbolParser<Json> parser(checkArt);
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        err.symbol = std::string(it.key());
+        if (err.symbol.empty()) {
+            err.message = "empty symbol name";
+            return std::nullopt;
+        }
+        SymbolDef def = parser.parse(err.symbol, it.value());
+        def.file = fileName;
+        lib.add(std::move(def));
+    }
+    err.symbol.clear();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const SymbolDef& def = *lib.find(std::string(it.key()));
+        for (size_t i = 0; i < def.children.size(); ++i) {
+            const std::string& child = def.children[i].symbol;
+            if (!lib.contains(child) && !(known && known(child))) {
+                err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
+                                 "unknown symbol '" + child + "'"};
+                return std::nullopt;
+            }
+        }
+    }
+    if (auto cycle = findCycle(lib)) {
+        err = *cycle;
+        return std::nullopt;
+    }
+    err = SceneError{};
+    return lib;
+}
+
+}  // namespace
+
 std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
                                             SceneError& err, const AssetReader& readAsset,
+                                            const std::function<bool(const std::string&)>& known)
+{
+    const ArtChecker checkArt = [&readAsset](const std::string& path) {
+        ArtCheck check;
+        if (const auto svg = readAsset ? readAsset(path) : std::nullopt) {
+            check.read = true;
+            check.fault = scanSvg(*svg, &check.viewBox);
+        }
+        return check;
+    };
+    return parseSceneFile(text, fileName, err, checkArt, known);
+}
+
+std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
+                                            SceneError& err, const ArtChecker& checkArt,
                                             const std::function<bool(const std::string&)>& known)
 {
     err = SceneError{fileName, {}, {}, {}};
@@ -556,64 +700,30 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
             err.message = "nested too deeply";
             return std::nullopt;
         }
+        {
+            json::Document fast;
+            if (fast.parse(text)) {
+                if (fast.hasDuplicate()) {
+                    // The top object, then "symbols": a key two containers deep names a symbol.
+                    if (fast.duplicateDepth() == 2) err.symbol = fast.duplicate();
+                    err.message = "key \"" + fast.duplicate() + "\" given twice";
+                    return std::nullopt;
+                }
+                return buildLibrary(fast.root(), fileName, err, checkArt, known);
+            }
+        }
+        // What the fast reader does not take goes through the full library, which reads the
+        // rest of valid JSON and says what is wrong with the others.
         // A key given twice would silently drop one of them: found while the document is built.
         Json doc;
         CheckedDom checked(doc);
         Json::sax_parse(text.begin(), text.end(), &checked);
-        const std::string& duplicate = checked.duplicate;
-        const std::string& duplicateSymbol = checked.symbol;
-        if (!duplicate.empty()) {
-            err.symbol = duplicateSymbol;
-            err.message = "key \"" + duplicate + "\" given twice";
+        if (!checked.duplicate.empty()) {
+            err.symbol = checked.symbol;
+            err.message = "key \"" + checked.duplicate + "\" given twice";
             return std::nullopt;
         }
-        if (!doc.is_object()) {
-            err.message = std::string("expected an object, got ") + typeName(doc);
-            return std::nullopt;
-        }
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (it.key() != "symbols") {
-                err.field = it.key();
-                err.message = "unknown field";
-                return std::nullopt;
-            }
-        }
-        auto symbols = doc.find("symbols");
-        if (symbols == doc.end() || !symbols->is_object()) {
-            err.field = "symbols";
-            err.message = "expected an object of symbols";
-            return std::nullopt;
-        }
-        SymbolLibrary lib;
-        SymbolParser parser(readAsset);
-        for (auto it = symbols->begin(); it != symbols->end(); ++it) {
-            err.symbol = it.key();
-            if (it.key().empty()) {
-                err.message = "empty symbol name";
-                return std::nullopt;
-            }
-            SymbolDef def = parser.parse(it.key(), it.value());
-            def.file = fileName;
-            lib.add(std::move(def));
-        }
-        err.symbol.clear();
-        for (auto it = symbols->begin(); it != symbols->end(); ++it) {
-            const SymbolDef& def = *lib.find(it.key());
-            for (size_t i = 0; i < def.children.size(); ++i) {
-                const std::string& child = def.children[i].symbol;
-                if (!lib.contains(child) && !(known && known(child))) {
-                    err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
-                                     "unknown symbol '" + child + "'"};
-                    return std::nullopt;
-                }
-            }
-        }
-        if (auto cycle = findCycle(lib)) {
-            err = *cycle;
-            return std::nullopt;
-        }
-        err = SceneError{};
-        return lib;
+        return buildLibrary(doc, fileName, err, checkArt, known);
     } catch (const Fault& f) {
         err.field = f.field;
         err.message = f.message;
@@ -626,18 +736,99 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
     return std::nullopt;
 }
 
+namespace {
+
+// Symbol name to the file that defines it. The names are those of the libraries taken and the
+// files' names the caller's, which all stay in place while a set is made.
+using DefinedIn = std::unordered_map<std::string_view, std::string_view>;
+
+std::vector<const std::string*> sortedNames(const SymbolLibrary& lib)
+{
+    std::vector<const std::string*> names;
+    names.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) names.push_back(&name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    return names;
+}
+
+// Takes one parsed file into the set unless it defines a symbol a file before it has (the first
+// such symbol by name is said).
+void admit(SceneSet& set, std::vector<std::pair<std::string, SymbolLibrary>>& good,
+           DefinedIn& definedIn, const std::string& name, SymbolLibrary&& lib)
+{
+    const bool clashes = std::any_of(lib.symbols().begin(), lib.symbols().end(),
+                                     [&](const auto& s) { return definedIn.count(s.first) > 0; });
+    if (clashes) {
+        for (const std::string* symbol : sortedNames(lib)) {
+            auto it = definedIn.find(*symbol);
+            if (it == definedIn.end()) continue;
+            set.errors.push_back(
+                {name, *symbol, {}, "symbol already defined in " + std::string(it->second)});
+            return;
+        }
+    }
+    good.emplace_back(name, std::move(lib));
+    for (const auto& [symbol, def] : good.back().second.symbols()) definedIn.emplace(symbol, name);
+}
+
+// The first child, in name order of its symbol, that names a symbol `all` lacks.
+std::optional<SceneError> firstUnknown(const std::string& file, const SymbolLibrary& lib,
+                                       const SymbolLibrary& all)
+{
+    const auto known = [&all](const SymbolDef& def) {
+        return std::all_of(def.children.begin(), def.children.end(),
+                           [&all](const Placement& p) { return all.contains(p.symbol); });
+    };
+    if (std::all_of(lib.symbols().begin(), lib.symbols().end(),
+                    [&](const auto& s) { return known(*s.second); }))
+        return std::nullopt;
+    for (const std::string* symbol : sortedNames(lib)) {
+        const SymbolDef& def = *lib.find(*symbol);
+        for (size_t i = 0; i < def.children.size(); ++i)
+            if (!all.contains(def.children[i].symbol))
+                return SceneError{file, *symbol, indexField("children", i) + ".symbol",
+                                  "unknown symbol '" + def.children[i].symbol + "'"};
+    }
+    return std::nullopt;
+}
+
+// The references between the files taken: leaving one file out can break another, so repeat.
+void resolve(SceneSet& set, std::vector<std::pair<std::string, SymbolLibrary>>& good)
+{
+    for (;;) {
+        SymbolLibrary all;
+        for (const auto& [name, lib] : good) all.merge(lib);
+        std::optional<SceneError> fault;
+        for (const auto& [name, lib] : good)
+            if ((fault = firstUnknown(name, lib, all))) break;
+        if (!fault) fault = findCycle(all);
+        if (!fault) {
+            set.library = std::move(all);
+            break;
+        }
+        set.errors.push_back(*fault);
+        std::erase_if(good, [&](const auto& g) { return g.first == fault->file; });
+    }
+    for (const auto& [name, lib] : good) set.loaded.push_back(name);
+}
+
+}  // namespace
+
 SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& files,
                       const AssetReader& readAsset)
 {
     SceneSet set;
-    std::vector<std::pair<std::string, std::string>> sorted = files;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    for (const auto& f : files) sorted.push_back(&f);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
 
     // First each file on its own, taking references outside it on trust for now.
     std::vector<std::pair<std::string, SymbolLibrary>> good;
-    std::map<std::string, std::string> definedIn;
-    for (const auto& [name, text] : sorted) {
+    DefinedIn definedIn;
+    for (const auto* file : sorted) {
+        const auto& [name, text] = *file;
         SceneError err;
         auto lib =
             parseSceneFile(text, name, err, readAsset, [](const std::string&) { return true; });
@@ -645,51 +836,21 @@ SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& fi
             set.errors.push_back(err);
             continue;
         }
-        std::vector<std::string> symbols;
-        for (const auto& [symbol, def] : lib->symbols()) symbols.push_back(symbol);
-        std::sort(symbols.begin(), symbols.end());
-        auto clash = std::find_if(symbols.begin(), symbols.end(),
-                                  [&](const std::string& s) { return definedIn.count(s) > 0; });
-        if (clash != symbols.end()) {
-            set.errors.push_back(
-                {name, *clash, {}, "symbol already defined in " + definedIn[*clash]});
-            continue;
-        }
-        for (const auto& s : symbols) definedIn[s] = name;
-        good.emplace_back(name, std::move(*lib));
+        admit(set, good, definedIn, name, std::move(*lib));
     }
+    resolve(set, good);
+    return set;
+}
 
-    // Then the references between files: leaving one file out can break another, so repeat.
-    for (bool changed = true; changed;) {
-        changed = false;
-        SymbolLibrary all;
-        for (const auto& [name, lib] : good) all.merge(lib);
-        std::optional<SceneError> fault;
-        for (const auto& [name, lib] : good) {
-            std::vector<std::string> symbols;
-            for (const auto& [symbol, def] : lib.symbols()) symbols.push_back(symbol);
-            std::sort(symbols.begin(), symbols.end());
-            for (const auto& symbol : symbols) {
-                const SymbolDef& def = *lib.find(symbol);
-                for (size_t i = 0; i < def.children.size() && !fault; ++i)
-                    if (!all.contains(def.children[i].symbol))
-                        fault = SceneError{name, symbol, indexField("children", i) + ".symbol",
-                                           "unknown symbol '" + def.children[i].symbol + "'"};
-                if (fault) break;
-            }
-            if (fault) break;
-        }
-        if (!fault) fault = findCycle(all);
-        if (fault) {
-            set.errors.push_back(*fault);
-            std::erase_if(good, [&](const auto& g) { return g.first == fault->file; });
-            changed = true;
-        }
-    }
-    for (auto& [name, lib] : good) {
-        set.library.merge(lib);
-        set.loaded.push_back(name);
-    }
+SceneSet linkSceneFiles(std::vector<std::pair<std::string, SymbolLibrary>> files)
+{
+    SceneSet set;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, SymbolLibrary>> good;
+    DefinedIn definedIn;
+    for (auto& [name, lib] : files) admit(set, good, definedIn, name, std::move(lib));
+    resolve(set, good);
     return set;
 }
 

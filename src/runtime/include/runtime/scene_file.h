@@ -32,6 +32,21 @@ std::optional<SymbolLibrary> parseSceneFile(
     std::string_view text, const std::string& fileName, SceneError& err,
     const AssetReader& readAsset, const std::function<bool(const std::string&)>& known = {});
 
+// What the scene loader takes from an art file: whether it could be read, what is wrong with it
+// (empty when it passes checkSvg) and its view box (or 0, 0, width, height).
+struct ArtCheck {
+    bool read = false;
+    std::string fault;
+    Rect viewBox;
+};
+using ArtChecker = std::function<ArtCheck(const std::string& relPath)>;
+
+// The same, for a caller that reads and checks the art itself (once for many scene files):
+// the art is taken as `checkArt` says, and not read again here.
+std::optional<SymbolLibrary> parseSceneFile(
+    std::string_view text, const std::string& fileName, SceneError& err, const ArtChecker& checkArt,
+    const std::function<bool(const std::string&)>& known = {});
+
 // Scene files as the book loads them at start.
 struct SceneSet {
     SymbolLibrary library;            // the symbols of every file that loaded
@@ -46,9 +61,16 @@ struct SceneSet {
 SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& files,
                       const AssetReader& readAsset);
 
+// What loadSceneSet does once each file is parsed, for files already parsed on their own (with a
+// `known` that takes every other file's symbols on trust): the same clashes, references and
+// cycles, the same result, without reading any file again.
+SceneSet linkSceneFiles(std::vector<std::pair<std::string, SymbolLibrary>> files);
+
 // The small well-formedness check applied to SVG art: balanced tags, an <svg> root with a
 // viewBox or width and height, no scripts and no external references. Returns an empty string
 // when the document passes, else what is wrong.
 std::string checkSvg(std::string_view svg);
+// The same check, giving the document's view box (or 0, 0, width, height) when it passes.
+std::string checkSvg(std::string_view svg, Rect& viewBox);
 
 }  // namespace rt

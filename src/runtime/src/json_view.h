@@ -1,0 +1,627 @@
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+namespace rt::json {
+
+// A read-only JSON document for the scene loader, read in one pass with no allocation per value:
+// strings point into the text (only those with escapes are copied), numbers are read once,
+// values and members sit in two flat arrays. It reads what the full JSON library reads to the
+// same values, with each object's members in key order as the library keeps them; what it does
+// not take (a syntax error, a number past 18 digits or out of range, a byte order mark) makes
+// parse() return false, and the caller asks the full library, which then says what is wrong.
+// The names of the accessors are the library's, so that one reading of a scene serves both.
+struct Member;
+
+class Value {
+public:
+    enum class Kind : uint8_t { Null, Boolean, Unsigned, Integer, Float, String, Array, Object };
+
+    class Iterator {
+    public:
+        explicit Iterator(const Member* m) : m_member(m) {}
+        std::string_view key() const;
+        const Value& value() const;
+        const Value& operator*() const { return value(); }
+        Iterator& operator++();
+        bool operator==(const Iterator& o) const { return m_member == o.m_member; }
+        bool operator!=(const Iterator& o) const { return m_member != o.m_member; }
+
+    private:
+        const Member* m_member;
+    };
+
+    bool is_null() const { return m_kind == Kind::Null; }
+    bool is_boolean() const { return m_kind == Kind::Boolean; }
+    bool is_number() const
+    {
+        return m_kind == Kind::Unsigned || m_kind == Kind::Integer || m_kind == Kind::Float;
+    }
+    bool is_number_integer() const { return m_kind == Kind::Unsigned || m_kind == Kind::Integer; }
+    bool is_number_unsigned() const { return m_kind == Kind::Unsigned; }
+    bool is_string() const { return m_kind == Kind::String; }
+    bool is_array() const { return m_kind == Kind::Array; }
+    bool is_object() const { return m_kind == Kind::Object; }
+
+    const char* type_name() const
+    {
+        switch (m_kind) {
+            case Kind::Null:
+                return "null";
+            case Kind::Boolean:
+                return "boolean";
+            case Kind::String:
+                return "string";
+            case Kind::Array:
+                return "array";
+            case Kind::Object:
+                return "object";
+            default:
+                return "number";
+        }
+    }
+
+    // Arrays and objects: how many items or members; else 1 (null: 0), as the library counts.
+    size_t size() const
+    {
+        if (m_kind == Kind::Array || m_kind == Kind::Object) return m_count;
+        return m_kind == Kind::Null ? 0 : 1;
+    }
+    bool empty() const { return size() == 0; }
+    const Value& operator[](size_t i) const { return m_items[i]; }
+
+    Iterator begin() const { return Iterator(m_kind == Kind::Object ? m_members : nullptr); }
+    Iterator end() const;
+    Iterator find(std::string_view key) const;
+
+    template <class T>
+    T get() const
+    {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return std::string(m_string, m_count);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return m_boolean;
+        } else {
+            switch (m_kind) {
+                case Kind::Unsigned:
+                    return static_cast<T>(m_unsigned);
+                case Kind::Integer:
+                    return static_cast<T>(m_integer);
+                case Kind::Float:
+                    return static_cast<T>(m_float);
+                default:
+                    return T{};
+            }
+        }
+    }
+
+private:
+    friend class Document;
+
+    Kind m_kind = Kind::Null;
+    uint32_t m_count = 0;  // string length, array items, object members
+    union {
+        bool m_boolean;
+        uint64_t m_unsigned = 0;
+        int64_t m_integer;
+        double m_float;
+        const char* m_string;
+        const Value* m_items;
+        const Member* m_members;
+        uint64_t m_index;  // while reading: where the items or members start in their array
+    };
+};
+
+struct Member {
+    std::string_view key;
+    Value value;
+};
+
+inline std::string_view Value::Iterator::key() const
+{
+    return m_member->key;
+}
+
+inline const Value& Value::Iterator::value() const
+{
+    return m_member->value;
+}
+
+inline Value::Iterator& Value::Iterator::operator++()
+{
+    ++m_member;
+    return *this;
+}
+
+inline Value::Iterator Value::end() const
+{
+    return Iterator(m_kind == Kind::Object ? m_members + m_count : nullptr);
+}
+
+inline Value::Iterator Value::find(std::string_view key) const
+{
+    if (m_kind != Kind::Object) return end();
+    const Member* last = m_members + m_count;
+    const Member* it = std::lower_bound(
+        m_members, last, key, [](const Member& m, std::string_view k) { return m.key < k; });
+    return Iterator(it != last && it->key == key ? it : last);
+}
+
+class Document {
+public:
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Reads the whole text as one JSON value; false when this reader does not take it.
+    bool parse(std::string_view text)
+    {
+        m_text = text;
+        m_at = 0;
+        m_duplicateAt = std::string_view::npos;
+        m_values.clear();
+        m_members.clear();
+        if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
+        reserve();
+        if (!value(m_root, 0)) return false;
+        skipSpace();
+        if (m_at != m_text.size()) return false;
+        // Every value is in place now: indices become pointers.
+        for (Value& v : m_values) link(v);
+        for (Member& m : m_members) link(m.value);
+        link(m_root);
+        return true;
+    }
+
+    const Value& root() const { return m_root; }
+
+    // The first key given twice in one object, in the order of the text (empty when none), and
+    // how many arrays and objects were open around it (the top object counts 1).
+    bool hasDuplicate() const { return m_duplicateAt != std::string_view::npos; }
+    const std::string& duplicate() const { return m_duplicate; }
+    int duplicateDepth() const { return m_duplicateDepth; }
+
+private:
+    struct Pending {
+        std::string_view key;
+        size_t at;  // of the key in the text
+        Value value;
+    };
+
+    // Room for every value and member the text can hold, so that the arrays never move: each
+    // value but the first follows a comma or an opening bracket, each member has a colon.
+    void reserve()
+    {
+        size_t values = 1, members = 0;
+        bool inString = false;
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            const char c = m_text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == ',' || c == '[') {
+                ++values;
+            } else if (c == ':') {
+                ++members;
+            }
+        }
+        m_values.reserve(values);
+        m_members.reserve(members);
+    }
+
+    void link(Value& v)
+    {
+        if (v.m_kind == Value::Kind::Array) v.m_items = m_values.data() + v.m_index;
+        if (v.m_kind == Value::Kind::Object) v.m_members = m_members.data() + v.m_index;
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            ++m_at;
+        }
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (m_text.substr(m_at, word.size()) != word) return false;
+        m_at += word.size();
+        return true;
+    }
+
+    bool value(Value& out, int depth)
+    {
+        skipSpace();
+        if (m_at >= m_text.size()) return false;
+        switch (m_text[m_at]) {
+            case '{':
+                return object(out, depth + 1);
+            case '[':
+                return array(out, depth + 1);
+            case '"': {
+                std::string_view s;
+                if (!string(s)) return false;
+                out.m_kind = Value::Kind::String;
+                out.m_string = s.data();
+                out.m_count = static_cast<uint32_t>(s.size());
+                return true;
+            }
+            case 't':
+                out.m_kind = Value::Kind::Boolean;
+                out.m_boolean = true;
+                return literal("true");
+            case 'f':
+                out.m_kind = Value::Kind::Boolean;
+                out.m_boolean = false;
+                return literal("false");
+            case 'n':
+                out.m_kind = Value::Kind::Null;
+                return literal("null");
+            default:
+                return number(out);
+        }
+    }
+
+    bool array(Value& out, int depth)
+    {
+        ++m_at;  // [
+        const size_t mark = m_itemStack.size();
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == ']') {
+            ++m_at;
+        } else {
+            for (;;) {
+                Value item;
+                if (!value(item, depth)) return false;
+                m_itemStack.push_back(item);
+                skipSpace();
+                if (m_at >= m_text.size()) return false;
+                const char c = m_text[m_at++];
+                if (c == ']') break;
+                if (c != ',') return false;
+            }
+        }
+        out.m_kind = Value::Kind::Array;
+        out.m_count = static_cast<uint32_t>(m_itemStack.size() - mark);
+        out.m_index = m_values.size();
+        m_values.insert(m_values.end(), m_itemStack.begin() + static_cast<ptrdiff_t>(mark),
+                        m_itemStack.end());
+        m_itemStack.resize(mark);
+        return true;
+    }
+
+    bool object(Value& out, int depth)
+    {
+        ++m_at;  // {
+        const size_t mark = m_memberStack.size();
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                skipSpace();
+                if (m_at >= m_text.size() || m_text[m_at] != '"') return false;
+                Pending p;
+                p.at = m_at;
+                if (!string(p.key)) return false;
+                skipSpace();
+                if (m_at >= m_text.size() || m_text[m_at++] != ':') return false;
+                if (!value(p.value, depth)) return false;
+                m_memberStack.push_back(p);
+                skipSpace();
+                if (m_at >= m_text.size()) return false;
+                const char c = m_text[m_at++];
+                if (c == '}') break;
+                if (c != ',') return false;
+            }
+        }
+        auto first = m_memberStack.begin() + static_cast<ptrdiff_t>(mark);
+        auto last = m_memberStack.end();
+        const auto byKey = [](const Pending& a, const Pending& b) { return a.key < b.key; };
+        if (!std::is_sorted(first, last, byKey)) std::stable_sort(first, last, byKey);
+        // Equal keys stay in the order of the text: the second of each run is where the
+        // library's reader would first see the key again.
+        for (auto it = first; it != last; ++it) {
+            if (it == first || (it - 1)->key != it->key) continue;
+            if (it->at < m_duplicateAt) {
+                m_duplicateAt = it->at;
+                m_duplicate = std::string(it->key);
+                m_duplicateDepth = depth;
+            }
+        }
+        out.m_kind = Value::Kind::Object;
+        out.m_count = static_cast<uint32_t>(last - first);
+        out.m_index = m_members.size();
+        for (auto it = first; it != last; ++it) {
+            // The library keeps the last of equal keys; a duplicate is refused anyway.
+            if (it + 1 != last && (it + 1)->key == it->key) {
+                --out.m_count;
+                continue;
+            }
+            m_members.push_back({it->key, it->value});
+        }
+        m_memberStack.resize(mark);
+        return true;
+    }
+
+    bool number(Value& out)
+    {
+        const size_t start = m_at;
+        const auto digit = [this] {
+            return m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9';
+        };
+        const bool negative = m_text[m_at] == '-';
+        if (negative) ++m_at;
+        if (!digit()) return false;
+        if (m_text[m_at] == '0') {
+            ++m_at;
+        } else {
+            while (digit()) ++m_at;
+        }
+        const size_t intEnd = m_at;
+        bool isFloat = false;
+        if (m_at < m_text.size() && m_text[m_at] == '.') {
+            ++m_at;
+            if (!digit()) return false;
+            while (digit()) ++m_at;
+            isFloat = true;
+        }
+        if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
+            ++m_at;
+            if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-')) ++m_at;
+            if (!digit()) return false;
+            while (digit()) ++m_at;
+            isFloat = true;
+        }
+        const char* begin = m_text.data() + start;
+        const char* end = m_text.data() + m_at;
+        if (isFloat) {
+            double d = 0;
+            if (!shortDecimal(begin, end, d) && !longDecimal(begin, end, d)) return false;
+            out.m_kind = Value::Kind::Float;
+            out.m_float = d;
+            return true;
+        }
+        const size_t digits = intEnd - start - (negative ? 1 : 0);
+        if (digits > 18) return false;  // past what both integer kinds surely hold
+        uint64_t u = 0;
+        for (const char* p = begin + (negative ? 1 : 0); p != end; ++p)
+            u = u * 10 + static_cast<uint64_t>(*p - '0');
+        if (negative) {
+            out.m_kind = Value::Kind::Integer;
+            out.m_integer = -static_cast<int64_t>(u);
+        } else {
+            out.m_kind = Value::Kind::Unsigned;
+            out.m_unsigned = u;
+        }
+        return true;
+    }
+
+    // A decimal without exponent of at most 15 digits, such as content writes ("-12.75"): its
+    // digits and the power of ten are both exact doubles, so one division rounds it as the full
+    // reading does. False for anything else.
+    static bool shortDecimal(const char* begin, const char* end, double& out)
+    {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = begin;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; p != end; ++p) {
+            if (*p == '.') {
+                point = true;
+                continue;
+            }
+            if (*p < '0' || *p > '9' || ++count > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            if (point) ++decimals;
+        }
+        const double v = static_cast<double>(digits) / kPow10[decimals];
+        out = negative ? -v : v;
+        return true;
+    }
+
+    // Any other number, where the standard library reads floating point exactly (not every one
+    // does: there the full library reads the file).
+    static bool longDecimal(const char* begin, const char* end, double& out)
+    {
+#if defined(__cpp_lib_to_chars)
+        const auto [ptr, ec] = std::from_chars(begin, end, out);
+        return ec == std::errc() && ptr == end;
+#else
+        (void)begin;
+        (void)end;
+        (void)out;
+        return false;
+#endif
+    }
+
+    // At the opening quote; leaves s pointing into the text, or into a decoded copy when the
+    // string has escapes. UTF-8 is checked as the library checks it.
+    bool string(std::string_view& s)
+    {
+        const size_t start = ++m_at;
+        bool escaped = false;
+        while (m_at < m_text.size()) {
+            const auto c = static_cast<unsigned char>(m_text[m_at]);
+            if (c == '"') {
+                if (!escaped) {
+                    s = m_text.substr(start, m_at - start);
+                    ++m_at;
+                    return true;
+                }
+                std::string& out = m_decoded.emplace_back();
+                if (!decode(m_text.substr(start, m_at - start), out)) return false;
+                s = out;
+                ++m_at;
+                return true;
+            }
+            if (c == '\\') {
+                escaped = true;
+                if (++m_at >= m_text.size()) return false;
+                ++m_at;  // the escape's letter; checked when decoded
+            } else if (c < 0x20) {
+                return false;
+            } else if (c < 0x80) {
+                ++m_at;
+            } else if (!utf8()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // One UTF-8 sequence at m_at, as RFC 3629 allows it.
+    bool utf8()
+    {
+        const auto at = [this](size_t i) -> unsigned {
+            return m_at + i < m_text.size() ? static_cast<unsigned char>(m_text[m_at + i]) : 0u;
+        };
+        const unsigned c = at(0);
+        const auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+        size_t n = 0;
+        if (in(c, 0xC2, 0xDF))
+            n = in(at(1), 0x80, 0xBF) ? 2 : 0;
+        else if (c == 0xE0)
+            n = in(at(1), 0xA0, 0xBF) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+        else if (in(c, 0xE1, 0xEC) || in(c, 0xEE, 0xEF))
+            n = in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+        else if (c == 0xED)
+            n = in(at(1), 0x80, 0x9F) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+        else if (c == 0xF0)
+            n = in(at(1), 0x90, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+        else if (in(c, 0xF1, 0xF3))
+            n = in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+        else if (c == 0xF4)
+            n = in(at(1), 0x80, 0x8F) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+        m_at += n;
+        return n != 0;
+    }
+
+    static int hex4(std::string_view s, size_t at)
+    {
+        if (at + 4 > s.size()) return -1;
+        int v = 0;
+        for (size_t i = at; i < at + 4; ++i) {
+            const char c = s[i];
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return -1;
+        }
+        return v;
+    }
+
+    static void appendUtf8(std::string& out, uint32_t cp)
+    {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // The body of a string with escapes (its other bytes already checked).
+    static bool decode(std::string_view body, std::string& out)
+    {
+        out.reserve(body.size());
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (body[i] != '\\') {
+                out += body[i];
+                continue;
+            }
+            switch (body[++i]) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    const int hi = hex4(body, i + 1);
+                    if (hi < 0) return false;
+                    i += 4;
+                    uint32_t cp = static_cast<uint32_t>(hi);
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low half alone
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (i + 2 >= body.size() || body[i + 1] != '\\' || body[i + 2] != 'u')
+                            return false;
+                        const int lo = hex4(body, i + 3);
+                        if (lo < 0xDC00 || lo > 0xDFFF) return false;
+                        i += 6;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(lo) - 0xDC00);
+                    }
+                    appendUtf8(out, cp);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view m_text;
+    size_t m_at = 0;
+    Value m_root;
+    std::vector<Value> m_values;
+    std::vector<Member> m_members;
+    std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
+    std::vector<Value> m_itemStack;
+    std::vector<Pending> m_memberStack;
+    size_t m_duplicateAt = std::string_view::npos;
+    std::string m_duplicate;
+    int m_duplicateDepth = 0;
+};
+
+}  // namespace rt::json
