@@ -65,7 +65,7 @@ BENCHMARK(BM_LoadSceneFiles)->Unit(benchmark::kMillisecond);
 
 // A scene file of N symbols, each a small clip with two children: parsing should grow with the
 // file's size, so 40,000 symbols take about ten times what 4,000 take (the ratio is the figure).
-// Five runs each, so that the first one's fresh memory is not the larger file's alone.
+// Each size is run for a second, so that neither figure is one run's (the first pays for fresh memory).
 std::string syntheticSceneFile(int symbols)
 {
     std::string text = "{\"symbols\": {\"sym0\": {\"shape\": [{\"rect\": [0, 0, 10, 10]}]}";
@@ -92,7 +92,7 @@ void BM_ParseSymbols(benchmark::State& state)
     state.counters["symbols"] = static_cast<double>(parsed);
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // Every symbol that draws something of its own (SVG, shape or text), all on one 1024x768 stage at
 // scale 1, drawn by a fresh renderer, so that every iteration rasterises all art anew. The cache
