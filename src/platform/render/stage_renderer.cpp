@@ -316,6 +316,27 @@ void StageRenderer::warnOnce(const std::string& what)
 
 namespace {
 
+// A shape's primitives mixed into the hash h: everything that decides how they look.
+uint64_t mixPrimitives(uint64_t h, const std::vector<rt::ShapePrimitive>& prims)
+{
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixDouble = [&mix](double d) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        mix(bits);
+    };
+    for (const auto& p : prims) {
+        mix(uint64_t(p.kind) << 32 | p.color);
+        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
+        mix(p.points.size());
+        for (const auto& q : p.points) {
+            mixDouble(q.x);
+            mixDouble(q.y);
+        }
+    }
+    return h;
+}
+
 // What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
 // A clip left out counts as nothing (a masked clip's own mask, for what the clip alone draws).
 uint64_t drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
@@ -344,11 +365,7 @@ uint64_t drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
         // A mask is painted on at run time, wherever it sits.
         mix(c->mask() ? c->mask()->serial() : 0);
         if (c->mask()) todo.push_back(c->mask().get());
-        for (const auto& p : c->graphics().primitives()) {
-            mix(uint64_t(p.kind) << 32 | p.color);
-            for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
-            for (const auto& q : p.points) mixDouble(q.x * 7919 + q.y);
-        }
+        h = mixPrimitives(h, c->graphics().primitives());
         mix(c->children().size());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
@@ -689,22 +706,7 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
 {
     // Keyed by what the shape is, so that one built from the same primitives again (a page
     // entered anew) finds its document, and a shape painted on finds a new one.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    auto mixDouble = [&mix](double d) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        mix(bits);
-    };
-    for (const auto& p : g.primitives()) {
-        mix(uint64_t(p.kind) << 32 | p.color);
-        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
-        mix(p.points.size());
-        for (const auto& q : p.points) {
-            mixDouble(q.x);
-            mixDouble(q.y);
-        }
-    }
+    const uint64_t h = mixPrimitives(1469598103934665603ull, g.primitives());
     auto [it, fresh] = m_shapeDocs.try_emplace(h);
     ShapeDoc& entry = it->second;
     entry.usedAt = m_frame;

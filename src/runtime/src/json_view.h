@@ -12,6 +12,28 @@
 
 namespace rt::json {
 
+// Calls fn(c) for each character of a JSON text outside its strings, until fn returns false;
+// false when it stopped early.
+template <class Fn>
+bool forEachOutsideStrings(std::string_view text, Fn fn)
+{
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (!fn(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A read-only JSON document for the scene loader, read in one pass with no allocation per value:
 // strings point into the text (only those with escapes are copied), numbers are read once,
 // values and members sit in two flat arrays. It reads what the full JSON library reads to the
@@ -201,22 +223,11 @@ private:
     void reserve()
     {
         size_t values = 1, members = 0;
-        bool inString = false;
-        for (size_t i = 0; i < m_text.size(); ++i) {
-            const char c = m_text[i];
-            if (inString) {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == ',' || c == '[') {
-                ++values;
-            } else if (c == ':') {
-                ++members;
-            }
-        }
+        forEachOutsideStrings(m_text, [&](char c) {
+            if (c == ',' || c == '[') ++values;
+            if (c == ':') ++members;
+            return true;
+        });
         m_values.reserve(values);
         m_members.reserve(members);
     }

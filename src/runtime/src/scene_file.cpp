@@ -55,23 +55,11 @@ bool isSafeAssetPath(const std::string& p)
 bool nestsTooDeep(std::string_view text)
 {
     int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
+    return !json::forEachOutsideStrings(text, [&depth](char c) {
+        if (c == '[' || c == '{') return ++depth <= kMaxDepth;
+        if (c == ']' || c == '}') --depth;
+        return true;
+    });
 }
 
 // --- Field names -------------------------------------------------------------------------------
