@@ -19,8 +19,9 @@ namespace {
 constexpr uint64_t kKeepUnusedFrames = 120;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
-// Prefetched rasters made into textures per frame, in screenfuls: the copy stays small.
-constexpr double kUploadScreensPerFrame = 0.5;
+// Prefetched rasters made into textures per frame, in screenfuls: making a texture costs a
+// fresh allocation and a copy, kept to a few milliseconds.
+constexpr double kUploadScreensPerFrame = 0.25;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
