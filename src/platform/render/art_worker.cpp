@@ -187,7 +187,7 @@ std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
     while (!m_done.empty()) {
         const Result& r = m_done.front();
         const size_t area = r.surface ? size_t(r.surface->w) * r.surface->h : 0;
-        if (!out.empty() && pixels + area > maxPixels) break;
+        if (pixels + area > maxPixels) break;
         pixels += area;
         m_doneKeys.erase(r.key);
         out.push_back(r);

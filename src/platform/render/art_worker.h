@@ -42,7 +42,7 @@ public:
     // `known` false when the key was never asked for or was still queued (now dropped), null
     // with `known` true when it could not be drawn.
     SDL_Surface* take(const std::string& key, bool& known);
-    // Finished results, oldest first, at most maxPixels of them (at least one when any).
+    // Finished results, oldest first, as many as fit in maxPixels.
     struct Result {
         std::string key;
         SDL_Surface* surface;  // null: the document could not be drawn

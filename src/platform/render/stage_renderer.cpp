@@ -1,6 +1,7 @@
 #include "platform/render/stage_renderer.h"
 
 #include <SDL_image.h>
+#include <chrono>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@ namespace {
 constexpr uint64_t kKeepUnusedFrames = 120;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
-// Prefetched rasters made into textures per frame, in screenfuls: making a texture costs a
-// fresh allocation and a copy, kept to a few milliseconds.
-constexpr double kUploadScreensPerFrame = 0.25;
+// Prefetched rasters made into textures per frame: at most this many screenfuls, and only in
+// what is left of this many milliseconds (at 1024x768, in proportion at other sizes) once the
+// frame is drawn. Making a texture costs a fresh allocation and a copy.
+constexpr double kUploadScreensPerFrame = 0.5;
+constexpr double kUploadBudgetMs = 7;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -401,6 +404,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         m_scaleY = outH / rt::Stage::kHeight;
     }
     ++m_frame;
+    const auto start = std::chrono::steady_clock::now();
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
     SDL_RenderClear(m_renderer);
@@ -414,11 +418,13 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         if (c->mask()) m_masks.insert(c->mask().get());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
-    uploadPrefetched();
     m_refining.clear();
     m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    uploadPrefetched(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     if (m_worker) prefetch(stage);
     if (m_frame % 60 == 0) sweep();
 }
@@ -434,20 +440,31 @@ size_t StageRenderer::cacheBound() const
     return kCacheScreens * size_t(std::max(m_outW, 1)) * size_t(std::max(m_outH, 1)) * 4;
 }
 
-void StageRenderer::uploadPrefetched()
+void StageRenderer::uploadPrefetched(double drawnMs)
 {
     if (!m_worker) return;
-    const size_t maxPixels = size_t(kUploadScreensPerFrame * m_outW * m_outH);
+    // What the frame's budget has left, at the speed textures have been made so far.
+    const double budgetMs = kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight);
+    const double leftMs = budgetMs - drawnMs;
+    if (leftMs <= 0) return;
+    const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
+                                      size_t(leftMs * 1e6 / m_uploadNsPerPixel));
     for (auto& r : m_worker->collect(maxPixels)) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
         if (fresh) {
             Cached& entry = it->second;
             entry.usedAt = m_frame;
             if (r.surface) {
+                const auto start = std::chrono::steady_clock::now();
                 entry.texture = makeTexture(r.surface, SDL_BLENDMODE_BLEND);
                 entry.opaque = opaque(r.surface);
                 entry.w = r.surface->w;
                 entry.h = r.surface->h;
+                const double ns = std::chrono::duration<double, std::nano>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+                const double area = double(entry.w) * entry.h;
+                if (area >= 4096) m_uploadNsPerPixel = 0.8 * m_uploadNsPerPixel + 0.2 * ns / area;
             }
         }
         if (r.surface) SDL_FreeSurface(r.surface);

@@ -164,7 +164,8 @@ private:
     void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, const rt::SymbolLibrary* lib,
                        const rt::SymbolLibrary& stageLib, int depth,
                        std::unordered_set<std::string>& wanted);
-    void uploadPrefetched();
+    // Makes textures of what the workers finished, in the time the frame has left.
+    void uploadPrefetched(double drawnMs);
     // Where the layer is masked in memory: reads the clip alone back into the cover unless what
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
@@ -216,6 +217,7 @@ private:
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
     uint64_t m_drawnState = 0;  // what the last render() drew, hashed
+    double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel
 };
 
 }  // namespace platform
