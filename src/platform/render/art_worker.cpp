@@ -3,6 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -51,6 +55,34 @@ SDL_Surface* cropped(SDL_Surface* s, int w, int h)
 
 }  // namespace
 
+namespace {
+
+// The document's width over its height, as the loader reads them (the root's width and height,
+// else its view box); 0 when it names neither.
+double documentAspect(const std::string& svg)
+{
+    const size_t root = svg.find("<svg");
+    if (root == std::string::npos) return 0;
+    const std::string head = svg.substr(root, svg.find('>', root) - root);
+    auto number = [&head](const char* attribute) {
+        const size_t at = head.find(attribute);
+        return at == std::string::npos ? 0.0 : std::atof(head.c_str() + at + std::strlen(attribute));
+    };
+    const double width = number(" width=\""), height = number(" height=\"");
+    if (width > 0 && height > 0) return width / height;
+    double box[4] = {0, 0, 0, 0};
+    const size_t at = head.find(" viewBox=\"");
+    if (at == std::string::npos) return 0;
+    std::string values = head.substr(at + 10, head.find('"', at + 10) - at - 10);
+    std::replace(values.begin(), values.end(), ',', ' ');
+    if (std::sscanf(values.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4 ||
+        box[2] <= 0 || box[3] <= 0)
+        return 0;
+    return box[2] / box[3];
+}
+
+}  // namespace
+
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
 {
     // The loader keeps the document's proportions, at the smaller of the two scales that w and
@@ -60,15 +92,14 @@ SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
     // that it fills w x h edge to edge and is drawn unstretched. Art whose proportions are not
     // its box's at all is left to the loader as it was.
     SDL_Surface* argb = nullptr;
-    if (w > 0 && h > 0) {
-        for (const bool byWidth : {true, false}) {
-            SDL_Surface* s = byWidth ? loadSvg(svg, w, 0) : loadSvg(svg, 0, h);
-            if (!s) continue;
+    const double aspect = documentAspect(svg);
+    if (w > 0 && h > 0 && aspect > 0) {
+        const bool byWidth = double(w) / h >= aspect;  // the width's scale is the larger
+        if (SDL_Surface* s = byWidth ? loadSvg(svg, w, 0) : loadSvg(svg, 0, h)) {
             const bool fits = byWidth ? s->w == w && s->h >= h && s->h <= h + 2
                                       : s->h == h && s->w >= w && s->w <= w + 2;
             if (fits) argb = s->w == w && s->h == h ? s : cropped(s, w, h);
             if (argb != s) SDL_FreeSurface(s);
-            if (argb) break;
         }
     }
     if (!argb) argb = loadSvg(svg, w, h);

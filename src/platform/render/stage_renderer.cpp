@@ -652,7 +652,8 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
 {
     if (const rt::SymbolDef* sym = clip.symbol()) {
         const rt::Art& art = sym->art;
-        const bool settled = settledScale(clip, m);
+        const bool settled =
+            (!art.shape.empty() || !art.svg.empty()) && settledScale(clip, m);
         if (!art.shape.empty()) drawShape(art.shape, m, color, settled);
         if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color, settled);
         if (art.text) drawText(clip.text(), *art.text, m, color);

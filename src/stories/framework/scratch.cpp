@@ -12,19 +12,19 @@ constexpr double kCell = 2;  // side of a cell of the paint grid, in page pixels
 
 }  // namespace
 
-void ScratchReveal::attach(book::Scene& page, const ScratchSpec& spec,
+void ScratchReveal::attach(book::Scene& page, const ScratchField& field,
                            std::function<void()> onPress)
 {
-    m_radius = spec.radius;
-    m_step = spec.step;
+    m_radius = field.radius;
+    m_step = field.step;
     m_pressed = false;
     m_last = {0, 0};
     m_surface = std::make_shared<rt::Clip>();
-    m_surface->setName(std::string(spec.surface));
+    m_surface->setName(std::string(field.surface));
     page.addChild(m_surface);
-    if (rt::ClipPtr masked = page.get(spec.masked)) masked->setMask(m_surface);
+    if (rt::ClipPtr masked = page.get(field.masked)) masked->setMask(m_surface);
 
-    rt::ClipPtr area = page.get(spec.area);
+    rt::ClipPtr area = page.get(field.area);
     m_painted.clear();
     m_gridW = m_gridH = 0;
     if (!area) return;

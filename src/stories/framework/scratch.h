@@ -11,7 +11,7 @@
 namespace stories {
 
 // Where a finger scratches and what it uncovers.
-struct ScratchSpec {
+struct ScratchField {
     std::string_view area;                  // takes the pointer's press, move and release
     std::string_view masked;                // drawn only where the finger has painted
     double radius = 25;                     // of each painted circle
@@ -25,9 +25,9 @@ struct ScratchSpec {
 // next move over the area joins up with the last row. Owned by its page, whose handlers it adds.
 class ScratchReveal {
 public:
-    // Makes the surface the mask of spec.masked and the page's topmost child at its origin, so
+    // Makes the surface the mask of field.masked and the page's topmost child at its origin, so
     // that its drawing coordinates are the page's. onPress runs on every press on the area.
-    void attach(book::Scene& page, const ScratchSpec& spec, std::function<void()> onPress = {});
+    void attach(book::Scene& page, const ScratchField& field, std::function<void()> onPress = {});
 
     // The three gestures, in page coordinates.
     void press(rt::Point p);
