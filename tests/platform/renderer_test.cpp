@@ -541,6 +541,74 @@ TEST_P(DrawTimeTest, ArtWithoutTransparencyDrawsAsBlendedArtWould)
     EXPECT_TRUE(close(pic->pixel(150, 250), 255, 255, 255)) << "the page below";
 }
 
+// Art that fills little of its box keeps only that part in its texture; drawn, it lands where
+// the whole box would have put it, however it is placed, tinted or turned.
+TEST_P(DrawTimeTest, ArtInALargeEmptyBoxIsDrawnWhereTheBoxPutsIt)
+{
+    // A red square at (120..160, 40..80) of a 200 x 200 box; and a box with nothing in it.
+    std::ofstream(root / "art/corner.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\" "
+           "viewBox=\"0 0 200 200\"><rect x=\"120\" y=\"40\" width=\"40\" height=\"40\" "
+           "fill=\"#ff0000\"/></svg>";
+    std::ofstream(root / "art/nothing.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\" "
+           "viewBox=\"0 0 200 200\"><rect width=\"10\" height=\"10\" fill-opacity=\"0\"/></svg>";
+    add("corner", [](rt::SymbolDef& d) {
+        d.art.svg = "art/corner.svg";
+        d.art.svgBox = {0, 0, 200, 200};
+    });
+    add("nothing", [](rt::SymbolDef& d) {
+        d.art.svg = "art/nothing.svg";
+        d.art.svgBox = {0, 0, 200, 200};
+    });
+    const struct Case {
+        const char* what;
+        double x, y, scaleX, scaleY, rotation;
+        bool offset;  // a tint with an offset, drawn from the raster's silhouette
+    } cases[] = {
+        {"as it is", 20, 20, 1, 1, 0, false},
+        {"stretched", 250, 20, 1.5, 0.75, 0, false},
+        {"mirrored", 700, 20, -1, 1, 0, false},
+        {"upside down", 720, 420, 1, -1, 0, false},
+        {"a quarter turn", 260, 300, 1, 1, 90, false},
+        {"turned a little", 300, 500, 0.8, 0.8, 30, false},
+        {"tinted by an offset", 800, 500, 1, 1, 0, true},
+    };
+    std::vector<rt::ClipPtr> clips;
+    for (const Case& c : cases) {
+        auto clip = place("corner", c.x, c.y);
+        clip->setScale(c.scaleX, c.scaleY);
+        clip->setRotation(c.rotation);
+        if (c.offset) {
+            rt::ColorTransform t;
+            t.rMul = t.gMul = t.bMul = 0;
+            t.bOff = 255;  // blue where the art is
+            clip->setColorTransform(t);
+        }
+        clips.push_back(clip);
+    }
+    place("nothing", 500, 300);
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    for (int frame = 0; frame < 2; ++frame) {  // made, then from the cache
+        ASSERT_TRUE(pic->draw(stage));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].what) + ", frame " + std::to_string(frame));
+            const rt::Matrix m = clips[i]->stageMatrix();
+            const rt::Point inside = m.apply({140, 60});
+            const int r = cases[i].offset ? 0 : 255, b = cases[i].offset ? 255 : 0;
+            EXPECT_TRUE(close(pic->pixel(int(inside.x), int(inside.y)), r, 0, b)) << "the square";
+            for (rt::Point p : {rt::Point{140, 100}, {100, 60}, {40, 160}, {180, 60}}) {
+                const rt::Point q = m.apply(p);
+                EXPECT_TRUE(close(pic->pixel(int(q.x), int(q.y)), 255, 255, 255))
+                    << "beside the square, at " << p.x << "," << p.y << " of its box";
+            }
+        }
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 // A raster has the size it is asked for, even where that is not quite the document's
 // proportions (a 4:3 page on a 2732x2048 tablet): drawn, it then needs no stretching.
 TEST(Rasterise, GivesTheSizeAskedForEdgeToEdge)

@@ -55,6 +55,49 @@ SDL_Surface* cropped(SDL_Surface* s, int w, int h)
 
 }  // namespace
 
+Raster trimmed(SDL_Surface* s)
+{
+    Raster out{s, {0, 0, s ? s->w : 0, s ? s->h : 0}, s ? s->w : 0, s ? s->h : 0};
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return out;
+    int left = s->w, right = -1, top = s->h, bottom = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            size_t(y) * s->pitch);
+        int x0 = 0;
+        while (x0 < s->w && (row[x0] >> 24) == 0) ++x0;
+        if (x0 == s->w) continue;
+        int x1 = s->w - 1;
+        while ((row[x1] >> 24) == 0) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    SDL_Rect part{0, 0, 1, 1};
+    if (right >= 0) {
+        part.x = std::max(0, left - 1);
+        part.y = std::max(0, top - 1);
+        part.w = std::min(s->w, right + 2) - part.x;
+        part.h = std::min(s->h, bottom + 2) - part.y;
+    }
+    // A cut costs a copy of what is kept: worth it where a good share goes.
+    if (double(part.w) * part.h > 0.85 * double(s->w) * s->h) return out;
+    SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!cut) return out;
+    if (right >= 0)
+        for (int y = 0; y < part.h; ++y)
+            std::memcpy(static_cast<uint8_t*>(cut->pixels) + size_t(y) * cut->pitch,
+                        static_cast<const uint8_t*>(s->pixels) + size_t(part.y + y) * s->pitch +
+                            size_t(part.x) * 4,
+                        size_t(part.w) * 4);
+    else
+        std::memset(cut->pixels, 0, size_t(cut->pitch) * cut->h);
+    SDL_FreeSurface(s);
+    out.surface = cut;
+    out.part = part;
+    return out;
+}
+
 namespace {
 
 // The document's width over its height, as the loader reads them (the root's width and height,
@@ -132,7 +175,7 @@ ArtWorker::~ArtWorker()
     m_wake.notify_all();
     for (auto& t : m_threads) t.join();
     for (auto& r : m_done)
-        if (r.surface) SDL_FreeSurface(r.surface);
+        if (r.raster.surface) SDL_FreeSurface(r.raster.surface);
 }
 
 void ArtWorker::work()
@@ -149,10 +192,10 @@ void ArtWorker::work()
         lock.unlock();
         std::string made;
         if (!job.svg) made = job.make();
-        SDL_Surface* surface = rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip);
+        Raster raster = trimmed(rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip));
         lock.lock();
         m_inHand.erase(job.key);
-        m_done.push_back({job.key, surface});
+        m_done.push_back({job.key, raster});
         m_doneKeys.insert(job.key);
         m_doneSignal.notify_all();
     }
@@ -195,19 +238,19 @@ bool ArtWorker::pending(const std::string& key) const
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const Job& j) { return j.key == key; });
 }
 
-SDL_Surface* ArtWorker::take(const std::string& key, bool& known)
+Raster ArtWorker::take(const std::string& key, bool& known)
 {
     std::unique_lock lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return j.key == key; });
     m_doneSignal.wait(lock, [&] { return !m_inHand.count(key); });
     known = m_doneKeys.count(key) > 0;
-    if (!known) return nullptr;
+    if (!known) return {};
     m_doneKeys.erase(key);
     auto it =
         std::find_if(m_done.begin(), m_done.end(), [&](const Result& r) { return r.key == key; });
-    SDL_Surface* surface = it->surface;
+    const Raster raster = it->raster;
     m_done.erase(it);
-    return surface;
+    return raster;
 }
 
 std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
@@ -217,7 +260,8 @@ std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
     size_t pixels = 0;
     while (!m_done.empty()) {
         const Result& r = m_done.front();
-        const size_t area = r.surface ? size_t(r.surface->w) * r.surface->h : 0;
+        const SDL_Surface* s = r.raster.surface;
+        const size_t area = s ? size_t(s->w) * s->h : 0;
         if (pixels + area > maxPixels) break;
         pixels += area;
         m_doneKeys.erase(r.key);
@@ -242,10 +286,10 @@ bool ArtWorker::pending(const std::string&) const
 {
     return false;
 }
-SDL_Surface* ArtWorker::take(const std::string&, bool& known)
+Raster ArtWorker::take(const std::string&, bool& known)
 {
     known = false;
-    return nullptr;
+    return {};
 }
 std::vector<ArtWorker::Result> ArtWorker::collect(size_t)
 {

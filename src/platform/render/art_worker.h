@@ -16,6 +16,19 @@
 
 namespace platform {
 
+// A raster cut to the part of it that holds its art: `surface` is that part, at `part` in the
+// whole raster of w x h pixels. Most art (a character's arm in the kit's box, a leaf turned in
+// its square) covers a fraction of its box, and what is not there costs nothing to draw.
+struct Raster {
+    SDL_Surface* surface = nullptr;
+    SDL_Rect part{0, 0, 0, 0};
+    int w = 0, h = 0;
+};
+// Cuts a whole raster (ARGB8888) to the box of its pixels that are not fully transparent, with
+// a transparent pixel kept around it so that it stretches as the whole would; it is kept whole
+// where that saves little. Takes the surface; one with nothing in it keeps one pixel.
+Raster trimmed(SDL_Surface* argb);
+
 // Rasterises SVG documents ahead of time on worker threads, so that a screen's art is ready
 // before the screen is entered. Results are ARGB8888 surfaces, collected on the book thread,
 // where their textures are made. Where there are no threads (the web build) nothing is queued
@@ -38,15 +51,15 @@ public:
                  int flip = 0);
     // Drops what is still queued and not wanted any more (a screen left before its art was made).
     void keepOnly(const std::unordered_set<std::string>& wanted);
-    // The surface made for key, waiting for it when a worker has it in hand; null with
-    // `known` false when the key was never asked for or was still queued (now dropped), null
-    // with `known` true when it could not be drawn.
-    SDL_Surface* take(const std::string& key, bool& known);
-    // Finished results, oldest first, as many as fit in maxPixels.
     struct Result {
         std::string key;
-        SDL_Surface* surface;  // null: the document could not be drawn
+        Raster raster;  // its surface null: the document could not be drawn
     };
+    // The raster made for key, waiting for it when a worker has it in hand; no surface with
+    // `known` false when the key was never asked for or was still queued (now dropped), no
+    // surface with `known` true when it could not be drawn.
+    Raster take(const std::string& key, bool& known);
+    // Finished results, oldest first, as many as fit in maxPixels.
     std::vector<Result> collect(size_t maxPixels);
     bool pending(const std::string& key) const;
 

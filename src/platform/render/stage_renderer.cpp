@@ -292,7 +292,7 @@ size_t StageRenderer::cachedBytes() const
 {
     size_t bytes = 0;
     for (const auto& [key, c] : m_textures) {
-        const size_t area = size_t(c.w) * c.h * 4;
+        const size_t area = size_t(c.part.w) * c.part.h * 4;
         bytes += (c.texture ? area : 0) + (c.silhouette ? area : 0) + (c.pixels ? area : 0);
     }
     for (const auto& [key, b] : m_baked) {
@@ -451,23 +451,22 @@ void StageRenderer::uploadPrefetched(double drawnMs)
                                       size_t(leftMs * 1e6 / m_uploadNsPerPixel));
     for (auto& r : m_worker->collect(maxPixels)) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
+        SDL_Surface* surface = r.raster.surface;
         if (fresh) {
             Cached& entry = it->second;
             entry.usedAt = m_frame;
-            if (r.surface) {
+            if (surface) {
                 const auto start = std::chrono::steady_clock::now();
-                entry.texture = makeTexture(r.surface, SDL_BLENDMODE_BLEND);
-                entry.opaque = opaque(r.surface);
-                entry.w = r.surface->w;
-                entry.h = r.surface->h;
+                keep(entry, r.raster);
+                entry.pixels = nullptr;  // made ahead: tinted from a raster made again if ever
                 const double ns = std::chrono::duration<double, std::nano>(
                                       std::chrono::steady_clock::now() - start)
                                       .count();
-                const double area = double(entry.w) * entry.h;
+                const double area = double(surface->w) * surface->h;
                 if (area >= 4096) m_uploadNsPerPixel = 0.8 * m_uploadNsPerPixel + 0.2 * ns / area;
             }
         }
-        if (r.surface) SDL_FreeSurface(r.surface);
+        if (surface) SDL_FreeSurface(surface);
     }
 }
 
@@ -603,7 +602,7 @@ void StageRenderer::sweep()
     size_t bytes = 0;
     std::vector<std::pair<uint64_t, const std::string*>> byAge;
     for (const auto& [key, c] : m_textures) {
-        bytes += size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+        bytes += size_t(c.part.w) * c.part.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
         byAge.emplace_back(c.usedAt, &key);
     }
     if (bytes > cacheBound()) {
@@ -612,7 +611,7 @@ void StageRenderer::sweep()
         for (const auto& [usedAt, key] : byAge) {
             if (bytes <= cacheBound() || usedAt >= m_frame) break;
             const Cached& c = m_textures[*key];
-            bytes -= size_t(c.w) * c.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+            bytes -= size_t(c.part.w) * c.part.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
             evict.push_back(*key);
         }
         for (const auto& key : evict) {
@@ -889,9 +888,32 @@ SDL_Texture* StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
     return texture;
 }
 
+void StageRenderer::keep(Cached& entry, const Raster& raster)
+{
+    entry.pixels = raster.surface;
+    entry.pixelsUsedAt = m_frame;
+    if (!raster.surface) return;
+    entry.texture = makeTexture(raster.surface, SDL_BLENDMODE_BLEND);
+    entry.opaque = raster.part.w == raster.w && raster.part.h == raster.h && opaque(raster.surface);
+    entry.w = raster.w;
+    entry.h = raster.h;
+    entry.part = raster.part;
+}
+
 SDL_Surface* StageRenderer::pixelsOf(Cached& entry, const Rasterise& rasterise)
 {
-    if (!entry.pixels) entry.pixels = rasteriseArgb(rasterise);
+    // Made again, it is cut as the texture was.
+    if (!entry.pixels) {
+        Raster again = trimmed(rasteriseArgb(rasterise));
+        const bool same = again.part.x == entry.part.x && again.part.y == entry.part.y &&
+                          again.part.w == entry.part.w && again.part.h == entry.part.h;
+        if (same) {
+            entry.pixels = again.surface;
+        } else {
+            destroy(again.surface);
+            warnOnce("art rasterised again came out otherwise, its tint is left out");
+        }
+    }
     entry.pixelsUsedAt = m_frame;
     return entry.pixels;
 }
@@ -905,22 +927,12 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     entry.usedAt = m_frame;
     if (fresh) {
         bool known = false;
-        SDL_Surface* made = m_worker ? m_worker->take(key, known) : nullptr;
-        if (known) {
-            entry.pixels = made;
-        } else {
-            entry.pixels = rasteriseArgb(rasterise);
-        }
-        entry.pixelsUsedAt = m_frame;
-        if (entry.pixels) {
-            entry.texture = makeTexture(entry.pixels, SDL_BLENDMODE_BLEND);
-            entry.opaque = opaque(entry.pixels);
-            entry.w = entry.pixels->w;
-            entry.h = entry.pixels->h;
-        }
+        Raster made = m_worker ? m_worker->take(key, known) : Raster{};
+        if (!known) made = trimmed(rasteriseArgb(rasterise));
+        keep(entry, made);
     }
     if (!entry.texture) return std::nullopt;
-    Sprite out{entry.texture, nullptr, entry.w, entry.h};
+    Sprite out{entry.texture, nullptr, entry.w, entry.h, entry.part};
     out.opaque = entry.opaque;
 
     if (paint.offsets) {
@@ -982,18 +994,24 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
 void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m,
                          const Paint& paint)
 {
+    // The textures hold part of the raster: where that part falls of the whole.
+    const SDL_Rect& part = sprite.part;
     auto copy = [&](SDL_Texture* texture) {
         const Decomposed d = decompose(m);
         if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
             (sprite.mirrored || (m.a > 0 && m.d > 0))) {
+            // Upright: the raster's pixels run as the output's (a mirrored one was rasterised
+            // so), and its part is placed in the output's own terms.
             const rt::Rect r = m.mapRect(local);
-            SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+            const double kx = r.w / sprite.w, ky = r.h / sprite.h;
+            SDL_FRect dst{float(r.x + part.x * kx), float(r.y + part.y * ky), float(part.w * kx),
+                          float(part.h * ky)};
             // A raster within a pixel of the size it is drawn at (its size was rounded up to
             // whole pixels) is copied pixel for pixel at the nearest whole position: no
             // resampling, which the software renderer would do at a cost for that one pixel.
             if (std::abs(r.w - sprite.w) < 1 && std::abs(r.h - sprite.h) < 1)
-                dst = {float(std::round(r.x)), float(std::round(r.y)), float(sprite.w),
-                       float(sprite.h)};
+                dst = {float(std::round(r.x) + part.x), float(std::round(r.y) + part.y),
+                       float(part.w), float(part.h)};
             // Art without a see-through pixel, drawn fully, covers what is under it: copied
             // without blending (a page's background, most of a frame's pixels, costs a copy).
             const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
@@ -1002,9 +1020,12 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             return;
         }
-        // Rotated or mirrored: SDL turns the rectangle about its centre.
-        const rt::Point centre = m.apply({local.x + local.w / 2, local.y + local.h / 2});
-        const double w = local.w * d.sx, h = local.h * d.sy;
+        // Rotated or mirrored: SDL turns the rectangle about its centre. The raster's pixels run
+        // as the art's own, and its part is placed in the art's terms.
+        const double kx = local.w / sprite.w, ky = local.h / sprite.h;
+        const rt::Rect own{local.x + part.x * kx, local.y + part.y * ky, part.w * kx, part.h * ky};
+        const rt::Point centre = m.apply({own.x + own.w / 2, own.y + own.h / 2});
+        const double w = own.w * d.sx, h = own.h * d.sy;
         const SDL_FRect dst{float(centre.x - w / 2), float(centre.y - h / 2), float(w), float(h)};
         SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, d.angleDeg, nullptr,
                           d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);

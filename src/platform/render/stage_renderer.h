@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/render/art_worker.h"
 #include "runtime/stage.h"
 
 namespace platform {
 
 class FontBook;
-class ArtWorker;
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
 // the output exactly, in width and height independently. Art is rasterised at the size it is
@@ -64,7 +64,8 @@ private:
         SDL_Texture* texture = nullptr;     // null: the art cannot be drawn
         SDL_Texture* silhouette = nullptr;  // white in the art's alpha: what offsets add
         SDL_Surface* pixels = nullptr;      // the raster, while tints may still be made from it
-        int w = 0, h = 0;
+        int w = 0, h = 0;                   // the whole raster's size
+        SDL_Rect part{0, 0, 0, 0};          // what of it the texture holds: where its art is
         bool opaque = false;  // not a pixel of it can be seen through
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
@@ -77,7 +78,8 @@ private:
     struct Sprite {
         SDL_Texture* texture = nullptr;
         SDL_Texture* added = nullptr;
-        int w = 0, h = 0;
+        int w = 0, h = 0;            // the whole raster, of which the textures hold...
+        SDL_Rect part{0, 0, 0, 0};  // ...this part
         bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
         bool opaque = false;    // drawn fully, it hides what is under it
     };
@@ -136,6 +138,8 @@ private:
     // The entry's raster in ARGB8888, rasterised again when it was not kept.
     SDL_Surface* pixelsOf(Cached& entry, const Rasterise& rasterise);
     SDL_Surface* rasteriseArgb(const Rasterise& rasterise);
+    // The entry takes the raster: its pixels, size, part, texture and whether it is opaque.
+    void keep(Cached& entry, const Raster& raster);
     SDL_Texture* makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
