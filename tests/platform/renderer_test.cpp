@@ -383,6 +383,41 @@ TEST_P(DrawTimeTest, ALoneRectangleTakesEveryTintAsArtDoes)
     EXPECT_EQ(pic->renderer().rasterisations(), 0u);
 }
 
+// A see-through rectangle the size of a backdrop blends over what is under it to its very edges,
+// tinted as a small one is.
+TEST_P(DrawTimeTest, ABackdropBlendsOverThePageToItsEdges)
+{
+    add("backdrop", [](rt::SymbolDef& d) {
+        d.art.shape.fillRect(0, 0, 600, 400, 0x1c2a4a, 0.5);
+    });
+    place("redBox", 100, 100);
+    place("backdrop", 0, 0);
+    auto tinted = place("backdrop", 600, 400);
+    tinted->setColorTransform(rt::ColorTransform::tint(0x00ff00));
+
+    auto pic = picture();
+    if (!pic) GTEST_SKIP() << "no GPU renderer here";
+    ASSERT_TRUE(pic->draw(stage));
+    auto over = [](double c, double under) { return c * 0.5 + under * 0.5; };
+    const struct {
+        const char* what;
+        int x, y;
+        double r, g, b;
+    } points[] = {
+        {"over the page", 300, 300, over(0x1c, 255), over(0x2a, 255), over(0x4a, 255)},
+        {"over the red box", 150, 120, over(0x1c, 255), over(0x2a, 0), over(0x4a, 0)},
+        {"its first pixel", 0, 0, over(0x1c, 255), over(0x2a, 255), over(0x4a, 255)},
+        {"its last pixel", 599, 399, over(0x1c, 255), over(0x2a, 255), over(0x4a, 255)},
+        {"right of it", 600, 200, 255, 255, 255},
+        {"below it", 300, 400, 255, 255, 255},
+        {"the tinted one", 700, 500, over(0, 255), over(255, 255), over(0, 255)},
+        {"to the output's edge", 1023, 767, over(0, 255), over(255, 255), over(0, 255)},
+    };
+    for (const auto& p : points)
+        EXPECT_TRUE(close(pic->pixel(p.x, p.y), p.r, p.g, p.b)) << p.what;
+    EXPECT_EQ(pic->renderer().rasterisations(), 0u);
+}
+
 TEST_P(DrawTimeTest, ANewTintDrawsFromTheRasterAlreadyMade)
 {
     auto zone = place("square", 100, 100);

@@ -31,6 +31,11 @@ constexpr int kPredictDepth = 8;
 constexpr int kLookAheadEvery = 8;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
 constexpr int kSettleFrames = 5;
+// A see-through rectangle of at least this many pixels is copied from strips of its colour, this
+// many rows each, where the renderer is the software one.
+constexpr int kStripFillArea = 64 * 1024;
+constexpr int kStripRows = 32;
+constexpr size_t kStripColours = 8;
 
 uint8_t clampByte(double v)
 {
@@ -265,6 +270,7 @@ void StageRenderer::setRenderer(SDL_Renderer* renderer)
     dropCaches();
     m_renderer = renderer;
     m_textureLimit = 0;
+    m_software = -1;
 }
 
 void StageRenderer::dropCaches()
@@ -280,6 +286,8 @@ void StageRenderer::dropCaches()
     if (m_layer) SDL_DestroyTexture(m_layer);
     m_layer = nullptr;
     m_layerMasking = -1;
+    for (auto& [colour, strip] : m_strips) destroy(strip);
+    m_strips.clear();
     m_prefetchedFor.clear();
     if (m_worker) {
         // Whatever the workers made was for the old size or renderer.
@@ -810,12 +818,54 @@ bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
     const double a = std::clamp(255 * p.opacity * c.aMul + c.aOff, 0.0, 255.0);
     if (a <= 0) return true;
     const rt::Rect r = m.mapRect(p.box);
+    const uint32_t rgb = uint32_t(channel((p.color >> 16) & 0xff, c.rMul, c.rOff)) << 16 |
+                         uint32_t(channel((p.color >> 8) & 0xff, c.gMul, c.gOff)) << 8 |
+                         channel(p.color & 0xff, c.bMul, c.bOff);
+    const uint8_t alpha = uint8_t(std::lround(a));
+    if (alpha < 255 && fillByStrips(r, rgb, alpha)) return true;
     const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
-    SDL_SetRenderDrawBlendMode(m_renderer, a >= 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_renderer, channel((p.color >> 16) & 0xff, c.rMul, c.rOff),
-                           channel((p.color >> 8) & 0xff, c.gMul, c.gOff),
-                           channel(p.color & 0xff, c.bMul, c.bOff), uint8_t(std::lround(a)));
+    SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, alpha);
     SDL_RenderFillRectF(m_renderer, &dst);
+    return true;
+}
+
+bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
+{
+    // The software renderer blends a filled rectangle pixel by pixel, at several times what it
+    // takes to copy a picture without an alpha channel at an alpha of its own: a backdrop over
+    // the whole screen (the quit dialog's) is copied from strips of its colour instead. The
+    // rectangle is cut to whole pixels as the renderer cuts a filled one.
+    if (m_software < 0) {
+        SDL_RendererInfo info;
+        m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    if (!m_software) return false;
+    const int x = std::max(int(r.x), 0), y = std::max(int(r.y), 0);
+    const int right = std::min(int(r.x) + std::max(int(r.w), 1), m_outW);
+    const int bottom = std::min(int(r.y) + std::max(int(r.h), 1), m_outH);
+    if (right <= x || bottom <= y) return true;
+    if ((right - x) * (bottom - y) < kStripFillArea) return false;
+    if (m_strips.size() >= kStripColours && !m_strips.count(rgb)) {
+        for (auto& [colour, strip] : m_strips) destroy(strip);
+        m_strips.clear();
+    }
+    SDL_Texture*& strip = m_strips[rgb];
+    if (!strip) {
+        strip = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                  m_outW, kStripRows);
+        if (!strip) return false;
+        const std::vector<uint32_t> row(size_t(m_outW) * kStripRows, 0xff000000 | rgb);
+        SDL_UpdateTexture(strip, nullptr, row.data(), m_outW * 4);
+        SDL_SetTextureBlendMode(strip, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetTextureAlphaMod(strip, alpha);
+    for (int top = y; top < bottom; top += kStripRows) {
+        const SDL_Rect src{0, 0, right - x, std::min(kStripRows, bottom - top)};
+        const SDL_Rect dst{x, top, src.w, src.h};
+        SDL_RenderCopy(m_renderer, strip, &src, &dst);
+    }
     return true;
 }
 

@@ -117,6 +117,8 @@ private:
     static bool filled(const rt::Graphics& g, const rt::Matrix& m);
     // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
     bool fillRect(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color);
+    // A large see-through rectangle of one colour, drawn as copies; false where it is not worth it.
+    bool fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha);
     // Whether the clip's art has been drawn at the scale m gives it for the last few frames.
     bool settledScale(const rt::Clip& clip, const rt::Matrix& m);
     // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
@@ -213,6 +215,8 @@ private:
     SDL_Texture* m_layer = nullptr;
     std::vector<uint32_t> m_maskPixels;
     int m_layerMasking = -1;  // unknown until the first mask is drawn
+    int m_software = -1;      // whether the renderer is the software one; unknown until asked
+    std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips
     static constexpr int kTextureLimit = 8192;
     int m_textureLimit = 0;  // found at the first need
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
