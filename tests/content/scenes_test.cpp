@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/render/art_worker.h"
 #include "runtime/scene_file.h"
 
 namespace fs = std::filesystem;
@@ -410,6 +411,41 @@ TEST(Art, SvgStaysPlain)
                     ADD_FAILURE() << file << ": <" << name << " " << key << "=\"" << value
                                   << "\"> needs a percentage";
             }
+        }
+    }
+}
+
+// Art that fills the whole stage (a screen's background) hides the page under it at every
+// output size: a seam where two shapes meet on a fraction of a pixel lets the white through as
+// a faint line, and costs a blend of the whole screen each frame instead of a copy.
+TEST(Art, ScreenBackgroundsCoverEveryPixel)
+{
+    std::set<std::string> files;
+    for (const rt::SymbolDef* def : sortedSymbols()) {
+        const rt::Rect& box = def->art.svgBox;
+        if (!def->art.svg.empty() && box.x == 0 && box.y == 0 && box.w == 1024 && box.h == 768)
+            files.insert(def->art.svg);
+    }
+    EXPECT_FALSE(files.empty()) << "no screen background found";
+    const struct {
+        int w, h;
+    } sizes[] = {{1024, 768}, {2732, 2048}, {2048, 1536}, {1366, 1024}};
+    for (const auto& file : files) {
+        const auto text = readAsset(file);
+        if (!text) continue;  // the loader already reports it
+        for (const auto& size : sizes) {
+            SDL_Surface* s = platform::rasteriseSvg(*text, size.w, size.h);
+            ASSERT_NE(s, nullptr) << file;
+            int seeThrough = 0, firstRow = -1;
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+                for (int x = 0; x < s->w; ++x)
+                    if (row[x] >> 24 != 0xff && seeThrough++ == 0) firstRow = y;
+            }
+            EXPECT_EQ(seeThrough, 0) << file << " at " << size.w << "x" << size.h
+                                     << ": the first see-through pixel is on row " << firstRow;
+            SDL_FreeSurface(s);
         }
     }
 }
