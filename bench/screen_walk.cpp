@@ -1,12 +1,14 @@
 // The worst frame of a walk through every screen, on SDL's software renderer: the main menu, the
 // options panel, every page of every story, the quit dialog and the colouring book, each entered
 // for the first time and again after more than 5 s away. The book runs at its real pace (one
-// tick and one drawn frame every 20 ms of real time, a second on each screen), so whatever the
-// renderer does between frames gets the time it would get in the window. A frame is the
-// window's work for it: the input, the book's tick, drawing the stage and presenting it.
+// tick every 20 ms of real time, a second on each screen), so whatever the renderer does
+// between frames gets the time it would get in the window. A frame is the window's work for it:
+// the input, the book's tick, and drawing the stage and presenting it where anything changed (a
+// frame that shows nothing new is not drawn, and only makes textures of the art made ahead).
 //
 // Floors: at 1024x768 the worst frame is at most 20 ms; at 2732x2048 at most twice the median
-// frame of the same walk. The art cache's size at the end and at its largest is reported too.
+// drawn frame of the same walk (median_ms; median_all_ms counts the frames not drawn too). The
+// art cache's size at the end and at its largest is reported too.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -53,6 +55,7 @@ struct Walk {
         double ms;
         std::string screen;
         uint64_t rasterised;  // art rasterised on the book thread for this frame
+        bool drawn;
     };
     std::vector<Frame> frames;
     std::string screen = "start";
@@ -93,10 +96,15 @@ struct Walk {
         input();
         bookMs += rt::Stage::kTickMs;
         book->runUntil(bookMs);
-        stageRenderer->render(book->stage(), w, h);
-        SDL_RenderPresent(renderer);
+        const bool drawn = stageRenderer->changed(book->stage(), w, h);
+        if (drawn) {
+            stageRenderer->render(book->stage(), w, h);
+            SDL_RenderPresent(renderer);
+        } else {
+            stageRenderer->prepare(w, h);
+        }
         frames.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                          screen, stageRenderer->rasterisations() - before});
+                          screen, stageRenderer->rasterisations() - before, drawn});
         largestCache = std::max(largestCache, stageRenderer->cachedBytes());
         // A frame that ran late pushes the next one back, as the window's loop would.
         if (Clock::now() > nextFrame) nextFrame = Clock::now();
@@ -176,9 +184,14 @@ void walkScreens(benchmark::State& state, int w, int h)
         walk.back("quit dialog on the colouring book");
         walk.dwell();
 
-        std::vector<double> ms;
-        for (const auto& f : walk.frames) ms.push_back(f.ms);
+        std::vector<double> ms, drawnMs;
+        for (const auto& f : walk.frames) {
+            ms.push_back(f.ms);
+            if (f.drawn) drawnMs.push_back(f.ms);
+        }
         std::sort(ms.begin(), ms.end());
+        std::sort(drawnMs.begin(), drawnMs.end());
+        if (drawnMs.empty()) drawnMs.push_back(0);
         const auto worst = std::max_element(walk.frames.begin(), walk.frames.end(),
                                             [](auto& a, auto& b) { return a.ms < b.ms; });
         // The worst frame after the logo: the start-up's own frames are goal enough elsewhere.
@@ -186,8 +199,10 @@ void walkScreens(benchmark::State& state, int w, int h)
                                             [](auto& f) { return f.screen == "main menu"; });
         const auto worstWalk = std::max_element(firstMenu, walk.frames.end(),
                                                 [](auto& a, auto& b) { return a.ms < b.ms; });
-        const double median = ms[ms.size() / 2];
+        const double median = drawnMs[drawnMs.size() / 2];
         state.counters["median_ms"] = median;
+        state.counters["median_all_ms"] = ms[ms.size() / 2];
+        state.counters["drawn"] = double(drawnMs.size());
         state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
         state.counters["worst_ms"] = worst->ms;
         state.counters["worst_walk_ms"] = worstWalk->ms;
@@ -199,9 +214,10 @@ void walkScreens(benchmark::State& state, int w, int h)
         if (const char* slow = std::getenv("KELMO_WALK_SLOW"))
             for (size_t i = 0; i < walk.frames.size(); ++i)
                 if (walk.frames[i].ms > std::atof(slow))
-                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised\n", i,
+                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised%s\n", i,
                                  walk.frames[i].ms, walk.frames[i].screen.c_str(),
-                                 int(walk.frames[i].rasterised));
+                                 int(walk.frames[i].rasterised),
+                                 walk.frames[i].drawn ? "" : ", not drawn");
         state.SetLabel("worst on " + worst->screen + ", after the logo on " + worstWalk->screen);
     }
 }

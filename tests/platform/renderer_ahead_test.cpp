@@ -86,6 +86,42 @@ TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
     EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
 }
 
+// A frame that draws nothing (the screen is still) still makes textures of what the workers
+// made, a whole screen's background among them, larger than a frame's share: the screen it
+// leads to then finds it.
+TEST_F(AheadTest, ArtMadeAheadBecomesTexturesWhileTheScreenIsStill)
+{
+    rt::SymbolDef pages;
+    pages.name = "bigPages";
+    pages.frameCount = 2;
+    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
+    // The square over the whole stage, and a box made after it.
+    pages.children.push_back({"back", "square", 2, 2, {{2, 0, 0, 10.24, 7.68}}, true});
+    pages.children.push_back({"two", "redBox", 2, 2, {{2, 300, 300, 1.5, 1.5}}, true});
+    stage.library().add(pages);
+    stage.root().removeChild(book);
+    book = stage.create("bigPages");
+    book->stop();
+    stage.root().addChild(book);
+
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.stageRenderer().cachedTextures() < 3 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(canvas.stageRenderer().changed(stage, 1024, 768));
+        canvas.stageRenderer().prepare(1024, 768);
+    }
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 3u)
+        << "frame 1's box, and frame 2's background and box";
+    const uint64_t before = canvas.stageRenderer().rasterisations();
+    book->gotoAndStop(2);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
+    EXPECT_EQ(canvas.pixel(20, 700) & 0xffffff, 0x0000ffu) << "the background";
+}
+
 // Art is rasterised at scales in steps (a tween re-rasterises a few times only) and stretched;
 // once it stays at one scale, a raster at that very scale is made on the workers and drawn in
 // its place, pixel for pixel where the stretched one was.

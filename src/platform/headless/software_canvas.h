@@ -27,6 +27,7 @@ public:
     uint32_t pixel(int x, int y) const;
     bool savePng(rt::Stage& stage, const std::string& file, std::string& error);
     const StageRenderer& stageRenderer() const { return *m_stageRenderer; }
+    StageRenderer& stageRenderer() { return *m_stageRenderer; }
 
 private:
     SDL_Surface* m_surface = nullptr;

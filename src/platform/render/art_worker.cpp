@@ -253,7 +253,7 @@ Raster ArtWorker::take(const std::string& key, bool& known)
     return raster;
 }
 
-std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
+std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels, bool oneLarger)
 {
     std::vector<Result> out;
     std::lock_guard lock(m_mutex);
@@ -262,7 +262,7 @@ std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels)
         const Result& r = m_done.front();
         const SDL_Surface* s = r.raster.surface;
         const size_t area = s ? size_t(s->w) * s->h : 0;
-        if (pixels + area > maxPixels) break;
+        if (pixels + area > maxPixels && !(oneLarger && out.empty() && area > maxPixels)) break;
         pixels += area;
         m_doneKeys.erase(r.key);
         out.push_back(r);
@@ -291,7 +291,7 @@ Raster ArtWorker::take(const std::string&, bool& known)
     known = false;
     return {};
 }
-std::vector<ArtWorker::Result> ArtWorker::collect(size_t)
+std::vector<ArtWorker::Result> ArtWorker::collect(size_t, bool)
 {
     return {};
 }

@@ -59,8 +59,10 @@ public:
     // `known` false when the key was never asked for or was still queued (now dropped), no
     // surface with `known` true when it could not be drawn.
     Raster take(const std::string& key, bool& known);
-    // Finished results, oldest first, as many as fit in maxPixels.
-    std::vector<Result> collect(size_t maxPixels);
+    // Finished results, oldest first, as many as fit in maxPixels; with `oneLarger`, the oldest
+    // alone when it is larger than that (a whole background at a large size), so that it does not
+    // hold back what was made after it for good.
+    std::vector<Result> collect(size_t maxPixels, bool oneLarger = false);
     bool pending(const std::string& key) const;
 
 private:

@@ -437,6 +437,12 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (m_frame % 60 == 0) sweep();
 }
 
+void StageRenderer::prepare(int outW, int outH)
+{
+    // Only for the size drawn last: art made for another would be dropped at the next render().
+    if (m_renderer && outW == m_outW && outH == m_outH) uploadPrefetched(0);
+}
+
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 ||
@@ -457,7 +463,8 @@ void StageRenderer::uploadPrefetched(double drawnMs)
     if (leftMs <= 0) return;
     const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
                                       size_t(leftMs * 1e6 / m_uploadNsPerPixel));
-    for (auto& r : m_worker->collect(maxPixels)) {
+    // A frame with half its budget left may take one raster larger than its share alone.
+    for (auto& r : m_worker->collect(maxPixels, leftMs >= budgetMs / 2)) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
         SDL_Surface* surface = r.raster.surface;
         if (fresh) {

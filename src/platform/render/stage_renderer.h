@@ -42,6 +42,9 @@ public:
     // not: what the display list draws and where, not its frames. Cheap, for a host that
     // presents only what is new.
     bool changed(const rt::Stage& stage, int outW, int outH) const;
+    // For a frame the host does not draw (nothing changed): makes textures of the art made ahead
+    // in the frame's budget, so that the screen that comes next finds them.
+    void prepare(int outW, int outH);
     // Another renderer (a recreated window): every texture belonged to the old one.
     void setRenderer(SDL_Renderer* renderer);
     void dropCaches();

@@ -120,7 +120,10 @@ bool SdlWindow::step()
     if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return true;
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-    if (!f.redraw && !m_stageRenderer->changed(app.stage(), outW, outH)) return true;
+    if (!f.redraw && !m_stageRenderer->changed(app.stage(), outW, outH)) {
+        m_stageRenderer->prepare(outW, outH);
+        return true;
+    }
     // Between ticks only input changes the picture: a finger moving fast is drawn at most about
     // once a display frame, the rest at the next tick.
     const bool ticked = app.stage().tickCount() != f.drawnTicks;
