@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/file_assets.h"
 #include "platform/headless/software_canvas.h"
@@ -153,6 +155,55 @@ TEST_F(AheadTest, ArtThatStaysAtOneScaleIsDrawnFromARasterAtThatScale)
         const uint32_t px = canvas.pixel(p.x, p.y) & 0xffffff;
         EXPECT_EQ(px, p.blue ? 0x0000ffu : 0xffffffu) << p.x << "," << p.y;
     }
+}
+
+// Art that stays turned is rasterised turned on the workers and copied straight: where the
+// turned copy of its upright raster was, mirrored as it was.
+TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
+{
+    stage.root().removeChild(book);
+    const struct {
+        double x, y, scaleX, scaleY, rotation;
+    } placed[] = {{300, 150, 1, 1, 30}, {700, 200, -1.3, 1.3, -50}, {400, 500, 0.8, 0.8, 200}};
+    std::vector<rt::ClipPtr> clips;
+    for (const auto& p : placed) {
+        auto square = stage.create("square");
+        square->setPosition(p.x, p.y);
+        square->setScale(p.scaleX, p.scaleY);
+        square->setRotation(p.rotation);
+        stage.root().addChild(square);
+        clips.push_back(square);
+    }
+    platform::SoftwareCanvas canvas(assets, &log);
+    auto check = [&](const char* when) {
+        for (size_t i = 0; i < clips.size(); ++i) {
+            const rt::Matrix m = clips[i]->stageMatrix();
+            // Well inside the square and well outside it (its edges are left to rounding).
+            for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true}, {8.0, 8.0, true},
+                                      {92.0, 8.0, true}, {50.0, 92.0, true}, {-8.0, 50.0, false},
+                                      {108.0, 50.0, false}, {50.0, -8.0, false}}) {
+                const rt::Point q = m.apply({x, y});
+                const uint32_t px = canvas.pixel(int(q.x), int(q.y)) & 0xffffff;
+                EXPECT_EQ(px, blue ? 0x0000ffu : 0xffffffu)
+                    << when << ", square " << i << " at " << x << "," << y << " of it";
+            }
+        }
+    };
+    ASSERT_TRUE(canvas.draw(stage));
+    check("turned by the renderer");
+    const uint64_t first = canvas.stageRenderer().rasterisations();
+    // One upright raster for each size, and then one made turned for each square.
+    const size_t upright = canvas.stageRenderer().cachedTextures();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.stageRenderer().cachedTextures() < upright + clips.size() &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(canvas.draw(stage));
+    }
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), upright + clips.size());
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), first) << "made on the workers";
+    ASSERT_TRUE(canvas.draw(stage));
+    check("made turned");
 }
 
 // Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.

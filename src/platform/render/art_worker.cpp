@@ -100,27 +100,70 @@ Raster trimmed(SDL_Surface* s)
 
 namespace {
 
+std::string rootTag(const std::string& svg)
+{
+    const size_t root = svg.find("<svg");
+    if (root == std::string::npos) return {};
+    return svg.substr(root, svg.find('>', root) - root);
+}
+
+double attributeNumber(const std::string& head, const char* attribute)
+{
+    const size_t at = head.find(attribute);
+    return at == std::string::npos ? 0.0 : std::atof(head.c_str() + at + std::strlen(attribute));
+}
+
+}  // namespace
+
+bool documentBox(const std::string& svg, double box[4])
+{
+    const std::string head = rootTag(svg);
+    const size_t at = head.find(" viewBox=\"");
+    if (at != std::string::npos) {
+        std::string values = head.substr(at + 10, head.find('"', at + 10) - at - 10);
+        std::replace(values.begin(), values.end(), ',', ' ');
+        if (std::sscanf(values.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) ==
+                4 &&
+            box[2] > 0 && box[3] > 0)
+            return true;
+    }
+    box[0] = box[1] = 0;
+    box[2] = attributeNumber(head, " width=\"");
+    box[3] = attributeNumber(head, " height=\"");
+    return box[2] > 0 && box[3] > 0;
+}
+
+std::string turnedDocument(const std::string& svg, const double m[6], int w, int h)
+{
+    double box[4];
+    const size_t root = svg.find("<svg");
+    const size_t open = root == std::string::npos ? root : svg.find('>', root);
+    const size_t close = svg.rfind("</svg>");
+    if (open == std::string::npos || close == std::string::npos || close < open ||
+        !documentBox(svg, box))
+        return {};
+    // The document's own units to the raster's: its view box is moved to the origin, then m.
+    const double e = m[4] - m[0] * box[0] - m[2] * box[1];
+    const double f = m[5] - m[1] * box[0] - m[3] * box[1];
+    char head[320];
+    std::snprintf(head, sizeof head,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                  "viewBox=\"0 0 %d %d\"><g transform=\"matrix(%.9g %.9g %.9g %.9g %.9g %.9g)\">",
+                  w, h, w, h, m[0], m[1], m[2], m[3], e, f);
+    return head + svg.substr(open + 1, close - open - 1) + "</g></svg>";
+}
+
+namespace {
+
 // The document's width over its height, as the loader reads them (the root's width and height,
 // else its view box); 0 when it names neither.
 double documentAspect(const std::string& svg)
 {
-    const size_t root = svg.find("<svg");
-    if (root == std::string::npos) return 0;
-    const std::string head = svg.substr(root, svg.find('>', root) - root);
-    auto number = [&head](const char* attribute) {
-        const size_t at = head.find(attribute);
-        return at == std::string::npos ? 0.0 : std::atof(head.c_str() + at + std::strlen(attribute));
-    };
-    const double width = number(" width=\""), height = number(" height=\"");
+    double box[4];
+    const std::string head = rootTag(svg);
+    const double width = attributeNumber(head, " width=\""), height = attributeNumber(head, " height=\"");
     if (width > 0 && height > 0) return width / height;
-    double box[4] = {0, 0, 0, 0};
-    const size_t at = head.find(" viewBox=\"");
-    if (at == std::string::npos) return 0;
-    std::string values = head.substr(at + 10, head.find('"', at + 10) - at - 10);
-    std::replace(values.begin(), values.end(), ',', ' ');
-    if (std::sscanf(values.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4 ||
-        box[2] <= 0 || box[3] <= 0)
-        return 0;
+    if (!documentBox(svg, box)) return 0;
     return box[2] / box[3];
 }
 

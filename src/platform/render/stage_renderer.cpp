@@ -780,8 +780,10 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     sayFitted(file, box, m, w, h);
     const Paint paint(color);
     const int flip = mirrorOf(m);
+    const Turned turned = settled ? drawTurned(file + "|", text, box, m, paint) : Turned::No;
+    if (turned == Turned::Drawn) return;
     std::string key = file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (settled) refine(file + "|", text, box, m, flip, key, w, h);
+    if (settled && turned == Turned::No) refine(file + "|", text, box, m, flip, key, w, h);
     if (auto sprite = svgSprite(key, *text, w, h, paint, flip))
         blit(*sprite, box, m, paint);
 }
@@ -799,8 +801,11 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     if (!doc) return;
     const Paint paint(color);
     const int flip = mirrorOf(m);
+    const Turned turned =
+        settled ? drawTurned(doc->id + "|", doc->doc, bounds, m, paint) : Turned::No;
+    if (turned == Turned::Drawn) return;
     std::string key = doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (settled) refine(doc->id + "|", doc->doc, bounds, m, flip, key, w, h);
+    if (settled && turned == Turned::No) refine(doc->id + "|", doc->doc, bounds, m, flip, key, w, h);
     if (auto sprite = svgSprite(key, *doc->doc, w, h, paint, flip))
         blit(*sprite, bounds, m, paint);
 }
@@ -878,17 +883,64 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
 
 bool StageRenderer::settledScale(const rt::Clip& clip, const rt::Matrix& m)
 {
-    const Decomposed d = decompose(m);
+    // Its scale, mirroring and turn: the matrix but for where it is.
     Settle& s = m_settle[clip.serial()];
-    if (s.seenAt + 1 >= m_frame && std::abs(s.sx - d.sx) < 1e-9 && std::abs(s.sy - d.sy) < 1e-9) {
+    const double linear[4] = {m.a, m.b, m.c, m.d};
+    const bool same = std::equal(linear, linear + 4, s.linear,
+                                 [](double x, double y) { return std::abs(x - y) < 1e-9; });
+    if (s.seenAt + 1 >= m_frame && same) {
         if (s.seenAt != m_frame) ++s.frames;
     } else {
-        s.sx = d.sx;
-        s.sy = d.sy;
+        std::copy(linear, linear + 4, s.linear);
         s.frames = 0;
     }
     s.seenAt = m_frame;
     return s.frames >= kSettleFrames;
+}
+
+StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
+                                                std::shared_ptr<const std::string> svg,
+                                                const rt::Rect& box, const rt::Matrix& m,
+                                                const Paint& paint)
+{
+    // Turned art is copied by SDL through a turned copy of its texture, made anew each time:
+    // on the software renderer ten times the cost of a straight copy. Art that stays turned is
+    // rasterised turned on the workers and then copied straight, to the nearest whole pixel as
+    // the turned copy was. Tints with offsets or baked ones keep to the turned copy.
+    if (!m_worker || !svg || paint.offsets || paint.bake ||
+        (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9))
+        return Turned::No;
+    const rt::Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
+    const rt::Rect bb = linear.mapRect(box);
+    const int w = static_cast<int>(std::ceil(bb.w - 1e-6));
+    const int h = static_cast<int>(std::ceil(bb.h - 1e-6));
+    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
+    if (w <= 0 || h <= 0 || w > limit || h > limit) return Turned::No;
+    char id[160];
+    std::snprintf(id, sizeof id, "t%.5g,%.5g,%.5g,%.5g|%dx%d", m.a, m.b, m.c, m.d, w, h);
+    const std::string key = base + id;
+    auto it = m_textures.find(key);
+    if (it == m_textures.end()) {
+        double view[4];
+        if (!documentBox(*svg, view)) return Turned::No;
+        // The document's units to the box's, then turned, its corner at the raster's origin.
+        const double kx = box.w / view[2], ky = box.h / view[3];
+        const double t[6] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky,
+                             m.a * box.x + m.c * box.y - bb.x, m.b * box.x + m.d * box.y - bb.y};
+        std::vector<double> transform(t, t + 6);
+        m_refining.insert(key);
+        m_worker->request(
+            key, [svg, transform, w, h] { return turnedDocument(*svg, transform.data(), w, h); }, w,
+            h);
+        return Turned::Asked;
+    }
+    Cached& entry = it->second;
+    if (!entry.texture) return Turned::No;  // it could not be drawn so
+    entry.usedAt = m_frame;
+    Sprite sprite{entry.texture, nullptr, entry.w, entry.h, entry.part};
+    sprite.opaque = entry.opaque;
+    blit(sprite, bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
+    return Turned::Drawn;
 }
 
 void StageRenderer::refine(const std::string& base, std::shared_ptr<const std::string> svg,

@@ -130,6 +130,11 @@ private:
     void refine(const std::string& base, std::shared_ptr<const std::string> svg,
                 const rt::Rect& box, const rt::Matrix& m, int flip, std::string& key, int& w,
                 int& h);
+    // Settled art that is turned: drawn straight from a raster made turned on the workers once
+    // it is made, asked for until then; No for art that is not turned or cannot be so.
+    enum class Turned { No, Asked, Drawn };
+    Turned drawTurned(const std::string& base, std::shared_ptr<const std::string> svg,
+                      const rt::Rect& box, const rt::Matrix& m, const Paint& paint);
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
@@ -205,7 +210,7 @@ private:
         m_svgSources;  // null: unreadable
     std::unordered_map<uint64_t, ShapeDoc> m_shapeDocs;  // by what the shape is, hashed
     struct Settle {
-        double sx = 0, sy = 0;
+        double linear[4] = {0, 0, 0, 0};  // the matrix's a, b, c and d
         int frames = 0;  // drawn at that scale since
         uint64_t seenAt = 0;
     };
