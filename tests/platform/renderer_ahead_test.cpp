@@ -206,6 +206,52 @@ TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
     check("made turned");
 }
 
+// Art that a screen to come shows turned is made turned ahead of time, and drawn from that
+// raster on the screen's very first frame.
+TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
+{
+    rt::SymbolDef pages;
+    pages.name = "turnedPages";
+    pages.frameCount = 2;
+    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
+    rt::Keyframe turned{2, 500, 300, 1.2, 1.2};
+    turned.rotation = 30;
+    pages.children.push_back({"two", "square", 2, 2, {turned}, true});
+    stage.library().add(pages);
+    stage.root().removeChild(book);
+    book = stage.create("turnedPages");
+    book->stop();
+    stage.root().addChild(book);
+
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.stageRenderer().cachedTextures() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        canvas.stageRenderer().prepare(1024, 768);
+    }
+    const uint64_t before = canvas.stageRenderer().rasterisations();
+    book->gotoAndStop(2);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u)
+        << "frame 1's box and the turned square, no upright one";
+    // Held there, it needs nothing more: it is drawn as it will stay.
+    for (int frame = 0; frame < 20; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(canvas.draw(stage));
+    }
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u);
+    const rt::Matrix m = book->at("two").stageMatrix();
+    for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true}, {8.0, 92.0, true}, {-8.0, 50.0, false},
+                              {50.0, 108.0, false}}) {
+        const rt::Point q = m.apply({x, y});
+        EXPECT_EQ(canvas.pixel(int(q.x), int(q.y)) & 0xffffff, blue ? 0x0000ffu : 0xffffffu)
+            << x << "," << y << " of the square";
+    }
+}
+
 // Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.
 TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
 {

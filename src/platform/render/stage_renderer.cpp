@@ -440,7 +440,11 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
 void StageRenderer::prepare(int outW, int outH)
 {
     // Only for the size drawn last: art made for another would be dropped at the next render().
-    if (m_renderer && outW == m_outW && outH == m_outH) uploadPrefetched(0);
+    if (!m_renderer || outW != m_outW || outH != m_outH) return;
+    uploadPrefetched(0);
+    // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
+    // nothing is drawn rather than on the frame of the first masked clip.
+    makeLayer();
 }
 
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
@@ -504,17 +508,17 @@ void StageRenderer::prefetch(rt::Stage& stage)
     if (stopped == m_prefetchedFor) return;
     m_prefetchedFor = std::move(stopped);
 
-    std::vector<std::pair<std::string, rt::Matrix>> frames;  // symbols placed on other frames
+    std::vector<Placed> frames;  // symbols placed on other frames
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     predictClip(stage.root(), out, stage.library(), frames);
     std::unordered_set<std::string> wanted;
-    for (const auto& [symbol, m] : frames)
-        if (const rt::SymbolDef* def = stage.library().find(symbol))
-            predictSymbol(*def, m, nullptr, stage.library(), 0, wanted);
+    for (const auto& f : frames)
+        if (const rt::SymbolDef* def = stage.library().find(f.symbol))
+            predictSymbol(*def, f.m, f.still, nullptr, stage.library(), 0, wanted);
     for (const auto& u : stage.upcoming()) {
         const rt::SymbolDef* def = u.library ? u.library->find(u.symbol) : nullptr;
         if (!def) def = stage.library().find(u.symbol);
-        if (def) predictSymbol(*def, out, u.library.get(), stage.library(), 0, wanted);
+        if (def) predictSymbol(*def, out, true, u.library.get(), stage.library(), 0, wanted);
     }
     wanted.insert(m_refining.begin(), m_refining.end());
     m_worker->keepOnly(wanted);
@@ -533,8 +537,7 @@ rt::Matrix placementAt(const rt::Placement& p, int frame)
 }  // namespace
 
 void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
-                                const rt::SymbolLibrary& lib,
-                                std::vector<std::pair<std::string, rt::Matrix>>& out)
+                                const rt::SymbolLibrary& lib, std::vector<Placed>& out)
 {
     // Children first: a page's neighbours matter sooner than the screens beyond.
     for (const auto& child : clip.children())
@@ -556,48 +559,52 @@ void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
         if (f < 1 || f > sym->frameCount || !seen.insert(f).second) continue;
         for (const auto& p : sym->children)
             if (p.firstFrame <= f && f <= p.lastFrame)
-                out.emplace_back(p.symbol, m * placementAt(p, f));
+                out.push_back({p.symbol, m * placementAt(p, f), !clip.isPlaying()});
     }
 }
 
-void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
+void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, bool still,
                                   const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
                                   int depth, std::unordered_set<std::string>& wanted)
 {
     const rt::Art& art = def.art;
-    int w = 0, h = 0;
-    if (!art.shape.empty() && !filled(art.shape, m) && rasterSize(art.shape.bounds(), m, w, h)) {
-        if (const ShapeDoc* doc = shapeDoc(art.shape, false)) {
-            const int flip = mirrorOf(m);
-            const std::string key =
-                doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-            wanted.insert(key);
-            if (!m_textures.count(key)) {
-                if (doc->doc) {
-                    m_worker->request(key, doc->doc, w, h, flip);
-                } else {
-                    // The document is written on the worker, from a copy of the primitives.
-                    auto shape = std::make_shared<const rt::Graphics>(art.shape);
-                    m_worker->request(key, [shape] { return shapeDocument(*shape); }, w, h, flip);
-                }
-            }
+    // Art shown turned where the screen holds still is made turned, as it will be drawn; other
+    // art upright, at its raster size.
+    auto ask = [&](const std::string& base, const rt::Rect& box, int w, int h,
+                   const std::function<std::function<std::string()>()>& document) {
+        TurnedArt turned;
+        if (still && turnedArt(base, box, m, turned)) {
+            wanted.insert(turned.key);
+            if (!m_textures.count(turned.key)) requestTurned(turned, box, m, document());
+            return;
         }
-    }
-    if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h)) {
         const int flip = mirrorOf(m);
         const std::string key =
-            art.svg + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+            base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
         wanted.insert(key);
-        if (!m_textures.count(key))
-            if (auto text = svgSource(art.svg)) m_worker->request(key, text, w, h, flip);
-    }
+        if (!m_textures.count(key)) m_worker->request(key, document(), w, h, flip);
+    };
+    int w = 0, h = 0;
+    if (!art.shape.empty() && !filled(art.shape, m) && rasterSize(art.shape.bounds(), m, w, h))
+        if (const ShapeDoc* doc = shapeDoc(art.shape, false))
+            ask(doc->id + "|", art.shape.bounds(), w, h, [&]() -> std::function<std::string()> {
+                if (doc->doc) return [d = doc->doc] { return *d; };
+                // The document is written on the worker, from a copy of the primitives.
+                auto shape = std::make_shared<const rt::Graphics>(art.shape);
+                return [shape] { return shapeDocument(*shape); };
+            });
+    if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h))
+        if (auto svg = svgSource(art.svg))
+            ask(art.svg + "|", art.svgBox, w, h,
+                [&]() -> std::function<std::string()> { return [svg] { return *svg; }; });
     if (depth >= kPredictDepth) return;
     for (const auto& p : def.children)
         if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
             const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
             if (!child) child = stageLib.find(p.symbol);
             if (child)
-                predictSymbol(*child, m * placementAt(p, 1), lib, stageLib, depth + 1, wanted);
+                predictSymbol(*child, m * placementAt(p, 1), still, lib, stageLib, depth + 1,
+                              wanted);
         }
 }
 
@@ -780,7 +787,7 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     sayFitted(file, box, m, w, h);
     const Paint paint(color);
     const int flip = mirrorOf(m);
-    const Turned turned = settled ? drawTurned(file + "|", text, box, m, paint) : Turned::No;
+    const Turned turned = drawTurned(file + "|", text, box, m, paint, settled);
     if (turned == Turned::Drawn) return;
     std::string key = file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
     if (settled && turned == Turned::No) refine(file + "|", text, box, m, flip, key, w, h);
@@ -801,8 +808,7 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     if (!doc) return;
     const Paint paint(color);
     const int flip = mirrorOf(m);
-    const Turned turned =
-        settled ? drawTurned(doc->id + "|", doc->doc, bounds, m, paint) : Turned::No;
+    const Turned turned = drawTurned(doc->id + "|", doc->doc, bounds, m, paint, settled);
     if (turned == Turned::Drawn) return;
     std::string key = doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
     if (settled && turned == Turned::No) refine(doc->id + "|", doc->doc, bounds, m, flip, key, w, h);
@@ -848,12 +854,7 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
     // takes to copy a picture without an alpha channel at an alpha of its own: a backdrop over
     // the whole screen (the quit dialog's) is copied from strips of its colour instead. The
     // rectangle is cut to whole pixels as the renderer cuts a filled one.
-    if (m_software < 0) {
-        SDL_RendererInfo info;
-        m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 &&
-                     (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    }
-    if (!m_software) return false;
+    if (!software()) return false;
     const int x = std::max(int(r.x), 0), y = std::max(int(r.y), 0);
     const int right = std::min(int(r.x) + std::max(int(r.w), 1), m_outW);
     const int bottom = std::min(int(r.y) + std::max(int(r.h), 1), m_outH);
@@ -898,40 +899,61 @@ bool StageRenderer::settledScale(const rt::Clip& clip, const rt::Matrix& m)
     return s.frames >= kSettleFrames;
 }
 
+bool StageRenderer::turnedArt(const std::string& base, const rt::Rect& box, const rt::Matrix& m,
+                              TurnedArt& out) const
+{
+    if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9) return false;
+    const rt::Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
+    out.bb = linear.mapRect(box);
+    out.w = static_cast<int>(std::ceil(out.bb.w - 1e-6));
+    out.h = static_cast<int>(std::ceil(out.bb.h - 1e-6));
+    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
+    if (out.w <= 0 || out.h <= 0 || out.w > limit || out.h > limit) return false;
+    char id[160];
+    std::snprintf(id, sizeof id, "t%.5g,%.5g,%.5g,%.5g|%dx%d", m.a, m.b, m.c, m.d, out.w, out.h);
+    out.key = base + id;
+    return true;
+}
+
+void StageRenderer::requestTurned(const TurnedArt& t, const rt::Rect& box, const rt::Matrix& m,
+                                  std::function<std::string()> document)
+{
+    const rt::Rect bb = t.bb;
+    const int w = t.w, h = t.h;
+    m_worker->request(
+        t.key,
+        [document = std::move(document), box, m, bb, w, h] {
+            const std::string doc = document();
+            double view[4];
+            if (!documentBox(doc, view)) return std::string();
+            // The document's units to the box's, then turned, its corner at the raster's origin.
+            const double kx = box.w / view[2], ky = box.h / view[3];
+            const double turn[6] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky,
+                                    m.a * box.x + m.c * box.y - bb.x,
+                                    m.b * box.x + m.d * box.y - bb.y};
+            return turnedDocument(doc, turn, w, h);
+        },
+        w, h);
+}
+
 StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
                                                 std::shared_ptr<const std::string> svg,
                                                 const rt::Rect& box, const rt::Matrix& m,
-                                                const Paint& paint)
+                                                const Paint& paint, bool settled)
 {
     // Turned art is copied by SDL through a turned copy of its texture, made anew each time:
     // on the software renderer ten times the cost of a straight copy. Art that stays turned is
-    // rasterised turned on the workers and then copied straight, to the nearest whole pixel as
-    // the turned copy was. Tints with offsets or baked ones keep to the turned copy.
-    if (!m_worker || !svg || paint.offsets || paint.bake ||
-        (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9))
+    // rasterised turned on the workers (or ahead of time, where a screen to come shows it so)
+    // and then copied straight, to the nearest whole pixel as the turned copy was. Tints with
+    // offsets or baked ones keep to the turned copy.
+    TurnedArt t;
+    if (!m_worker || !svg || paint.offsets || paint.bake || !turnedArt(base, box, m, t))
         return Turned::No;
-    const rt::Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
-    const rt::Rect bb = linear.mapRect(box);
-    const int w = static_cast<int>(std::ceil(bb.w - 1e-6));
-    const int h = static_cast<int>(std::ceil(bb.h - 1e-6));
-    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
-    if (w <= 0 || h <= 0 || w > limit || h > limit) return Turned::No;
-    char id[160];
-    std::snprintf(id, sizeof id, "t%.5g,%.5g,%.5g,%.5g|%dx%d", m.a, m.b, m.c, m.d, w, h);
-    const std::string key = base + id;
-    auto it = m_textures.find(key);
+    auto it = m_textures.find(t.key);
     if (it == m_textures.end()) {
-        double view[4];
-        if (!documentBox(*svg, view)) return Turned::No;
-        // The document's units to the box's, then turned, its corner at the raster's origin.
-        const double kx = box.w / view[2], ky = box.h / view[3];
-        const double t[6] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky,
-                             m.a * box.x + m.c * box.y - bb.x, m.b * box.x + m.d * box.y - bb.y};
-        std::vector<double> transform(t, t + 6);
-        m_refining.insert(key);
-        m_worker->request(
-            key, [svg, transform, w, h] { return turnedDocument(*svg, transform.data(), w, h); }, w,
-            h);
+        if (!settled) return Turned::No;
+        m_refining.insert(t.key);
+        requestTurned(t, box, m, [svg] { return *svg; });
         return Turned::Asked;
     }
     Cached& entry = it->second;
@@ -939,7 +961,7 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
     entry.usedAt = m_frame;
     Sprite sprite{entry.texture, nullptr, entry.w, entry.h, entry.part};
     sprite.opaque = entry.opaque;
-    blit(sprite, bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
+    blit(sprite, t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
     return Turned::Drawn;
 }
 
@@ -1201,15 +1223,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     const SDL_Rect rect{int(std::floor(al)), int(std::floor(at)),
                         int(std::ceil(ar) - std::floor(al)), int(std::ceil(ab) - std::floor(at))};
 
-    if (!m_layer) {
-        m_layer = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    m_outW, m_outH);
-        if (!m_layer) {
-            warnOnce(std::string("no layer for masks, masked clips are left out (") +
-                     SDL_GetError() + ")");
-            return;
-        }
-    }
+    if (!makeLayer()) return;
     MaskCover& cover = m_maskCovers[clip.serial()];
     cover.usedAt = m_frame;
     // The mask's paint in output pixels of the rectangle.
@@ -1342,7 +1356,10 @@ bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect 
             return false;
         }
         SDL_SetTextureBlendMode(cover.shown, SDL_BLENDMODE_BLEND);
-        changed = {0, 0, rect.w, rect.h};
+        // With no paint yet the result shows nothing: what the software renderer's new
+        // texture already holds.
+        const bool empty = cover.prims.empty() && software();
+        changed = empty ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{0, 0, rect.w, rect.h};
     }
     if (changed.w > 0 && changed.h > 0) {
         m_maskPixels.resize(size_t(changed.w) * changed.h);
@@ -1416,6 +1433,27 @@ void StageRenderer::maskInMemory(const MaskCover& cover, const SDL_Rect& part, u
         }
     }
     SDL_UnlockSurface(paint);
+}
+
+bool StageRenderer::software()
+{
+    if (m_software < 0) {
+        SDL_RendererInfo info;
+        m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    return m_software == 1;
+}
+
+bool StageRenderer::makeLayer()
+{
+    if (m_layer) return true;
+    m_layer = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                m_outW, m_outH);
+    if (!m_layer)
+        warnOnce(std::string("no layer for masks, masked clips are left out (") + SDL_GetError() +
+                 ")");
+    return m_layer != nullptr;
 }
 
 bool StageRenderer::layerMasking()

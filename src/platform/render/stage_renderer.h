@@ -132,9 +132,22 @@ private:
                 int& h);
     // Settled art that is turned: drawn straight from a raster made turned on the workers once
     // it is made, asked for until then; No for art that is not turned or cannot be so.
+    // Unsettled, it is drawn so only where it was made ahead.
     enum class Turned { No, Asked, Drawn };
     Turned drawTurned(const std::string& base, std::shared_ptr<const std::string> svg,
-                      const rt::Rect& box, const rt::Matrix& m, const Paint& paint);
+                      const rt::Rect& box, const rt::Matrix& m, const Paint& paint, bool settled);
+    // The raster of art in box turned as m turns it: its key, its size, and its box under m's
+    // linear part. False for art that is not turned, or too large for a texture.
+    struct TurnedArt {
+        std::string key;
+        int w = 0, h = 0;
+        rt::Rect bb;
+    };
+    bool turnedArt(const std::string& base, const rt::Rect& box, const rt::Matrix& m,
+                   TurnedArt& out) const;
+    // Asks the workers for it, from the art's upright document as `document` writes it.
+    void requestTurned(const TurnedArt& t, const rt::Rect& box, const rt::Matrix& m,
+                       std::function<std::string()> document);
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
@@ -154,6 +167,10 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
+    // The layer masked clips are drawn into, made at the first need; false when it cannot be.
+    bool makeLayer();
+    // Whether the renderer is SDL's software one.
+    bool software();
     std::shared_ptr<const std::string> svgSource(const std::string& file);
     // Raster size of art laid out in box under m; false when it is not drawn.
     // exact: at the scale itself rather than its step.
@@ -171,11 +188,18 @@ private:
     static std::string shapeDocument(const rt::Graphics& g);
     // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
     void prefetch(rt::Stage& stage);
+    // A symbol placed on a frame to come, under m; still where its clip is stopped there.
+    struct Placed {
+        std::string symbol;
+        rt::Matrix m;
+        bool still;
+    };
     void predictClip(const rt::Clip& clip, const rt::Matrix& m, const rt::SymbolLibrary& lib,
-                     std::vector<std::pair<std::string, rt::Matrix>>& out);
+                     std::vector<Placed>& out);
     // The art a symbol's clip draws on its first frame, under m; symbols are looked up in lib,
     // then in the stage's own library.
-    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, const rt::SymbolLibrary* lib,
+    void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, bool still,
+                       const rt::SymbolLibrary* lib,
                        const rt::SymbolLibrary& stageLib, int depth,
                        std::unordered_set<std::string>& wanted);
     // Makes textures of what the workers finished, in the time the frame has left.
