@@ -255,6 +255,8 @@ class Picture {
 public:
     virtual ~Picture() = default;
     virtual bool draw(rt::Stage& stage) = 0;
+    // A frame on which nothing changed, which the window does not draw.
+    virtual void still() = 0;
     virtual uint32_t pixel(int x, int y) const = 0;
     virtual const platform::StageRenderer& renderer() const = 0;
 };
@@ -263,6 +265,7 @@ class SoftwarePicture : public Picture {
 public:
     SoftwarePicture(const platform::Assets& assets, platform::Log& log) : m_canvas(assets, &log) {}
     bool draw(rt::Stage& stage) override { return m_canvas.draw(stage) != nullptr; }
+    void still() override { m_canvas.stageRenderer().prepare(1024, 768); }
     uint32_t pixel(int x, int y) const override { return m_canvas.pixel(x, y); }
     const platform::StageRenderer& renderer() const override { return m_canvas.stageRenderer(); }
 
@@ -304,6 +307,12 @@ public:
                                                m_pixels.data(), 1024 * 4) == 0;
         SDL_SetRenderTarget(m_renderer, nullptr);
         return read;
+    }
+    void still() override
+    {
+        SDL_SetRenderTarget(m_renderer, m_target);
+        m_stageRenderer->prepare(1024, 768);
+        SDL_SetRenderTarget(m_renderer, nullptr);
     }
     uint32_t pixel(int x, int y) const override { return m_pixels[size_t(y) * 1024 + x]; }
     const platform::StageRenderer& renderer() const override { return *m_stageRenderer; }
@@ -486,23 +495,34 @@ TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
     EXPECT_TRUE(close(pic->pixel(170, 180), e[0], e[1], e[2])) << "where it has gone";
 }
 
+// Painted at once, or after a still frame on which the masked clip was warmed up.
 TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
 {
-    auto box = place("square", 100, 100);
-    auto mask = std::make_shared<rt::Clip>();
-    mask->setPosition(100, 100);
-    stage.root().addChild(mask);
-    box->setMask(mask);
-
+    std::vector<rt::ClipPtr> masks;
+    for (double x : {100, 400}) {
+        auto box = place("square", x, 100);
+        auto mask = std::make_shared<rt::Clip>();
+        mask->setPosition(x, 100);
+        stage.root().addChild(mask);
+        box->setMask(mask);
+        masks.push_back(mask);
+    }
     auto pic = picture();
     if (!pic) GTEST_SKIP() << "no GPU renderer here";
     ASSERT_TRUE(pic->draw(stage));
-    EXPECT_TRUE(close(pic->pixel(150, 150), 255, 255, 255)) << "nothing painted, nothing shown";
-    mask->graphics().fillCircle(50, 50, 20, 0x123456);
-    ASSERT_TRUE(pic->draw(stage));
-    EXPECT_TRUE(close(pic->pixel(150, 150), 0, 0, 255)) << "inside the circle";
-    EXPECT_TRUE(close(pic->pixel(150, 125), 255, 255, 255)) << "just outside it";
-    EXPECT_TRUE(close(pic->pixel(190, 190), 255, 255, 255)) << "far from it";
+    for (int x : {100, 400})
+        EXPECT_TRUE(close(pic->pixel(x + 50, 150), 255, 255, 255)) << "nothing painted, nothing shown";
+    for (size_t i = 0; i < masks.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "painted at once" : "painted after a still frame");
+        if (i == 1) pic->still();
+        masks[i]->graphics().fillCircle(50, 50, 20, 0x123456);
+        ASSERT_TRUE(pic->draw(stage));
+        const int x = i == 0 ? 100 : 400;
+        EXPECT_TRUE(close(pic->pixel(x + 50, 150), 0, 0, 255)) << "inside the circle";
+        EXPECT_TRUE(close(pic->pixel(x + 50, 125), 255, 255, 255)) << "just outside it";
+        EXPECT_TRUE(close(pic->pixel(x + 90, 190), 255, 255, 255)) << "far from it";
+    }
+    EXPECT_TRUE(close(pic->pixel(150, 150), 0, 0, 255)) << "the first still shows";
 }
 
 // The masked clip's own drawing is kept between frames where masks are applied in memory: what

@@ -445,6 +445,8 @@ void StageRenderer::prepare(int outW, int outH)
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
+    for (auto& [serial, cover] : m_maskCovers)
+        if (!cover.waiting.clip.expired()) warm(cover);
 }
 
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
@@ -1232,32 +1234,13 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     const std::vector<rt::ShapePrimitive>& prims = mask.graphics().primitives();
     const bool onRenderer = layerMasking();
     if (!shows) {
-        // Nothing of the clip shows yet. Its art is rasterised now, once, drawn unseen into the
-        // layer, and its cover made empty, so that the frame on which its mask is first painted
-        // has only that paint to rasterise.
-        if (!cover.warm) {
-            cover.warm = true;
-            if (onRenderer) {
-                SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-                SDL_SetRenderTarget(m_renderer, m_layer);
-                drawClip(clip, parent, color, true);
-                SDL_SetRenderTarget(m_renderer, previous);
-            }
-            if (prims.empty() && !cover.surface && rect.w > 0 && rect.h > 0) {
-                cover.surface =
-                    SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
-                cover.transform = transform;
-                cover.rect = rect;
-                cover.prims.clear();
-                // Masked in memory: the clip read back and its (empty) result made ahead too.
-                if (!onRenderer && cover.surface) {
-                    clipAlone(cover, clip, parent, color, rect);
-                    showMasked(cover, rect, {0, 0, 0, 0});
-                }
-            }
-        }
+        // Nothing of the clip shows yet. It is warmed up on a frame that draws nothing (see
+        // prepare()), so that the frame on which its mask is first painted has only that paint
+        // to rasterise, and the frame that shows the clip first has nothing more to do.
+        if (!cover.warm) cover.waiting = {clip.weak_from_this(), parent, color, rect, transform};
         return;
     }
+    cover.waiting = {};
     // The paint changes only when the mask is painted on or moves: rasterised then only, and
     // where paint was only added, only what was added.
     const bool kept =
@@ -1343,6 +1326,37 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         changed = {0, 0, rect.w, rect.h};
     }
     if (showMasked(cover, rect, changed)) SDL_RenderCopy(m_renderer, cover.shown, nullptr, &rect);
+}
+
+void StageRenderer::warm(MaskCover& cover)
+{
+    const auto clip = cover.waiting.clip.lock();
+    const MaskCover::Waiting w = std::move(cover.waiting);
+    cover.waiting = {};
+    if (!clip || cover.warm || !clip->mask() || !makeLayer()) return;
+    // Its art rasterised now, once, drawn unseen into the layer, and its cover made empty.
+    cover.warm = true;
+    const bool onRenderer = layerMasking();
+    if (onRenderer) {
+        SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+        SDL_SetRenderTarget(m_renderer, m_layer);
+        drawClip(*clip, w.parent, w.color, true);
+        SDL_SetRenderTarget(m_renderer, previous);
+    }
+    const SDL_Rect& rect = w.rect;
+    if (clip->mask()->graphics().primitives().empty() && !cover.surface && rect.w > 0 &&
+        rect.h > 0) {
+        cover.surface =
+            SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        cover.transform = w.transform;
+        cover.rect = rect;
+        cover.prims.clear();
+        // Masked in memory: the clip read back and its (empty) result made ahead too.
+        if (!onRenderer && cover.surface) {
+            clipAlone(cover, *clip, w.parent, w.color, rect);
+            showMasked(cover, rect, {0, 0, 0, 0});
+        }
+    }
 }
 
 bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed)

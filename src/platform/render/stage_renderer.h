@@ -96,6 +96,14 @@ private:
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
         bool warm = false;               // the masked clip's art rasterised before any paint
+        // What the last frame drew it with, while it waits to be warmed up.
+        struct Waiting {
+            std::weak_ptr<const rt::Clip> clip;
+            rt::Matrix parent;
+            rt::ColorTransform color;
+            SDL_Rect rect{0, 0, 0, 0};
+            std::string transform;
+        } waiting;
         uint64_t usedAt = 0;
         // Where the layer is masked in memory: the clip alone as last read back (colour
         // multiplied by alpha) over clipRect, what it drew then, and the masked result.
@@ -208,6 +216,8 @@ private:
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
                    const rt::ColorTransform& color, const SDL_Rect& rect);
+    // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting).
+    void warm(MaskCover& cover);
     // Brings the cover's masked result up to date where it changed (all of it when new); false
     // when there is nothing to show.
     bool showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed);
