@@ -58,6 +58,28 @@ protected:
     }
     ~AheadTest() override { fs::remove_all(root); }
 
+    // The book replaced by a clip of another symbol, stopped on its first frame.
+    void useBook(const rt::SymbolDef& pages)
+    {
+        stage.library().add(pages);
+        stage.root().removeChild(book);
+        book = stage.create(pages.name);
+        book->stop();
+        stage.root().addChild(book);
+    }
+    // Frames on which nothing changes, as the window leaves them undrawn, until the renderer
+    // holds `textures` textures (five seconds at most).
+    void stillUntil(platform::SoftwareCanvas& canvas, size_t textures)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (canvas.stageRenderer().cachedTextures() < textures &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_FALSE(canvas.stageRenderer().changed(stage, 1024, 768));
+            canvas.stageRenderer().prepare(1024, 768);
+        }
+    }
+
     fs::path root = testing_platform::uniqueTempDir("kelmo_ahead_test");
     platform::FileAssets assets{root.string()};
     testing_platform::LogLines log;
@@ -100,21 +122,11 @@ TEST_F(AheadTest, ArtMadeAheadBecomesTexturesWhileTheScreenIsStill)
     // The square over the whole stage, and a box made after it.
     pages.children.push_back({"back", "square", 2, 2, {{2, 0, 0, 10.24, 7.68}}, true});
     pages.children.push_back({"two", "redBox", 2, 2, {{2, 300, 300, 1.5, 1.5}}, true});
-    stage.library().add(pages);
-    stage.root().removeChild(book);
-    book = stage.create("bigPages");
-    book->stop();
-    stage.root().addChild(book);
+    useBook(pages);
 
     platform::SoftwareCanvas canvas(assets, &log);
     ASSERT_TRUE(canvas.draw(stage));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (canvas.stageRenderer().cachedTextures() < 3 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_FALSE(canvas.stageRenderer().changed(stage, 1024, 768));
-        canvas.stageRenderer().prepare(1024, 768);
-    }
+    stillUntil(canvas, 3);
     EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 3u)
         << "frame 1's box, and frame 2's background and box";
     const uint64_t before = canvas.stageRenderer().rasterisations();
@@ -217,20 +229,11 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
     rt::Keyframe turned{2, 500, 300, 1.2, 1.2};
     turned.rotation = 30;
     pages.children.push_back({"two", "square", 2, 2, {turned}, true});
-    stage.library().add(pages);
-    stage.root().removeChild(book);
-    book = stage.create("turnedPages");
-    book->stop();
-    stage.root().addChild(book);
+    useBook(pages);
 
     platform::SoftwareCanvas canvas(assets, &log);
     ASSERT_TRUE(canvas.draw(stage));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (canvas.stageRenderer().cachedTextures() < 2 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        canvas.stageRenderer().prepare(1024, 768);
-    }
+    stillUntil(canvas, 2);
     const uint64_t before = canvas.stageRenderer().rasterisations();
     book->gotoAndStop(2);
     ASSERT_TRUE(canvas.draw(stage));

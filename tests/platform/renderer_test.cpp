@@ -84,6 +84,18 @@ protected:
         fill(d);
         stage.library().add(d);
     }
+    // A symbol drawing an SVG document of w x h made of `body`, in a box of that size.
+    void addSvg(const std::string& name, const std::string& body, double w, double h)
+    {
+        const std::string file = "art/" + name + ".svg";
+        std::ofstream(root / file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w
+                                   << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << " " << h
+                                   << "\">" << body << "</svg>";
+        add(name, [&](rt::SymbolDef& d) {
+            d.art.svg = file;
+            d.art.svgBox = {0, 0, w, h};
+        });
+    }
     rt::ClipPtr place(const std::string& symbol, double x, double y)
     {
         auto c = stage.create(symbol);
@@ -601,21 +613,9 @@ TEST_P(DrawTimeTest, ArtWithoutTransparencyDrawsAsBlendedArtWould)
 TEST_P(DrawTimeTest, ArtInALargeEmptyBoxIsDrawnWhereTheBoxPutsIt)
 {
     // A red square at (120..160, 40..80) of a 200 x 200 box; and a box with nothing in it.
-    std::ofstream(root / "art/corner.svg")
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\" "
-           "viewBox=\"0 0 200 200\"><rect x=\"120\" y=\"40\" width=\"40\" height=\"40\" "
-           "fill=\"#ff0000\"/></svg>";
-    std::ofstream(root / "art/nothing.svg")
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\" "
-           "viewBox=\"0 0 200 200\"><rect width=\"10\" height=\"10\" fill-opacity=\"0\"/></svg>";
-    add("corner", [](rt::SymbolDef& d) {
-        d.art.svg = "art/corner.svg";
-        d.art.svgBox = {0, 0, 200, 200};
-    });
-    add("nothing", [](rt::SymbolDef& d) {
-        d.art.svg = "art/nothing.svg";
-        d.art.svgBox = {0, 0, 200, 200};
-    });
+    addSvg("corner", "<rect x=\"120\" y=\"40\" width=\"40\" height=\"40\" fill=\"#ff0000\"/>",
+           200, 200);
+    addSvg("nothing", "<rect width=\"10\" height=\"10\" fill-opacity=\"0\"/>", 200, 200);
     const struct Case {
         const char* what;
         double x, y, scaleX, scaleY, rotation;
