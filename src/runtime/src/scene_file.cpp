@@ -457,59 +457,91 @@ private:
     }
 };
 
-// Finds a symbol that contains itself, which would build clips without end. Only edges between
-// symbols of `lib` are followed.
-// The first back edge of a depth-first walk from each symbol of `order` in turn, children in
-// their order.
-std::optional<SceneError> firstCycle(const SymbolLibrary& lib,
-                                     const std::vector<const SymbolDef*>& order)
+// The references between symbols as numbers: each symbol of a library an index, and each child
+// that names a symbol of the same library an edge (children naming symbols elsewhere are none).
+struct SymbolGraph {
+    struct Edge {
+        uint32_t child;  // its place among the symbol's children
+        uint32_t to;     // the symbol it names
+    };
+    std::vector<const SymbolDef*> defs;
+    std::vector<uint32_t> firstEdge{0};  // the edges of defs[i] are [firstEdge[i], firstEdge[i+1])
+    std::vector<Edge> edges;
+
+    // Closes the edges of the next symbol, those added since the last one.
+    void endSymbol() { firstEdge.push_back(static_cast<uint32_t>(edges.size())); }
+};
+
+// Finds a symbol that contains itself, which would build clips without end: the first back edge
+// of a depth-first walk from each symbol of `order` in turn, children in their order.
+std::optional<SceneError> firstCycle(const SymbolGraph& g, const std::vector<uint32_t>* order)
 {
-    std::unordered_map<const SymbolDef*, int> state;  // 1 on the current path, 2 done
-    state.reserve(order.size());
-    // The path walked so far, each step with the next child to look at.
+    const size_t n = g.defs.size();
+    std::vector<uint8_t> state(n, 0);  // 1 on the current path, 2 done
+    // The path walked so far, each step with the next edge to look at.
     struct Step {
-        const SymbolDef* def;
-        size_t next;
+        uint32_t def;
+        uint32_t next;
     };
     std::vector<Step> path;
-    for (const SymbolDef* start : order) {
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t start = order ? (*order)[k] : static_cast<uint32_t>(k);
         if (state[start] != 0) continue;
         state[start] = 1;
-        path.push_back({start, 0});
+        path.push_back({start, g.firstEdge[start]});
         while (!path.empty()) {
-            const SymbolDef* def = path.back().def;
-            const size_t i = path.back().next++;
-            if (i == def->children.size()) {
-                state[def] = 2;
+            Step& step = path.back();
+            if (step.next == g.firstEdge[step.def + 1]) {
+                state[step.def] = 2;
                 path.pop_back();
                 continue;
             }
-            const SymbolDef* child = lib.find(def->children[i].symbol);
-            if (!child) continue;
-            int& s = state[child];
-            if (s == 1)
-                return SceneError{def->file, def->name, indexField("children", i) + ".symbol",
-                                  "symbol '" + child->name + "' contains itself"};
-            if (s == 0) {
-                s = 1;
-                path.push_back({child, 0});
+            const SymbolGraph::Edge e = g.edges[step.next++];
+            if (state[e.to] == 1) {
+                const SymbolDef* def = g.defs[step.def];
+                return SceneError{def->file, def->name, indexField("children", e.child) + ".symbol",
+                                  "symbol '" + g.defs[e.to]->name + "' contains itself"};
+            }
+            if (state[e.to] == 0) {
+                state[e.to] = 1;
+                path.push_back({e.to, g.firstEdge[e.to]});
             }
         }
     }
     return std::nullopt;
 }
 
+// The same for a graph whose symbols are in no particular order: which cycle is named depends
+// on where the walk starts, so that is in name order, looked for only when there is one.
+std::optional<SceneError> firstCycleByName(const SymbolGraph& g)
+{
+    if (!firstCycle(g, nullptr)) return std::nullopt;
+    std::vector<uint32_t> order(g.defs.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&g](uint32_t a, uint32_t b) { return g.defs[a]->name < g.defs[b]->name; });
+    return firstCycle(g, &order);
+}
+
 std::optional<SceneError> findCycle(const SymbolLibrary& lib)
 {
-    std::vector<const SymbolDef*> defs;
-    defs.reserve(lib.symbols().size());
-    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
-    // Whether there is a cycle does not depend on where the walk starts; which one is named
-    // does, so that is looked for in name order only when there is one.
-    if (!firstCycle(lib, defs)) return std::nullopt;
-    std::sort(defs.begin(), defs.end(),
-              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
-    return firstCycle(lib, defs);
+    SymbolGraph g;
+    g.defs.reserve(lib.symbols().size());
+    g.firstEdge.reserve(lib.symbols().size() + 1);
+    std::unordered_map<std::string_view, uint32_t> index;
+    index.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) {
+        index.emplace(name, static_cast<uint32_t>(g.defs.size()));
+        g.defs.push_back(def.get());
+    }
+    for (const SymbolDef* def : g.defs) {
+        for (size_t i = 0; i < def->children.size(); ++i) {
+            auto it = index.find(def->children[i].symbol);
+            if (it != index.end()) g.edges.push_back({static_cast<uint32_t>(i), it->second});
+        }
+        g.endSymbol();
+    }
+    return firstCycleByName(g);
 }
 
 }  // namespace
@@ -629,7 +661,9 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
         return std::nullopt;
     }
     const Json& all = *symbols;
-    SymbolLibrary lib;
+    // The symbols of one file share one allocation, as they share their lifetime.
+    auto defs = std::make_shared<std::vector<SymbolDef>>();
+    defs->reserve(all.size());
     SymbolParser<Json> parser(checkArt);
     for (auto it = all.begin(); it != all.end(); ++it) {
         err.symbol = std::string(it.key());
@@ -637,23 +671,33 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
             err.message = "empty symbol name";
             return std::nullopt;
         }
-        SymbolDef def = parser.parse(err.symbol, it.value());
+        SymbolDef& def = defs->emplace_back(parser.parse(err.symbol, it.value()));
         def.file = fileName;
-        lib.add(std::move(def));
     }
     err.symbol.clear();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        const SymbolDef& def = *lib.find(std::string(it.key()));
+    SymbolLibrary lib;
+    lib.reserve(defs->size());
+    for (const SymbolDef& def : *defs) lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
+    // The symbols come in name order, in which each child is looked up once: a name outside the
+    // file must be known, one inside it is an edge for the cycle check.
+    SymbolGraph g;
+    g.defs.reserve(defs->size());
+    g.firstEdge.reserve(defs->size() + 1);
+    for (const SymbolDef& def : *defs) {
+        g.defs.push_back(&def);
         for (size_t i = 0; i < def.children.size(); ++i) {
             const std::string& child = def.children[i].symbol;
-            if (!lib.contains(child) && !(known && known(child))) {
+            if (const SymbolDef* to = lib.find(child)) {
+                g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
+            } else if (!(known && known(child))) {
                 err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
                                  "unknown symbol '" + child + "'"};
                 return std::nullopt;
             }
         }
+        g.endSymbol();
     }
-    if (auto cycle = findCycle(lib)) {
+    if (auto cycle = firstCycle(g, nullptr)) {
         err = *cycle;
         return std::nullopt;
     }
