@@ -148,6 +148,14 @@ std::string one(const std::string& body)
     return R"({"symbols": {"s_a": )" + body + R"(, "s_b": {}}})";
 }
 
+// Many symbols s_a, s_b, ... named by the letters given, in the order given.
+std::string many(const std::string& letters)
+{
+    std::string text = R"({"symbols": {)";
+    for (char c : letters) text += std::string(text.back() == '{' ? "" : ", ") + "\"s_" + c + "\": {}";
+    return text + "}}";
+}
+
 const std::vector<BadCase> kBadFiles = {
     {"not JSON", "{\"symbols\": {", "", "", "not valid JSON"},
     {"not an object", "[1, 2]", "", "", "expected an object"},
@@ -163,6 +171,10 @@ const std::vector<BadCase> kBadFiles = {
      "", "", "\"frames\" given twice"},
     {"an outer repeat before an inner one",
      R"({"symbols": {"s_a": {}, "s_a": {"frames": 1, "frames": 2}}})", "s_a", "",
+     "\"s_a\" given twice"},
+    {"among many symbols, the first repeat in the text", many("azyxwvutsrqponmlkbba"), "s_b", "",
+     "\"s_b\" given twice"},
+    {"among many symbols, a key three times", many("abcdefghijklmnopqrstaaz"), "s_a", "",
      "\"s_a\" given twice"},
     {"a symbol twice, once escaped", R"({"symbols": {"s_a": {}, "s\u005fa": {}}})", "s_a", "",
      "\"s_a\" given twice"},

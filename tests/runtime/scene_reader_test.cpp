@@ -228,4 +228,43 @@ TEST(SceneReader, RefusesWhatTheFullLibraryRefusesInItsWords)
     }
 }
 
+// Arrays and objects open at once: 64 is the most a scene file may have (the top object counts),
+// refused before any other fault and wherever the text goes wrong, and never by brackets inside
+// strings.
+TEST(SceneReader, RefusesDeepNestingBeforeAnythingElse)
+{
+    const auto nest = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    const auto field = [](const std::string& v) { return R"({"symbols": {}, "x": )" + v + "}"; };
+    const std::string deepObjects = [] {
+        std::string t = "{\"symbols\": {}, \"x\": ";
+        for (int i = 0; i < 63; ++i) t += "{\"k\": ";
+        return t + "1" + std::string(64, '}');
+    }();
+    const struct {
+        const char* what;
+        std::string text;
+        bool tooDeep;
+    } cases[] = {
+        {"arrays to the limit", field(nest(63)), false},
+        {"objects to the limit", deepObjects, false},
+        {"one array past it", field(nest(64)), true},
+        {"past it after a syntax error", R"({"symbols": tru, "x": )" + nest(100) + "}", true},
+        {"past it and never closed", "{\"x\": " + std::string(100000, '['), true},
+        {"past it behind a byte order mark", kByteOrderMark + field(nest(64)), true},
+        {"a syntax error inside the limit", R"({"symbols": tru, "x": )" + nest(63) + "}", false},
+        {"brackets in a string", field("\"" + std::string(100, '[') + "\""), false},
+        {"brackets after an escaped quote", field("\"\\\"" + std::string(100, '{') + "\""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::SceneError err;
+        EXPECT_FALSE(rt::parseSceneFile(c.text, "deep.json", err, files()));
+        if (c.tooDeep)
+            EXPECT_EQ(err.message, "nested too deeply");
+        else
+            EXPECT_NE(err.message, "nested too deeply");
+        EXPECT_EQ(err.symbol, "");
+    }
+}
+
 }  // namespace

@@ -34,6 +34,23 @@ bool forEachOutsideStrings(std::string_view text, Fn fn)
     return true;
 }
 
+// Whether two keys are equal, first by their size and first byte, which tells most keys of a
+// scene apart without comparing the rest.
+inline bool sameKey(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
+// The order of keys as std::string has it, byte by byte as unsigned values, written out for
+// keys of a few bytes, where a call to compare them costs more than comparing them.
+inline bool keyLess(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
 // A read-only JSON document for the scene loader, read in one pass with no allocation per value:
 // strings point into the text (only those with escapes are copied), numbers are read once,
 // values and members sit in two flat arrays. It reads what the full JSON library reads to the
@@ -172,9 +189,15 @@ inline Value::Iterator Value::find(std::string_view key) const
 {
     if (m_kind != Kind::Object) return end();
     const Member* last = m_members + m_count;
+    // A scene's objects are mostly of a few members, where a look at each is the quicker way.
+    if (m_count <= 8) {
+        for (const Member* it = m_members; it != last; ++it)
+            if (sameKey(it->key, key)) return Iterator(it);
+        return Iterator(last);
+    }
     const Member* it = std::lower_bound(
-        m_members, last, key, [](const Member& m, std::string_view k) { return m.key < k; });
-    return Iterator(it != last && it->key == key ? it : last);
+        m_members, last, key, [](const Member& m, std::string_view k) { return keyLess(m.key, k); });
+    return Iterator(it != last && sameKey(it->key, key) ? it : last);
 }
 
 class Document {
@@ -183,11 +206,15 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Reads the whole text as one JSON value; false when this reader does not take it.
-    bool parse(std::string_view text)
+    // Reads the whole text as one JSON value; false when this reader does not take it, or when
+    // more than maxDepth arrays and objects are open at once (tooDeep() then says so; the reading
+    // stops there, before it recurses any deeper).
+    bool parse(std::string_view text, int maxDepth)
     {
         m_text = text;
         m_at = 0;
+        m_maxDepth = maxDepth;
+        m_tooDeep = false;
         m_duplicateAt = std::string_view::npos;
         m_values.clear();
         m_members.clear();
@@ -204,6 +231,7 @@ public:
     }
 
     const Value& root() const { return m_root; }
+    bool tooDeep() const { return m_tooDeep; }
 
     // The first key given twice in one object, in the order of the text (empty when none), and
     // how many arrays and objects were open around it (the top object counts 1).
@@ -218,16 +246,17 @@ private:
         Value value;
     };
 
-    // Room for every value and member the text can hold, so that the arrays never move: each
-    // value but the first follows a comma or an opening bracket, each member has a colon.
+    // Room for every value and member the text can hold, so that the arrays grow only once:
+    // each value but the first follows a comma or an opening bracket, each member has a colon.
+    // Those inside strings are counted too, which only leaves room to spare; the count is one
+    // plain pass over the bytes.
     void reserve()
     {
         size_t values = 1, members = 0;
-        forEachOutsideStrings(m_text, [&](char c) {
-            if (c == ',' || c == '[') ++values;
-            if (c == ':') ++members;
-            return true;
-        });
+        for (const char c : m_text) {
+            values += (c == ',') + (c == '[');
+            members += c == ':';
+        }
         m_values.reserve(values);
         m_members.reserve(members);
     }
@@ -260,9 +289,12 @@ private:
         if (m_at >= m_text.size()) return false;
         switch (m_text[m_at]) {
             case '{':
-                return object(out, depth + 1);
             case '[':
-                return array(out, depth + 1);
+                if (depth >= m_maxDepth) {
+                    m_tooDeep = true;
+                    return false;
+                }
+                return m_text[m_at] == '{' ? object(out, depth + 1) : array(out, depth + 1);
             case '"': {
                 std::string_view s;
                 if (!string(s)) return false;
@@ -342,12 +374,11 @@ private:
         }
         auto first = m_memberStack.begin() + static_cast<ptrdiff_t>(mark);
         auto last = m_memberStack.end();
-        const auto byKey = [](const Pending& a, const Pending& b) { return a.key < b.key; };
-        if (!std::is_sorted(first, last, byKey)) std::stable_sort(first, last, byKey);
+        sortByKey(first, last);
         // Equal keys stay in the order of the text: the second of each run is where the
         // library's reader would first see the key again.
         for (auto it = first; it != last; ++it) {
-            if (it == first || (it - 1)->key != it->key) continue;
+            if (it == first || !sameKey((it - 1)->key, it->key)) continue;
             if (it->at < m_duplicateAt) {
                 m_duplicateAt = it->at;
                 m_duplicate = std::string(it->key);
@@ -359,7 +390,7 @@ private:
         out.m_index = m_members.size();
         for (auto it = first; it != last; ++it) {
             // The library keeps the last of equal keys; a duplicate is refused anyway.
-            if (it + 1 != last && (it + 1)->key == it->key) {
+            if (it + 1 != last && sameKey((it + 1)->key, it->key)) {
                 --out.m_count;
                 continue;
             }
@@ -367,6 +398,32 @@ private:
         }
         m_memberStack.resize(mark);
         return true;
+    }
+
+    // Members in key order, equal keys in the order of the text. A few members are put in
+    // place one by one, which costs nothing when they already are in order; more are sorted,
+    // where the place in the text tells equal keys apart.
+    template <class It>
+    static void sortByKey(It first, It last)
+    {
+        if (last - first <= 16) {
+            for (It i = first + (first != last); i < last; ++i) {
+                if (!keyLess(i->key, (i - 1)->key)) continue;
+                Pending p = std::move(*i);
+                It j = i;
+                do {
+                    *j = std::move(*(j - 1));
+                    --j;
+                } while (j != first && keyLess(p.key, (j - 1)->key));
+                *j = std::move(p);
+            }
+            return;
+        }
+        const auto byKeyThenPlace = [](const Pending& a, const Pending& b) {
+            if (keyLess(a.key, b.key)) return true;
+            return !keyLess(b.key, a.key) && a.at < b.at;
+        };
+        if (!std::is_sorted(first, last, byKeyThenPlace)) std::sort(first, last, byKeyThenPlace);
     }
 
     bool number(Value& out)
@@ -624,6 +681,8 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    int m_maxDepth = 0;
+    bool m_tooDeep = false;
     Value m_root;
     std::vector<Value> m_values;
     std::vector<Member> m_members;

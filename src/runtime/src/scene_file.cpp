@@ -143,18 +143,19 @@ private:
     // Each art file is asked for once per scene file, however many symbols draw it.
     std::map<std::string, ArtCheck, std::less<>> m_art;
 
-    static const Json* member(const Json& obj, const char* key)
+    static const Json* member(const Json& obj, std::string_view key)
     {
         auto it = obj.find(key);
         return it == obj.end() ? nullptr : &*it;
     }
 
     static void allowOnly(const Json& obj, const Field& base,
-                          std::initializer_list<const char*> keys)
+                          std::initializer_list<std::string_view> keys)
     {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             const std::string_view key = it.key();
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+            if (std::none_of(keys.begin(), keys.end(),
+                             [key](std::string_view k) { return json::sameKey(key, k); }))
                 fail(Field(base, key), "unknown field");
         }
     }
@@ -728,13 +729,9 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
 {
     err = SceneError{fileName, {}, {}, {}};
     try {
-        if (nestsTooDeep(text)) {
-            err.message = "nested too deeply";
-            return std::nullopt;
-        }
         {
             json::Document fast;
-            if (fast.parse(text)) {
+            if (fast.parse(text, kMaxDepth)) {
                 if (fast.hasDuplicate()) {
                     // The top object, then "symbols": a key two containers deep names a symbol.
                     if (fast.duplicateDepth() == 2) err.symbol = fast.duplicate();
@@ -742,6 +739,11 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
                     return std::nullopt;
                 }
                 return buildLibrary(fast.root(), fileName, err, checkArt, known);
+            }
+            // Nesting is refused before anything else the text may have wrong, wherever it is.
+            if (fast.tooDeep() || nestsTooDeep(text)) {
+                err.message = "nested too deeply";
+                return std::nullopt;
             }
         }
         // What the fast reader does not take goes through the full library, which reads the
