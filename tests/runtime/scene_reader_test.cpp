@@ -130,6 +130,16 @@ std::string at(const std::string& x)
            R"(}}]}, "s_b": {}}})";
 }
 
+// Twenty faulty symbols besides the keys given (as JSON string bodies): the fault named is that
+// of the first key in key order, which puts many keys in order.
+std::string faultyAmongMany(std::initializer_list<const char*> keys)
+{
+    std::string text = R"({"symbols": {)";
+    for (int i = 0; i < 20; ++i) text += "\"z" + std::to_string(100 + i) + R"(": {"framez": 1}, )";
+    for (const char* k : keys) text += std::string("\"") + k + R"(": {"stopz": 1}, )";
+    return text + R"("zz": {}}})";
+}
+
 TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
 {
     const struct {
@@ -144,6 +154,12 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
         {"members out of order",
          symbol(R"({"stops": [2], "labels": {"b": 2, "a": 1}, "frames": 3})")},
         {"symbols out of order", R"({"symbols": {"s_z": {"frames": 2}, "s_a": {}, "s_m": {}}})"},
+        {"many keys sharing their first bytes",
+         faultyAmongMany({"page01_169", "page01_1690", "page01_16", "page01_17"})},
+        {"many keys sharing their first eight bytes",
+         faultyAmongMany({"abcdefgh1", "abcdefgh", "abcdefgh0"})},
+        {"many keys with zero bytes", faultyAmongMany({R"(ab\u0000)", "ab", R"(ab\u0000\u0000)"})},
+        {"many keys with bytes past ASCII", faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy"})},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},
         {"an integer", at("12")},
         {"a negative zero", at("-0")},

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -253,9 +255,24 @@ private:
     void reserve()
     {
         size_t values = 1, members = 0;
-        for (const char c : m_text) {
-            values += (c == ',') + (c == '[');
-            members += c == ':';
+        const char* p = m_text.data();
+        const char* end = p + m_text.size();
+        // Eight bytes at a time: a byte of the word that equals c becomes 0x80, all others 0.
+        const auto matches = [](uint64_t word, char c) {
+            const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+            const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+            return ~(((x & low) + low) | x | low);
+        };
+        const auto count = [](uint64_t bits) { return static_cast<size_t>(std::popcount(bits)); };
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            values += count(matches(word, ',') | (matches(word, '[') >> 1));
+            members += count(matches(word, ':'));
+        }
+        for (; p != end; ++p) {
+            values += (*p == ',') + (*p == '[');
+            members += *p == ':';
         }
         m_values.reserve(values);
         m_members.reserve(members);
@@ -404,7 +421,7 @@ private:
     // place one by one, which costs nothing when they already are in order; more are sorted,
     // where the place in the text tells equal keys apart.
     template <class It>
-    static void sortByKey(It first, It last)
+    void sortByKey(It first, It last)
     {
         if (last - first <= 16) {
             for (It i = first + (first != last); i < last; ++i) {
@@ -419,11 +436,42 @@ private:
             }
             return;
         }
-        const auto byKeyThenPlace = [](const Pending& a, const Pending& b) {
-            if (keyLess(a.key, b.key)) return true;
-            return !keyLess(b.key, a.key) && a.at < b.at;
-        };
-        if (!std::is_sorted(first, last, byKeyThenPlace)) std::sort(first, last, byKeyThenPlace);
+        const auto n = static_cast<uint32_t>(last - first);
+        m_sortKeys.clear();
+        m_sortKeys.reserve(n);
+        bool sorted = true;
+        for (uint32_t i = 0; i < n; ++i) {
+            m_sortKeys.push_back({prefixOf(first[i].key), i});
+            if (sorted && i > 0 && keyLess(first[i].key, first[i - 1].key)) sorted = false;
+        }
+        if (sorted) return;
+        // The first eight bytes as one number put most keys in order; equal ones are compared
+        // whole, and equal keys keep the order of the text.
+        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [first](const SortKey& a, const SortKey& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            const std::string_view ka = first[a.index].key, kb = first[b.index].key;
+            if (keyLess(ka, kb)) return true;
+            return !keyLess(kb, ka) && a.index < b.index;
+        });
+        m_sortScratch.clear();
+        m_sortScratch.reserve(n);
+        for (const SortKey& k : m_sortKeys) m_sortScratch.push_back(first[k.index]);
+        std::copy(m_sortScratch.begin(), m_sortScratch.end(), first);
+    }
+
+    struct SortKey {
+        uint64_t prefix;
+        uint32_t index;
+    };
+
+    // A key's first eight bytes, the first the highest, shorter keys filled up with zeros: where
+    // two of these differ, they are in the order of their keys.
+    static uint64_t prefixOf(std::string_view key)
+    {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        return v;
     }
 
     bool number(Value& out)
@@ -689,6 +737,8 @@ private:
     std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
     std::vector<Value> m_itemStack;
     std::vector<Pending> m_memberStack;
+    std::vector<SortKey> m_sortKeys;      // scratch of sortByKey
+    std::vector<Pending> m_sortScratch;   // scratch of sortByKey
     size_t m_duplicateAt = std::string_view::npos;
     std::string m_duplicate;
     int m_duplicateDepth = 0;
