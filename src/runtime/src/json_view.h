@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -36,11 +35,14 @@ bool forEachOutsideStrings(std::string_view text, Fn fn)
     return true;
 }
 
-// Whether two keys are equal, first by their size and first byte, which tells most keys of a
-// scene apart without comparing the rest.
+// Whether two keys are equal: first by their size, which tells most keys of a scene apart, then
+// byte by byte, which for keys of a few bytes is quicker than a call to compare them.
 inline bool sameKey(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // The order of keys as std::string has it, byte by byte as unsigned values, written out for
@@ -257,18 +259,21 @@ private:
         size_t values = 1, members = 0;
         const char* p = m_text.data();
         const char* end = p + m_text.size();
-        // Eight bytes at a time: a byte of the word that equals c becomes 0x80, all others 0.
+        // Eight bytes at a time: a byte of the word that equals c becomes 1, all others 0; the
+        // bytes of such words are added up by one multiplication.
         const auto matches = [](uint64_t word, char c) {
             const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
             const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-            return ~(((x & low) + low) | x | low);
+            return ~(((x & low) + low) | x | low) >> 7;
         };
-        const auto count = [](uint64_t bits) { return static_cast<size_t>(std::popcount(bits)); };
+        const auto sum = [](uint64_t bytes) {
+            return static_cast<size_t>((bytes * 0x0101010101010101ull) >> 56);
+        };
         for (; end - p >= 8; p += 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
-            values += count(matches(word, ',') | (matches(word, '[') >> 1));
-            members += count(matches(word, ':'));
+            values += sum(matches(word, ',') + matches(word, '['));
+            members += sum(matches(word, ':'));
         }
         for (; p != end; ++p) {
             values += (*p == ',') + (*p == '[');

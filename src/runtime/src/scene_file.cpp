@@ -108,27 +108,27 @@ public:
         def.name = name;
         const Field top;
         const Json& obj = object(v, top);
-        allowOnly(obj, top,
-                  {"frames", "labels", "stops", "children", "art", "shape", "hit", "text"});
-        if (auto* f = member(obj, "frames")) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
-        if (auto* l = member(obj, "labels")) parseLabels(*l, def);
-        if (auto* s = member(obj, "stops")) {
+        const Members<kSymbolKeys> m(obj, top);
+        if (auto* f = m["frames"]) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
+        if (auto* l = m["labels"]) parseLabels(*l, def);
+        if (auto* s = m["stops"]) {
             const Field field("stops");
             const Json& arr = array(*s, field);
+            def.stops.reserve(arr.size());
             for (size_t i = 0; i < arr.size(); ++i)
                 def.stops.push_back(integer(arr[i], Field(field, i), 1, def.frameCount));
         }
-        if (auto* c = member(obj, "children")) {
+        if (auto* c = m["children"]) {
             const Field field("children");
             const Json& arr = array(*c, field);
             def.children.reserve(arr.size());
             for (size_t i = 0; i < arr.size(); ++i)
                 def.children.push_back(parsePlacement(arr[i], Field(field, i), def.frameCount));
         }
-        if (auto* s = member(obj, "shape")) def.art.shape = parseShape(*s, "shape");
-        if (auto* h = member(obj, "hit")) def.hit = parseShape(*h, "hit");
-        if (auto* a = member(obj, "art")) parseArt(*a, def.art);
-        if (auto* t = member(obj, "text")) {
+        if (auto* s = m["shape"]) def.art.shape = parseShape(*s, "shape");
+        if (auto* h = m["hit"]) def.hit = parseShape(*h, "hit");
+        if (auto* a = m["art"]) parseArt(*a, def.art);
+        if (auto* t = m["text"]) {
             def.art.text = parseText(*t);
             if (static_cast<int>(def.art.text->frames.size()) > def.frameCount)
                 fail("text.frames", "text has " + std::to_string(def.art.text->frames.size()) +
@@ -143,22 +143,57 @@ private:
     // Each art file is asked for once per scene file, however many symbols draw it.
     std::map<std::string, ArtCheck, std::less<>> m_art;
 
-    static const Json* member(const Json& obj, std::string_view key)
-    {
-        auto it = obj.find(key);
-        return it == obj.end() ? nullptr : &*it;
-    }
+    // The members of an object under the keys a reading allows, found in one pass over the
+    // object: the first other key, in key order, is a fault. A member is asked for by its key,
+    // which the compiler turns into its place among the allowed ones (and refuses any other).
+    template <const auto& Keys>
+    class Members {
+    public:
+        struct Key {
+            consteval Key(const char* key) : index(indexOf(key)) {}
+            size_t index;
+        };
 
-    static void allowOnly(const Json& obj, const Field& base,
-                          std::initializer_list<std::string_view> keys)
-    {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            const std::string_view key = it.key();
-            if (std::none_of(keys.begin(), keys.end(),
-                             [key](std::string_view k) { return json::sameKey(key, k); }))
-                fail(Field(base, key), "unknown field");
+        Members(const Json& obj, const Field& base)
+        {
+            for (auto it = obj.begin(); it != obj.end(); ++it) {
+                const std::string_view key = it.key();
+                size_t i = 0;
+                while (i < kCount && !json::sameKey(key, Keys[i])) ++i;
+                if (i == kCount) fail(Field(base, key), "unknown field");
+                m_found[i] = &*it;
+            }
         }
-    }
+
+        // The member under an allowed key, or null when the object has none.
+        const Json* operator[](Key key) const { return m_found[key.index]; }
+
+    private:
+        static constexpr size_t kCount = std::size(Keys);
+
+        static consteval size_t indexOf(std::string_view key)
+        {
+            for (size_t i = 0; i < kCount; ++i)
+                if (Keys[i] == key) return i;
+            throw "not an allowed key";
+        }
+
+        const Json* m_found[kCount] = {};
+    };
+
+    static constexpr std::string_view kSymbolKeys[] = {"frames", "labels", "stops", "children",
+                                                       "art",    "shape",  "hit",   "text"};
+    static constexpr std::string_view kPlacementKeys[] = {"name",    "symbol", "frames",
+                                                          "visible", "at",     "keys"};
+    static constexpr std::string_view kAtKeys[] = {"x",      "y",        "scale", "scaleX",
+                                                   "scaleY", "rotation", "alpha"};
+    static constexpr std::string_view kKeyframeKeys[] = {
+        "frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"};
+    static constexpr std::string_view kPrimitiveKeys[] = {"rect",    "ellipse", "circle",
+                                                          "polygon", "color",   "opacity"};
+    static constexpr std::string_view kArtKeys[] = {"svg", "box"};
+    static constexpr std::string_view kTextKeys[] = {"frames", "font",  "size",      "color",
+                                                     "box",    "align", "lineHeight"};
 
     static const Json& object(const Json& v, const Field& field)
     {
@@ -266,32 +301,33 @@ private:
         }
     }
 
-    static void transform(const Json& obj, const Field& base, Keyframe& k)
+    template <class M>
+    static void transform(const M& m, const Field& base, Keyframe& k)
     {
-        if (auto* v = member(obj, "x")) k.x = number(*v, Field(base, "x"));
-        if (auto* v = member(obj, "y")) k.y = number(*v, Field(base, "y"));
-        if (auto* v = member(obj, "scale")) k.scaleX = k.scaleY = number(*v, Field(base, "scale"));
-        if (auto* v = member(obj, "scaleX")) k.scaleX = number(*v, Field(base, "scaleX"));
-        if (auto* v = member(obj, "scaleY")) k.scaleY = number(*v, Field(base, "scaleY"));
-        if (auto* v = member(obj, "rotation")) k.rotation = number(*v, Field(base, "rotation"));
-        if (auto* v = member(obj, "alpha")) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
+        if (auto* v = m["x"]) k.x = number(*v, Field(base, "x"));
+        if (auto* v = m["y"]) k.y = number(*v, Field(base, "y"));
+        if (auto* v = m["scale"]) k.scaleX = k.scaleY = number(*v, Field(base, "scale"));
+        if (auto* v = m["scaleX"]) k.scaleX = number(*v, Field(base, "scaleX"));
+        if (auto* v = m["scaleY"]) k.scaleY = number(*v, Field(base, "scaleY"));
+        if (auto* v = m["rotation"]) k.rotation = number(*v, Field(base, "rotation"));
+        if (auto* v = m["alpha"]) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
     }
 
     static Placement parsePlacement(const Json& v, const Field& base, int parentFrames)
     {
         const Json& obj = object(v, base);
-        allowOnly(obj, base, {"name", "symbol", "frames", "visible", "at", "keys"});
+        const Members<kPlacementKeys> m(obj, base);
         Placement p;
-        auto* name = member(obj, "name");
+        auto* name = m["name"];
         if (!name) fail(Field(base, "name"), "missing");
         p.name = string(*name, Field(base, "name"));
         if (p.name.empty()) fail(Field(base, "name"), "empty instance name");
-        auto* symbol = member(obj, "symbol");
+        auto* symbol = m["symbol"];
         if (!symbol) fail(Field(base, "symbol"), "missing");
         p.symbol = string(*symbol, Field(base, "symbol"));
         p.firstFrame = 1;
         p.lastFrame = parentFrames;
-        if (auto* f = member(obj, "frames")) {
+        if (auto* f = m["frames"]) {
             const Field field(base, "frames");
             const Json& range = array(*f, field);
             if (range.size() != 2) fail(field, "expected [first, last]");
@@ -301,17 +337,15 @@ private:
                 fail(field, "first frame " + std::to_string(p.firstFrame) + " after last frame " +
                                 std::to_string(p.lastFrame));
         }
-        if (auto* vis = member(obj, "visible")) p.visible = boolean(*vis, Field(base, "visible"));
-        auto* at = member(obj, "at");
-        auto* keys = member(obj, "keys");
+        if (auto* vis = m["visible"]) p.visible = boolean(*vis, Field(base, "visible"));
+        auto* at = m["at"];
+        auto* keys = m["keys"];
         if (at && keys) fail(Field(base, "at"), "give either at or keys, not both");
         Keyframe k;
         k.frame = p.firstFrame;
         if (at) {
             const Field field(base, "at");
-            allowOnly(object(*at, field), field,
-                      {"x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha"});
-            transform(*at, field, k);
+            transform(Members<kAtKeys>(object(*at, field), field), field, k);
         }
         if (!keys) {
             p.keyframes.push_back(k);
@@ -324,10 +358,8 @@ private:
         for (size_t i = 0; i < arr.size(); ++i) {
             const Field field(keysField, i);
             const Json& key = object(arr[i], field);
-            allowOnly(
-                key, field,
-                {"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"});
-            auto* frame = member(key, "frame");
+            const Members<kKeyframeKeys> km(key, field);
+            auto* frame = km["frame"];
             const Field frameField(field, "frame");
             if (!frame) fail(frameField, "missing");
             // Values left out carry over from the previous keyframe; tween never does.
@@ -335,8 +367,8 @@ private:
             k.tween = false;
             if (!p.keyframes.empty() && k.frame <= p.keyframes.back().frame)
                 fail(frameField, "keyframes must be in increasing frame order");
-            transform(key, field, k);
-            if (auto* t = member(key, "tween")) k.tween = boolean(*t, Field(field, "tween"));
+            transform(km, field, k);
+            if (auto* t = km["tween"]) k.tween = boolean(*t, Field(field, "tween"));
             p.keyframes.push_back(k);
         }
         // The child exists from its first frame; before its first keyframe it holds that pose.
@@ -356,20 +388,20 @@ private:
         for (size_t i = 0; i < arr.size(); ++i) {
             const Field field(base, i);
             const Json& obj = object(arr[i], field);
-            allowOnly(obj, field, {"rect", "ellipse", "circle", "polygon", "color", "opacity"});
+            const Members<kPrimitiveKeys> m(obj, field);
             ShapePrimitive prim;
             int kinds = 0;
-            if (auto* r = member(obj, "rect")) {
+            if (auto* r = m["rect"]) {
                 prim.kind = ShapePrimitive::Kind::Rect;
                 prim.box = box(*r, Field(field, "rect"));
                 ++kinds;
             }
-            if (auto* e = member(obj, "ellipse")) {
+            if (auto* e = m["ellipse"]) {
                 prim.kind = ShapePrimitive::Kind::Ellipse;
                 prim.box = box(*e, Field(field, "ellipse"));
                 ++kinds;
             }
-            if (auto* c = member(obj, "circle")) {
+            if (auto* c = m["circle"]) {
                 const Field cf(field, "circle");
                 double n[3];
                 numbers(*c, cf, 3, n);
@@ -378,7 +410,7 @@ private:
                 prim.box = {n[0] - n[2], n[1] - n[2], 2 * n[2], 2 * n[2]};
                 ++kinds;
             }
-            if (auto* p = member(obj, "polygon")) {
+            if (auto* p = m["polygon"]) {
                 const Field pf(field, "polygon");
                 const Json& pts = array(*p, pf);
                 if (pts.size() < 3) fail(pf, "a polygon needs at least 3 points");
@@ -392,8 +424,8 @@ private:
                 ++kinds;
             }
             if (kinds != 1) fail(field, "expected exactly one of rect, ellipse, circle, polygon");
-            if (auto* c = member(obj, "color")) prim.color = colour(*c, Field(field, "color"));
-            if (auto* o = member(obj, "opacity"))
+            if (auto* c = m["color"]) prim.color = colour(*c, Field(field, "color"));
+            if (auto* o = m["opacity"])
                 prim.opacity = numberIn(*o, Field(field, "opacity"), 0, 1);
             g.add(std::move(prim));
         }
@@ -403,8 +435,8 @@ private:
     void parseArt(const Json& v, Art& art)
     {
         const Json& obj = object(v, "art");
-        allowOnly(obj, "art", {"svg", "box"});
-        auto* svg = member(obj, "svg");
+        const Members<kArtKeys> m(obj, "art");
+        auto* svg = m["svg"];
         if (!svg) fail("art.svg", "missing");
         art.svg = string(*svg, "art.svg");
         if (!isSafeAssetPath(art.svg))
@@ -416,32 +448,32 @@ private:
         if (!check.fault.empty())
             fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + check.fault);
         art.svgBox = check.viewBox;
-        if (auto* b = member(obj, "box")) art.svgBox = box(*b, "art.box");
+        if (auto* b = m["box"]) art.svgBox = box(*b, "art.box");
     }
 
     static TextArt parseText(const Json& v)
     {
         const Json& obj = object(v, "text");
-        allowOnly(obj, "text", {"frames", "font", "size", "color", "box", "align", "lineHeight"});
+        const Members<kTextKeys> m(obj, "text");
         TextArt t;
-        auto* frames = member(obj, "frames");
+        auto* frames = m["frames"];
         if (!frames) fail("text.frames", "missing");
         const Field framesField("text.frames");
         const Json& arr = array(*frames, framesField);
         if (arr.empty()) fail(framesField, "no text");
         for (size_t i = 0; i < arr.size(); ++i)
             t.frames.push_back(string(arr[i], Field(framesField, i)));
-        if (auto* f = member(obj, "font")) {
+        if (auto* f = m["font"]) {
             t.font = string(*f, "text.font");
             if (t.font != "sans" && t.font != "ja" && t.font != "ko" && t.font != "zh")
                 fail("text.font", "unknown font \"" + t.font + "\" (sans, ja, ko, zh)");
         }
-        if (auto* s = member(obj, "size")) t.size = numberIn(*s, "text.size", 1, 500);
-        if (auto* c = member(obj, "color")) t.color = colour(*c, "text.color");
-        auto* b = member(obj, "box");
+        if (auto* s = m["size"]) t.size = numberIn(*s, "text.size", 1, 500);
+        if (auto* c = m["color"]) t.color = colour(*c, "text.color");
+        auto* b = m["box"];
         if (!b) fail("text.box", "missing");
         t.box = box(*b, "text.box");
-        if (auto* a = member(obj, "align")) {
+        if (auto* a = m["align"]) {
             const std::string align = string(*a, "text.align");
             if (align == "left")
                 t.align = TextArt::Align::Left;
@@ -452,7 +484,7 @@ private:
             else
                 fail("text.align", "unknown alignment \"" + align + "\" (left, center, right)");
         }
-        if (auto* l = member(obj, "lineHeight"))
+        if (auto* l = m["lineHeight"])
             t.lineHeight = numberIn(*l, "text.lineHeight", 0.5, 5);
         return t;
     }
