@@ -159,7 +159,6 @@ private:
         const char* m_string;
         const Value* m_items;
         const Member* m_members;
-        uint64_t m_index;  // while reading: where the items or members start in their array
     };
 };
 
@@ -226,12 +225,7 @@ public:
         reserve();
         if (!value(m_root, 0)) return false;
         skipSpace();
-        if (m_at != m_text.size()) return false;
-        // Every value is in place now: indices become pointers.
-        for (Value& v : m_values) link(v);
-        for (Member& m : m_members) link(m.value);
-        link(m_root);
-        return true;
+        return m_at == m_text.size();
     }
 
     const Value& root() const { return m_root; }
@@ -250,10 +244,10 @@ private:
         Value value;
     };
 
-    // Room for every value and member the text can hold, so that the arrays grow only once:
-    // each value but the first follows a comma or an opening bracket, each member has a colon.
-    // Those inside strings are counted too, which only leaves room to spare; the count is one
-    // plain pass over the bytes.
+    // Room for every value and member the text can hold, so that the arrays never move and a
+    // value can point at its items as soon as they are placed: each value but the first follows
+    // a comma or an opening bracket, each member has a colon. Those inside strings are counted
+    // too, which only leaves room to spare; the count is one plain pass over the bytes.
     void reserve()
     {
         size_t values = 1, members = 0;
@@ -281,12 +275,6 @@ private:
         }
         m_values.reserve(values);
         m_members.reserve(members);
-    }
-
-    void link(Value& v)
-    {
-        if (v.m_kind == Value::Kind::Array) v.m_items = m_values.data() + v.m_index;
-        if (v.m_kind == Value::Kind::Object) v.m_members = m_members.data() + v.m_index;
     }
 
     void skipSpace()
@@ -362,7 +350,9 @@ private:
         }
         out.m_kind = Value::Kind::Array;
         out.m_count = static_cast<uint32_t>(m_itemStack.size() - mark);
-        out.m_index = m_values.size();
+        // The room made at the start holds every value, so that none moves once placed.
+        if (m_values.capacity() - m_values.size() < out.m_count) return false;
+        out.m_items = m_values.data() + m_values.size();
         m_values.insert(m_values.end(), m_itemStack.begin() + static_cast<ptrdiff_t>(mark),
                         m_itemStack.end());
         m_itemStack.resize(mark);
@@ -409,7 +399,8 @@ private:
         }
         out.m_kind = Value::Kind::Object;
         out.m_count = static_cast<uint32_t>(last - first);
-        out.m_index = m_members.size();
+        if (m_members.capacity() - m_members.size() < out.m_count) return false;
+        out.m_members = m_members.data() + m_members.size();
         for (auto it = first; it != last; ++it) {
             // The library keeps the last of equal keys; a duplicate is refused anyway.
             if (it + 1 != last && sameKey((it + 1)->key, it->key)) {

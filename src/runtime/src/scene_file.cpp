@@ -102,9 +102,9 @@ class SymbolParser {
 public:
     SymbolParser(const ArtChecker& checkArt) : m_checkArt(checkArt) {}
 
-    SymbolDef parse(const std::string& name, const Json& v)
+    // Reads one symbol into a fresh def.
+    void parse(const std::string& name, const Json& v, SymbolDef& def)
     {
-        SymbolDef def;
         def.name = name;
         const Field top;
         const Json& obj = object(v, top);
@@ -135,7 +135,6 @@ public:
                                         " frames but the symbol only " +
                                         std::to_string(def.frameCount));
         }
-        return def;
     }
 
 private:
@@ -704,7 +703,8 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
             err.message = "empty symbol name";
             return std::nullopt;
         }
-        SymbolDef& def = defs->emplace_back(parser.parse(err.symbol, it.value()));
+        SymbolDef& def = defs->emplace_back();
+        parser.parse(err.symbol, it.value(), def);
         def.file = fileName;
     }
     err.symbol.clear();
