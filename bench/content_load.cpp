@@ -91,6 +91,10 @@ void BM_ParseSymbols(benchmark::State& state)
     }
     state.counters["symbols"] = static_cast<double>(parsed);
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    // Seconds per symbol, the same at both sizes when the parse grows with the file.
+    state.counters["per_symbol"] = benchmark::Counter(
+        static_cast<double>(parsed),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(1);
 

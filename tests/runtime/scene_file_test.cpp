@@ -148,6 +148,14 @@ std::string one(const std::string& body)
     return R"({"symbols": {"s_a": )" + body + R"(, "s_b": {}}})";
 }
 
+// Many symbols s_a, s_b, ... named by the letters given, in the order given.
+std::string many(const std::string& letters)
+{
+    std::string text = R"({"symbols": {)";
+    for (char c : letters) text += std::string(text.back() == '{' ? "" : ", ") + "\"s_" + c + "\": {}";
+    return text + "}}";
+}
+
 const std::vector<BadCase> kBadFiles = {
     {"not JSON", "{\"symbols\": {", "", "", "not valid JSON"},
     {"not an object", "[1, 2]", "", "", "expected an object"},
@@ -163,6 +171,10 @@ const std::vector<BadCase> kBadFiles = {
      "", "", "\"frames\" given twice"},
     {"an outer repeat before an inner one",
      R"({"symbols": {"s_a": {}, "s_a": {"frames": 1, "frames": 2}}})", "s_a", "",
+     "\"s_a\" given twice"},
+    {"among many symbols, the first repeat in the text", many("azyxwvutsrqponmlkbba"), "s_b", "",
+     "\"s_b\" given twice"},
+    {"among many symbols, a key three times", many("abcdefghijklmnopqrstaaz"), "s_a", "",
      "\"s_a\" given twice"},
     {"a symbol twice, once escaped", R"({"symbols": {"s_a": {}, "s\u005fa": {}}})", "s_a", "",
      "\"s_a\" given twice"},
@@ -235,6 +247,14 @@ const std::vector<BadCase> kBadFiles = {
      R"({"symbols": {"s_a": {"children": [{"name": "b", "symbol": "s_b"}]},
                      "s_b": {"children": [{"name": "a", "symbol": "s_a"}]}}})",
      "s_b", "children[0].symbol", "contains itself"},
+    {"a cycle through later children, named from the first symbol by name",
+     R"({"symbols": {"s_z": {"children": [{"name": "l", "symbol": "s_leaf"},
+                                          {"name": "a", "symbol": "s_a"}]},
+                     "s_leaf": {},
+                     "s_a": {"children": [{"name": "l", "symbol": "s_leaf"},
+                                          {"name": "l2", "symbol": "s_leaf"},
+                                          {"name": "z", "symbol": "s_z"}]}}})",
+     "s_z", "children[1].symbol", "symbol 's_a' contains itself"},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -376,7 +396,9 @@ TEST(SceneSet, CycleAcrossFilesLeavesOutOneOfThem)
          {"b.json", R"({"symbols": {"s_b": {"children": [{"name": "a", "symbol": "s_a"}]}}})"}},
         assets.reader());
     ASSERT_EQ(set.errors.size(), 2u);  // the cycle, then the file left without its child
-    EXPECT_NE(set.errors[0].message.find("contains itself"), std::string::npos);
+    // Walked in name order, whatever order the library keeps: from s_a the way back is s_b's.
+    EXPECT_EQ(set.errors[0].describe(),
+              "b.json: symbol s_b: field children[0].symbol: symbol 's_a' contains itself");
     EXPECT_TRUE(set.loaded.empty());
 }
 

@@ -130,6 +130,16 @@ std::string at(const std::string& x)
            R"(}}]}, "s_b": {}}})";
 }
 
+// Twenty faulty symbols besides the keys given (as JSON string bodies): the fault named is that
+// of the first key in key order, which puts many keys in order.
+std::string faultyAmongMany(std::initializer_list<const char*> keys)
+{
+    std::string text = R"({"symbols": {)";
+    for (int i = 0; i < 20; ++i) text += "\"z" + std::to_string(100 + i) + R"(": {"framez": 1}, )";
+    for (const char* k : keys) text += std::string("\"") + k + R"(": {"stopz": 1}, )";
+    return text + R"("zz": {}}})";
+}
+
 TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
 {
     const struct {
@@ -144,6 +154,12 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
         {"members out of order",
          symbol(R"({"stops": [2], "labels": {"b": 2, "a": 1}, "frames": 3})")},
         {"symbols out of order", R"({"symbols": {"s_z": {"frames": 2}, "s_a": {}, "s_m": {}}})"},
+        {"many keys sharing their first bytes",
+         faultyAmongMany({"page01_169", "page01_1690", "page01_16", "page01_17"})},
+        {"many keys sharing their first eight bytes",
+         faultyAmongMany({"abcdefgh1", "abcdefgh", "abcdefgh0"})},
+        {"many keys with zero bytes", faultyAmongMany({R"(ab\u0000)", "ab", R"(ab\u0000\u0000)"})},
+        {"many keys with bytes past ASCII", faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy"})},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},
         {"an integer", at("12")},
         {"a negative zero", at("-0")},
@@ -224,6 +240,45 @@ TEST(SceneReader, RefusesWhatTheFullLibraryRefusesInItsWords)
         EXPECT_FALSE(rt::parseSceneFile(c.text, "bad.json", err, files()));
         EXPECT_EQ(err.message, libraryFault(c.text));
         EXPECT_EQ(err.file, "bad.json");
+        EXPECT_EQ(err.symbol, "");
+    }
+}
+
+// Arrays and objects open at once: 64 is the most a scene file may have (the top object counts),
+// refused before any other fault and wherever the text goes wrong, and never by brackets inside
+// strings.
+TEST(SceneReader, RefusesDeepNestingBeforeAnythingElse)
+{
+    const auto nest = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    const auto field = [](const std::string& v) { return R"({"symbols": {}, "x": )" + v + "}"; };
+    const std::string deepObjects = [] {
+        std::string t = "{\"symbols\": {}, \"x\": ";
+        for (int i = 0; i < 63; ++i) t += "{\"k\": ";
+        return t + "1" + std::string(64, '}');
+    }();
+    const struct {
+        const char* what;
+        std::string text;
+        bool tooDeep;
+    } cases[] = {
+        {"arrays to the limit", field(nest(63)), false},
+        {"objects to the limit", deepObjects, false},
+        {"one array past it", field(nest(64)), true},
+        {"past it after a syntax error", R"({"symbols": tru, "x": )" + nest(100) + "}", true},
+        {"past it and never closed", "{\"x\": " + std::string(100000, '['), true},
+        {"past it behind a byte order mark", kByteOrderMark + field(nest(64)), true},
+        {"a syntax error inside the limit", R"({"symbols": tru, "x": )" + nest(63) + "}", false},
+        {"brackets in a string", field("\"" + std::string(100, '[') + "\""), false},
+        {"brackets after an escaped quote", field("\"\\\"" + std::string(100, '{') + "\""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::SceneError err;
+        EXPECT_FALSE(rt::parseSceneFile(c.text, "deep.json", err, files()));
+        if (c.tooDeep)
+            EXPECT_EQ(err.message, "nested too deeply");
+        else
+            EXPECT_NE(err.message, "nested too deeply");
         EXPECT_EQ(err.symbol, "");
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -32,6 +33,26 @@ bool forEachOutsideStrings(std::string_view text, Fn fn)
         }
     }
     return true;
+}
+
+// Whether two keys are equal: first by their size, which tells most keys of a scene apart, then
+// byte by byte, which for keys of a few bytes is quicker than a call to compare them.
+inline bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The order of keys as std::string has it, byte by byte as unsigned values, written out for
+// keys of a few bytes, where a call to compare them costs more than comparing them.
+inline bool keyLess(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
 }
 
 // A read-only JSON document for the scene loader, read in one pass with no allocation per value:
@@ -138,7 +159,6 @@ private:
         const char* m_string;
         const Value* m_items;
         const Member* m_members;
-        uint64_t m_index;  // while reading: where the items or members start in their array
     };
 };
 
@@ -172,9 +192,15 @@ inline Value::Iterator Value::find(std::string_view key) const
 {
     if (m_kind != Kind::Object) return end();
     const Member* last = m_members + m_count;
+    // A scene's objects are mostly of a few members, where a look at each is the quicker way.
+    if (m_count <= 8) {
+        for (const Member* it = m_members; it != last; ++it)
+            if (sameKey(it->key, key)) return Iterator(it);
+        return Iterator(last);
+    }
     const Member* it = std::lower_bound(
-        m_members, last, key, [](const Member& m, std::string_view k) { return m.key < k; });
-    return Iterator(it != last && it->key == key ? it : last);
+        m_members, last, key, [](const Member& m, std::string_view k) { return keyLess(m.key, k); });
+    return Iterator(it != last && sameKey(it->key, key) ? it : last);
 }
 
 class Document {
@@ -183,11 +209,15 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Reads the whole text as one JSON value; false when this reader does not take it.
-    bool parse(std::string_view text)
+    // Reads the whole text as one JSON value; false when this reader does not take it, or when
+    // more than maxDepth arrays and objects are open at once (tooDeep() then says so; the reading
+    // stops there, before it recurses any deeper).
+    bool parse(std::string_view text, int maxDepth)
     {
         m_text = text;
         m_at = 0;
+        m_maxDepth = maxDepth;
+        m_tooDeep = false;
         m_duplicateAt = std::string_view::npos;
         m_values.clear();
         m_members.clear();
@@ -195,15 +225,11 @@ public:
         reserve();
         if (!value(m_root, 0)) return false;
         skipSpace();
-        if (m_at != m_text.size()) return false;
-        // Every value is in place now: indices become pointers.
-        for (Value& v : m_values) link(v);
-        for (Member& m : m_members) link(m.value);
-        link(m_root);
-        return true;
+        return m_at == m_text.size();
     }
 
     const Value& root() const { return m_root; }
+    bool tooDeep() const { return m_tooDeep; }
 
     // The first key given twice in one object, in the order of the text (empty when none), and
     // how many arrays and objects were open around it (the top object counts 1).
@@ -218,24 +244,37 @@ private:
         Value value;
     };
 
-    // Room for every value and member the text can hold, so that the arrays never move: each
-    // value but the first follows a comma or an opening bracket, each member has a colon.
+    // Room for every value and member the text can hold, so that the arrays never move and a
+    // value can point at its items as soon as they are placed: each value but the first follows
+    // a comma or an opening bracket, each member has a colon. Those inside strings are counted
+    // too, which only leaves room to spare; the count is one plain pass over the bytes.
     void reserve()
     {
         size_t values = 1, members = 0;
-        forEachOutsideStrings(m_text, [&](char c) {
-            if (c == ',' || c == '[') ++values;
-            if (c == ':') ++members;
-            return true;
-        });
+        const char* p = m_text.data();
+        const char* end = p + m_text.size();
+        // Eight bytes at a time: a byte of the word that equals c becomes 1, all others 0; the
+        // bytes of such words are added up by one multiplication.
+        const auto matches = [](uint64_t word, char c) {
+            const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+            const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+            return ~(((x & low) + low) | x | low) >> 7;
+        };
+        const auto sum = [](uint64_t bytes) {
+            return static_cast<size_t>((bytes * 0x0101010101010101ull) >> 56);
+        };
+        for (; end - p >= 8; p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            values += sum(matches(word, ',') + matches(word, '['));
+            members += sum(matches(word, ':'));
+        }
+        for (; p != end; ++p) {
+            values += (*p == ',') + (*p == '[');
+            members += *p == ':';
+        }
         m_values.reserve(values);
         m_members.reserve(members);
-    }
-
-    void link(Value& v)
-    {
-        if (v.m_kind == Value::Kind::Array) v.m_items = m_values.data() + v.m_index;
-        if (v.m_kind == Value::Kind::Object) v.m_members = m_members.data() + v.m_index;
     }
 
     void skipSpace()
@@ -260,9 +299,12 @@ private:
         if (m_at >= m_text.size()) return false;
         switch (m_text[m_at]) {
             case '{':
-                return object(out, depth + 1);
             case '[':
-                return array(out, depth + 1);
+                if (depth >= m_maxDepth) {
+                    m_tooDeep = true;
+                    return false;
+                }
+                return m_text[m_at] == '{' ? object(out, depth + 1) : array(out, depth + 1);
             case '"': {
                 std::string_view s;
                 if (!string(s)) return false;
@@ -308,7 +350,9 @@ private:
         }
         out.m_kind = Value::Kind::Array;
         out.m_count = static_cast<uint32_t>(m_itemStack.size() - mark);
-        out.m_index = m_values.size();
+        // The room made at the start holds every value, so that none moves once placed.
+        if (m_values.capacity() - m_values.size() < out.m_count) return false;
+        out.m_items = m_values.data() + m_values.size();
         m_values.insert(m_values.end(), m_itemStack.begin() + static_cast<ptrdiff_t>(mark),
                         m_itemStack.end());
         m_itemStack.resize(mark);
@@ -342,12 +386,11 @@ private:
         }
         auto first = m_memberStack.begin() + static_cast<ptrdiff_t>(mark);
         auto last = m_memberStack.end();
-        const auto byKey = [](const Pending& a, const Pending& b) { return a.key < b.key; };
-        if (!std::is_sorted(first, last, byKey)) std::stable_sort(first, last, byKey);
+        sortByKey(first, last);
         // Equal keys stay in the order of the text: the second of each run is where the
         // library's reader would first see the key again.
         for (auto it = first; it != last; ++it) {
-            if (it == first || (it - 1)->key != it->key) continue;
+            if (it == first || !sameKey((it - 1)->key, it->key)) continue;
             if (it->at < m_duplicateAt) {
                 m_duplicateAt = it->at;
                 m_duplicate = std::string(it->key);
@@ -356,10 +399,11 @@ private:
         }
         out.m_kind = Value::Kind::Object;
         out.m_count = static_cast<uint32_t>(last - first);
-        out.m_index = m_members.size();
+        if (m_members.capacity() - m_members.size() < out.m_count) return false;
+        out.m_members = m_members.data() + m_members.size();
         for (auto it = first; it != last; ++it) {
             // The library keeps the last of equal keys; a duplicate is refused anyway.
-            if (it + 1 != last && (it + 1)->key == it->key) {
+            if (it + 1 != last && sameKey((it + 1)->key, it->key)) {
                 --out.m_count;
                 continue;
             }
@@ -367,6 +411,63 @@ private:
         }
         m_memberStack.resize(mark);
         return true;
+    }
+
+    // Members in key order, equal keys in the order of the text. A few members are put in
+    // place one by one, which costs nothing when they already are in order; more are sorted,
+    // where the place in the text tells equal keys apart.
+    template <class It>
+    void sortByKey(It first, It last)
+    {
+        if (last - first <= 16) {
+            for (It i = first + (first != last); i < last; ++i) {
+                if (!keyLess(i->key, (i - 1)->key)) continue;
+                Pending p = std::move(*i);
+                It j = i;
+                do {
+                    *j = std::move(*(j - 1));
+                    --j;
+                } while (j != first && keyLess(p.key, (j - 1)->key));
+                *j = std::move(p);
+            }
+            return;
+        }
+        const auto n = static_cast<uint32_t>(last - first);
+        m_sortKeys.clear();
+        m_sortKeys.reserve(n);
+        bool sorted = true;
+        for (uint32_t i = 0; i < n; ++i) {
+            m_sortKeys.push_back({prefixOf(first[i].key), i});
+            if (sorted && i > 0 && keyLess(first[i].key, first[i - 1].key)) sorted = false;
+        }
+        if (sorted) return;
+        // The first eight bytes as one number put most keys in order; equal ones are compared
+        // whole, and equal keys keep the order of the text.
+        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [first](const SortKey& a, const SortKey& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            const std::string_view ka = first[a.index].key, kb = first[b.index].key;
+            if (keyLess(ka, kb)) return true;
+            return !keyLess(kb, ka) && a.index < b.index;
+        });
+        m_sortScratch.clear();
+        m_sortScratch.reserve(n);
+        for (const SortKey& k : m_sortKeys) m_sortScratch.push_back(first[k.index]);
+        std::copy(m_sortScratch.begin(), m_sortScratch.end(), first);
+    }
+
+    struct SortKey {
+        uint64_t prefix;
+        uint32_t index;
+    };
+
+    // A key's first eight bytes, the first the highest, shorter keys filled up with zeros: where
+    // two of these differ, they are in the order of their keys.
+    static uint64_t prefixOf(std::string_view key)
+    {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        return v;
     }
 
     bool number(Value& out)
@@ -624,12 +725,16 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    int m_maxDepth = 0;
+    bool m_tooDeep = false;
     Value m_root;
     std::vector<Value> m_values;
     std::vector<Member> m_members;
     std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
     std::vector<Value> m_itemStack;
     std::vector<Pending> m_memberStack;
+    std::vector<SortKey> m_sortKeys;      // scratch of sortByKey
+    std::vector<Pending> m_sortScratch;   // scratch of sortByKey
     size_t m_duplicateAt = std::string_view::npos;
     std::string m_duplicate;
     int m_duplicateDepth = 0;

@@ -102,40 +102,39 @@ class SymbolParser {
 public:
     SymbolParser(const ArtChecker& checkArt) : m_checkArt(checkArt) {}
 
-    SymbolDef parse(const std::string& name, const Json& v)
+    // Reads one symbol into a fresh def.
+    void parse(const std::string& name, const Json& v, SymbolDef& def)
     {
-        SymbolDef def;
         def.name = name;
         const Field top;
         const Json& obj = object(v, top);
-        allowOnly(obj, top,
-                  {"frames", "labels", "stops", "children", "art", "shape", "hit", "text"});
-        if (auto* f = member(obj, "frames")) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
-        if (auto* l = member(obj, "labels")) parseLabels(*l, def);
-        if (auto* s = member(obj, "stops")) {
+        const Members<kSymbolKeys> m(obj, top);
+        if (auto* f = m["frames"]) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
+        if (auto* l = m["labels"]) parseLabels(*l, def);
+        if (auto* s = m["stops"]) {
             const Field field("stops");
             const Json& arr = array(*s, field);
+            def.stops.reserve(arr.size());
             for (size_t i = 0; i < arr.size(); ++i)
                 def.stops.push_back(integer(arr[i], Field(field, i), 1, def.frameCount));
         }
-        if (auto* c = member(obj, "children")) {
+        if (auto* c = m["children"]) {
             const Field field("children");
             const Json& arr = array(*c, field);
             def.children.reserve(arr.size());
             for (size_t i = 0; i < arr.size(); ++i)
                 def.children.push_back(parsePlacement(arr[i], Field(field, i), def.frameCount));
         }
-        if (auto* s = member(obj, "shape")) def.art.shape = parseShape(*s, "shape");
-        if (auto* h = member(obj, "hit")) def.hit = parseShape(*h, "hit");
-        if (auto* a = member(obj, "art")) parseArt(*a, def.art);
-        if (auto* t = member(obj, "text")) {
+        if (auto* s = m["shape"]) def.art.shape = parseShape(*s, "shape");
+        if (auto* h = m["hit"]) def.hit = parseShape(*h, "hit");
+        if (auto* a = m["art"]) parseArt(*a, def.art);
+        if (auto* t = m["text"]) {
             def.art.text = parseText(*t);
             if (static_cast<int>(def.art.text->frames.size()) > def.frameCount)
                 fail("text.frames", "text has " + std::to_string(def.art.text->frames.size()) +
                                         " frames but the symbol only " +
                                         std::to_string(def.frameCount));
         }
-        return def;
     }
 
 private:
@@ -143,21 +142,57 @@ private:
     // Each art file is asked for once per scene file, however many symbols draw it.
     std::map<std::string, ArtCheck, std::less<>> m_art;
 
-    static const Json* member(const Json& obj, const char* key)
-    {
-        auto it = obj.find(key);
-        return it == obj.end() ? nullptr : &*it;
-    }
+    // The members of an object under the keys a reading allows, found in one pass over the
+    // object: the first other key, in key order, is a fault. A member is asked for by its key,
+    // which the compiler turns into its place among the allowed ones (and refuses any other).
+    template <const auto& Keys>
+    class Members {
+    public:
+        struct Key {
+            consteval Key(const char* key) : index(indexOf(key)) {}
+            size_t index;
+        };
 
-    static void allowOnly(const Json& obj, const Field& base,
-                          std::initializer_list<const char*> keys)
-    {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            const std::string_view key = it.key();
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-                fail(Field(base, key), "unknown field");
+        Members(const Json& obj, const Field& base)
+        {
+            for (auto it = obj.begin(); it != obj.end(); ++it) {
+                const std::string_view key = it.key();
+                size_t i = 0;
+                while (i < kCount && !json::sameKey(key, Keys[i])) ++i;
+                if (i == kCount) fail(Field(base, key), "unknown field");
+                m_found[i] = &*it;
+            }
         }
-    }
+
+        // The member under an allowed key, or null when the object has none.
+        const Json* operator[](Key key) const { return m_found[key.index]; }
+
+    private:
+        static constexpr size_t kCount = std::size(Keys);
+
+        static consteval size_t indexOf(std::string_view key)
+        {
+            for (size_t i = 0; i < kCount; ++i)
+                if (Keys[i] == key) return i;
+            throw "not an allowed key";
+        }
+
+        const Json* m_found[kCount] = {};
+    };
+
+    static constexpr std::string_view kSymbolKeys[] = {"frames", "labels", "stops", "children",
+                                                       "art",    "shape",  "hit",   "text"};
+    static constexpr std::string_view kPlacementKeys[] = {"name",    "symbol", "frames",
+                                                          "visible", "at",     "keys"};
+    static constexpr std::string_view kAtKeys[] = {"x",      "y",        "scale", "scaleX",
+                                                   "scaleY", "rotation", "alpha"};
+    static constexpr std::string_view kKeyframeKeys[] = {
+        "frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"};
+    static constexpr std::string_view kPrimitiveKeys[] = {"rect",    "ellipse", "circle",
+                                                          "polygon", "color",   "opacity"};
+    static constexpr std::string_view kArtKeys[] = {"svg", "box"};
+    static constexpr std::string_view kTextKeys[] = {"frames", "font",  "size",      "color",
+                                                     "box",    "align", "lineHeight"};
 
     static const Json& object(const Json& v, const Field& field)
     {
@@ -265,32 +300,33 @@ private:
         }
     }
 
-    static void transform(const Json& obj, const Field& base, Keyframe& k)
+    template <class M>
+    static void transform(const M& m, const Field& base, Keyframe& k)
     {
-        if (auto* v = member(obj, "x")) k.x = number(*v, Field(base, "x"));
-        if (auto* v = member(obj, "y")) k.y = number(*v, Field(base, "y"));
-        if (auto* v = member(obj, "scale")) k.scaleX = k.scaleY = number(*v, Field(base, "scale"));
-        if (auto* v = member(obj, "scaleX")) k.scaleX = number(*v, Field(base, "scaleX"));
-        if (auto* v = member(obj, "scaleY")) k.scaleY = number(*v, Field(base, "scaleY"));
-        if (auto* v = member(obj, "rotation")) k.rotation = number(*v, Field(base, "rotation"));
-        if (auto* v = member(obj, "alpha")) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
+        if (auto* v = m["x"]) k.x = number(*v, Field(base, "x"));
+        if (auto* v = m["y"]) k.y = number(*v, Field(base, "y"));
+        if (auto* v = m["scale"]) k.scaleX = k.scaleY = number(*v, Field(base, "scale"));
+        if (auto* v = m["scaleX"]) k.scaleX = number(*v, Field(base, "scaleX"));
+        if (auto* v = m["scaleY"]) k.scaleY = number(*v, Field(base, "scaleY"));
+        if (auto* v = m["rotation"]) k.rotation = number(*v, Field(base, "rotation"));
+        if (auto* v = m["alpha"]) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
     }
 
     static Placement parsePlacement(const Json& v, const Field& base, int parentFrames)
     {
         const Json& obj = object(v, base);
-        allowOnly(obj, base, {"name", "symbol", "frames", "visible", "at", "keys"});
+        const Members<kPlacementKeys> m(obj, base);
         Placement p;
-        auto* name = member(obj, "name");
+        auto* name = m["name"];
         if (!name) fail(Field(base, "name"), "missing");
         p.name = string(*name, Field(base, "name"));
         if (p.name.empty()) fail(Field(base, "name"), "empty instance name");
-        auto* symbol = member(obj, "symbol");
+        auto* symbol = m["symbol"];
         if (!symbol) fail(Field(base, "symbol"), "missing");
         p.symbol = string(*symbol, Field(base, "symbol"));
         p.firstFrame = 1;
         p.lastFrame = parentFrames;
-        if (auto* f = member(obj, "frames")) {
+        if (auto* f = m["frames"]) {
             const Field field(base, "frames");
             const Json& range = array(*f, field);
             if (range.size() != 2) fail(field, "expected [first, last]");
@@ -300,17 +336,15 @@ private:
                 fail(field, "first frame " + std::to_string(p.firstFrame) + " after last frame " +
                                 std::to_string(p.lastFrame));
         }
-        if (auto* vis = member(obj, "visible")) p.visible = boolean(*vis, Field(base, "visible"));
-        auto* at = member(obj, "at");
-        auto* keys = member(obj, "keys");
+        if (auto* vis = m["visible"]) p.visible = boolean(*vis, Field(base, "visible"));
+        auto* at = m["at"];
+        auto* keys = m["keys"];
         if (at && keys) fail(Field(base, "at"), "give either at or keys, not both");
         Keyframe k;
         k.frame = p.firstFrame;
         if (at) {
             const Field field(base, "at");
-            allowOnly(object(*at, field), field,
-                      {"x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha"});
-            transform(*at, field, k);
+            transform(Members<kAtKeys>(object(*at, field), field), field, k);
         }
         if (!keys) {
             p.keyframes.push_back(k);
@@ -323,10 +357,8 @@ private:
         for (size_t i = 0; i < arr.size(); ++i) {
             const Field field(keysField, i);
             const Json& key = object(arr[i], field);
-            allowOnly(
-                key, field,
-                {"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "tween"});
-            auto* frame = member(key, "frame");
+            const Members<kKeyframeKeys> km(key, field);
+            auto* frame = km["frame"];
             const Field frameField(field, "frame");
             if (!frame) fail(frameField, "missing");
             // Values left out carry over from the previous keyframe; tween never does.
@@ -334,8 +366,8 @@ private:
             k.tween = false;
             if (!p.keyframes.empty() && k.frame <= p.keyframes.back().frame)
                 fail(frameField, "keyframes must be in increasing frame order");
-            transform(key, field, k);
-            if (auto* t = member(key, "tween")) k.tween = boolean(*t, Field(field, "tween"));
+            transform(km, field, k);
+            if (auto* t = km["tween"]) k.tween = boolean(*t, Field(field, "tween"));
             p.keyframes.push_back(k);
         }
         // The child exists from its first frame; before its first keyframe it holds that pose.
@@ -355,20 +387,20 @@ private:
         for (size_t i = 0; i < arr.size(); ++i) {
             const Field field(base, i);
             const Json& obj = object(arr[i], field);
-            allowOnly(obj, field, {"rect", "ellipse", "circle", "polygon", "color", "opacity"});
+            const Members<kPrimitiveKeys> m(obj, field);
             ShapePrimitive prim;
             int kinds = 0;
-            if (auto* r = member(obj, "rect")) {
+            if (auto* r = m["rect"]) {
                 prim.kind = ShapePrimitive::Kind::Rect;
                 prim.box = box(*r, Field(field, "rect"));
                 ++kinds;
             }
-            if (auto* e = member(obj, "ellipse")) {
+            if (auto* e = m["ellipse"]) {
                 prim.kind = ShapePrimitive::Kind::Ellipse;
                 prim.box = box(*e, Field(field, "ellipse"));
                 ++kinds;
             }
-            if (auto* c = member(obj, "circle")) {
+            if (auto* c = m["circle"]) {
                 const Field cf(field, "circle");
                 double n[3];
                 numbers(*c, cf, 3, n);
@@ -377,7 +409,7 @@ private:
                 prim.box = {n[0] - n[2], n[1] - n[2], 2 * n[2], 2 * n[2]};
                 ++kinds;
             }
-            if (auto* p = member(obj, "polygon")) {
+            if (auto* p = m["polygon"]) {
                 const Field pf(field, "polygon");
                 const Json& pts = array(*p, pf);
                 if (pts.size() < 3) fail(pf, "a polygon needs at least 3 points");
@@ -391,8 +423,8 @@ private:
                 ++kinds;
             }
             if (kinds != 1) fail(field, "expected exactly one of rect, ellipse, circle, polygon");
-            if (auto* c = member(obj, "color")) prim.color = colour(*c, Field(field, "color"));
-            if (auto* o = member(obj, "opacity"))
+            if (auto* c = m["color"]) prim.color = colour(*c, Field(field, "color"));
+            if (auto* o = m["opacity"])
                 prim.opacity = numberIn(*o, Field(field, "opacity"), 0, 1);
             g.add(std::move(prim));
         }
@@ -402,8 +434,8 @@ private:
     void parseArt(const Json& v, Art& art)
     {
         const Json& obj = object(v, "art");
-        allowOnly(obj, "art", {"svg", "box"});
-        auto* svg = member(obj, "svg");
+        const Members<kArtKeys> m(obj, "art");
+        auto* svg = m["svg"];
         if (!svg) fail("art.svg", "missing");
         art.svg = string(*svg, "art.svg");
         if (!isSafeAssetPath(art.svg))
@@ -415,32 +447,32 @@ private:
         if (!check.fault.empty())
             fail("art.svg", "\"" + art.svg + "\" is not valid SVG: " + check.fault);
         art.svgBox = check.viewBox;
-        if (auto* b = member(obj, "box")) art.svgBox = box(*b, "art.box");
+        if (auto* b = m["box"]) art.svgBox = box(*b, "art.box");
     }
 
     static TextArt parseText(const Json& v)
     {
         const Json& obj = object(v, "text");
-        allowOnly(obj, "text", {"frames", "font", "size", "color", "box", "align", "lineHeight"});
+        const Members<kTextKeys> m(obj, "text");
         TextArt t;
-        auto* frames = member(obj, "frames");
+        auto* frames = m["frames"];
         if (!frames) fail("text.frames", "missing");
         const Field framesField("text.frames");
         const Json& arr = array(*frames, framesField);
         if (arr.empty()) fail(framesField, "no text");
         for (size_t i = 0; i < arr.size(); ++i)
             t.frames.push_back(string(arr[i], Field(framesField, i)));
-        if (auto* f = member(obj, "font")) {
+        if (auto* f = m["font"]) {
             t.font = string(*f, "text.font");
             if (t.font != "sans" && t.font != "ja" && t.font != "ko" && t.font != "zh")
                 fail("text.font", "unknown font \"" + t.font + "\" (sans, ja, ko, zh)");
         }
-        if (auto* s = member(obj, "size")) t.size = numberIn(*s, "text.size", 1, 500);
-        if (auto* c = member(obj, "color")) t.color = colour(*c, "text.color");
-        auto* b = member(obj, "box");
+        if (auto* s = m["size"]) t.size = numberIn(*s, "text.size", 1, 500);
+        if (auto* c = m["color"]) t.color = colour(*c, "text.color");
+        auto* b = m["box"];
         if (!b) fail("text.box", "missing");
         t.box = box(*b, "text.box");
-        if (auto* a = member(obj, "align")) {
+        if (auto* a = m["align"]) {
             const std::string align = string(*a, "text.align");
             if (align == "left")
                 t.align = TextArt::Align::Left;
@@ -451,65 +483,97 @@ private:
             else
                 fail("text.align", "unknown alignment \"" + align + "\" (left, center, right)");
         }
-        if (auto* l = member(obj, "lineHeight"))
+        if (auto* l = m["lineHeight"])
             t.lineHeight = numberIn(*l, "text.lineHeight", 0.5, 5);
         return t;
     }
 };
 
-// Finds a symbol that contains itself, which would build clips without end. Only edges between
-// symbols of `lib` are followed.
-// The first back edge of a depth-first walk from each symbol of `order` in turn, children in
-// their order.
-std::optional<SceneError> firstCycle(const SymbolLibrary& lib,
-                                     const std::vector<const SymbolDef*>& order)
+// The references between symbols as numbers: each symbol of a library an index, and each child
+// that names a symbol of the same library an edge (children naming symbols elsewhere are none).
+struct SymbolGraph {
+    struct Edge {
+        uint32_t child;  // its place among the symbol's children
+        uint32_t to;     // the symbol it names
+    };
+    std::vector<const SymbolDef*> defs;
+    std::vector<uint32_t> firstEdge{0};  // the edges of defs[i] are [firstEdge[i], firstEdge[i+1])
+    std::vector<Edge> edges;
+
+    // Closes the edges of the next symbol, those added since the last one.
+    void endSymbol() { firstEdge.push_back(static_cast<uint32_t>(edges.size())); }
+};
+
+// Finds a symbol that contains itself, which would build clips without end: the first back edge
+// of a depth-first walk from each symbol of `order` in turn, children in their order.
+std::optional<SceneError> firstCycle(const SymbolGraph& g, const std::vector<uint32_t>* order)
 {
-    std::unordered_map<const SymbolDef*, int> state;  // 1 on the current path, 2 done
-    state.reserve(order.size());
-    // The path walked so far, each step with the next child to look at.
+    const size_t n = g.defs.size();
+    std::vector<uint8_t> state(n, 0);  // 1 on the current path, 2 done
+    // The path walked so far, each step with the next edge to look at.
     struct Step {
-        const SymbolDef* def;
-        size_t next;
+        uint32_t def;
+        uint32_t next;
     };
     std::vector<Step> path;
-    for (const SymbolDef* start : order) {
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t start = order ? (*order)[k] : static_cast<uint32_t>(k);
         if (state[start] != 0) continue;
         state[start] = 1;
-        path.push_back({start, 0});
+        path.push_back({start, g.firstEdge[start]});
         while (!path.empty()) {
-            const SymbolDef* def = path.back().def;
-            const size_t i = path.back().next++;
-            if (i == def->children.size()) {
-                state[def] = 2;
+            Step& step = path.back();
+            if (step.next == g.firstEdge[step.def + 1]) {
+                state[step.def] = 2;
                 path.pop_back();
                 continue;
             }
-            const SymbolDef* child = lib.find(def->children[i].symbol);
-            if (!child) continue;
-            int& s = state[child];
-            if (s == 1)
-                return SceneError{def->file, def->name, indexField("children", i) + ".symbol",
-                                  "symbol '" + child->name + "' contains itself"};
-            if (s == 0) {
-                s = 1;
-                path.push_back({child, 0});
+            const SymbolGraph::Edge e = g.edges[step.next++];
+            if (state[e.to] == 1) {
+                const SymbolDef* def = g.defs[step.def];
+                return SceneError{def->file, def->name, indexField("children", e.child) + ".symbol",
+                                  "symbol '" + g.defs[e.to]->name + "' contains itself"};
+            }
+            if (state[e.to] == 0) {
+                state[e.to] = 1;
+                path.push_back({e.to, g.firstEdge[e.to]});
             }
         }
     }
     return std::nullopt;
 }
 
+// The same for a graph whose symbols are in no particular order: which cycle is named depends
+// on where the walk starts, so that is in name order, looked for only when there is one.
+std::optional<SceneError> firstCycleByName(const SymbolGraph& g)
+{
+    if (!firstCycle(g, nullptr)) return std::nullopt;
+    std::vector<uint32_t> order(g.defs.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&g](uint32_t a, uint32_t b) { return g.defs[a]->name < g.defs[b]->name; });
+    return firstCycle(g, &order);
+}
+
 std::optional<SceneError> findCycle(const SymbolLibrary& lib)
 {
-    std::vector<const SymbolDef*> defs;
-    defs.reserve(lib.symbols().size());
-    for (const auto& [name, def] : lib.symbols()) defs.push_back(def.get());
-    // Whether there is a cycle does not depend on where the walk starts; which one is named
-    // does, so that is looked for in name order only when there is one.
-    if (!firstCycle(lib, defs)) return std::nullopt;
-    std::sort(defs.begin(), defs.end(),
-              [](const SymbolDef* a, const SymbolDef* b) { return a->name < b->name; });
-    return firstCycle(lib, defs);
+    SymbolGraph g;
+    g.defs.reserve(lib.symbols().size());
+    g.firstEdge.reserve(lib.symbols().size() + 1);
+    std::unordered_map<std::string_view, uint32_t> index;
+    index.reserve(lib.symbols().size());
+    for (const auto& [name, def] : lib.symbols()) {
+        index.emplace(name, static_cast<uint32_t>(g.defs.size()));
+        g.defs.push_back(def.get());
+    }
+    for (const SymbolDef* def : g.defs) {
+        for (size_t i = 0; i < def->children.size(); ++i) {
+            auto it = index.find(def->children[i].symbol);
+            if (it != index.end()) g.edges.push_back({static_cast<uint32_t>(i), it->second});
+        }
+        g.endSymbol();
+    }
+    return firstCycleByName(g);
 }
 
 }  // namespace
@@ -629,7 +693,9 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
         return std::nullopt;
     }
     const Json& all = *symbols;
-    SymbolLibrary lib;
+    // The symbols of one file share one allocation, as they share their lifetime.
+    auto defs = std::make_shared<std::vector<SymbolDef>>();
+    defs->reserve(all.size());
     SymbolParser<Json> parser(checkArt);
     for (auto it = all.begin(); it != all.end(); ++it) {
         err.symbol = std::string(it.key());
@@ -637,23 +703,34 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
             err.message = "empty symbol name";
             return std::nullopt;
         }
-        SymbolDef def = parser.parse(err.symbol, it.value());
+        SymbolDef& def = defs->emplace_back();
+        parser.parse(err.symbol, it.value(), def);
         def.file = fileName;
-        lib.add(std::move(def));
     }
     err.symbol.clear();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        const SymbolDef& def = *lib.find(std::string(it.key()));
+    SymbolLibrary lib;
+    lib.reserve(defs->size());
+    for (const SymbolDef& def : *defs) lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
+    // The symbols come in name order, in which each child is looked up once: a name outside the
+    // file must be known, one inside it is an edge for the cycle check.
+    SymbolGraph g;
+    g.defs.reserve(defs->size());
+    g.firstEdge.reserve(defs->size() + 1);
+    for (const SymbolDef& def : *defs) {
+        g.defs.push_back(&def);
         for (size_t i = 0; i < def.children.size(); ++i) {
             const std::string& child = def.children[i].symbol;
-            if (!lib.contains(child) && !(known && known(child))) {
+            if (const SymbolDef* to = lib.find(child)) {
+                g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
+            } else if (!(known && known(child))) {
                 err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
                                  "unknown symbol '" + child + "'"};
                 return std::nullopt;
             }
         }
+        g.endSymbol();
     }
-    if (auto cycle = findCycle(lib)) {
+    if (auto cycle = firstCycle(g, nullptr)) {
         err = *cycle;
         return std::nullopt;
     }
@@ -684,13 +761,9 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
 {
     err = SceneError{fileName, {}, {}, {}};
     try {
-        if (nestsTooDeep(text)) {
-            err.message = "nested too deeply";
-            return std::nullopt;
-        }
         {
             json::Document fast;
-            if (fast.parse(text)) {
+            if (fast.parse(text, kMaxDepth)) {
                 if (fast.hasDuplicate()) {
                     // The top object, then "symbols": a key two containers deep names a symbol.
                     if (fast.duplicateDepth() == 2) err.symbol = fast.duplicate();
@@ -698,6 +771,11 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
                     return std::nullopt;
                 }
                 return buildLibrary(fast.root(), fileName, err, checkArt, known);
+            }
+            // Nesting is refused before anything else the text may have wrong, wherever it is.
+            if (fast.tooDeep() || nestsTooDeep(text)) {
+                err.message = "nested too deeply";
+                return std::nullopt;
             }
         }
         // What the fast reader does not take goes through the full library, which reads the

@@ -18,8 +18,12 @@ bool SymbolDef::stopsOn(int frame) const
 
 void SymbolLibrary::add(SymbolDef def)
 {
-    std::string name = def.name;
-    m_symbols[std::move(name)] = std::make_shared<const SymbolDef>(std::move(def));
+    add(std::make_shared<const SymbolDef>(std::move(def)));
+}
+
+void SymbolLibrary::add(std::shared_ptr<const SymbolDef> def)
+{
+    m_symbols.try_emplace(def->name).first->second = std::move(def);
 }
 
 void SymbolLibrary::merge(const SymbolLibrary& other)

@@ -73,6 +73,9 @@ class SymbolLibrary {
 public:
     // Adds or replaces a symbol.
     void add(SymbolDef def);
+    void add(std::shared_ptr<const SymbolDef> def);
+    // Room for this many symbols in all, so that adding them does not grow the table.
+    void reserve(size_t count) { m_symbols.reserve(count); }
     // Merges another library in (its symbols win).
     void merge(const SymbolLibrary& other);
     const SymbolDef* find(const std::string& name) const;
