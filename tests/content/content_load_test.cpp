@@ -6,23 +6,15 @@
 #include <map>
 #include <sstream>
 
+#include "exact_text.h"
+#include "memory_files.h"
 #include "platform/file_assets.h"
 #include "runtime/scene_file.h"
 #include "shell/content.h"
 
 namespace {
 
-std::string exact(double d)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%a", d);
-    return buf;
-}
-
-std::string exact(const rt::Rect& r)
-{
-    return exact(r.x) + "," + exact(r.y) + "," + exact(r.w) + "," + exact(r.h);
-}
+using testing_text::exact;
 
 // What the loader decided of each symbol: its file, its art and where that lands, its children
 // and their poses, its shapes; one line each in name order.
@@ -47,24 +39,7 @@ std::string dump(const rt::SymbolLibrary& lib)
     return out.str();
 }
 
-// Files held in memory, by path; several threads may read them at once.
-class Files : public platform::Assets {
-public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> read(const std::string& p) const override
-    {
-        auto it = files.find(p);
-        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    std::vector<std::string> list(const std::string& dir) const override
-    {
-        std::vector<std::string> out;
-        for (const auto& [path, text] : files)
-            if (path.starts_with(dir + "/")) out.push_back(path.substr(dir.size() + 1));
-        return out;
-    }
-    std::string root() const override { return ""; }
-};
+using Files = testing_files::MemoryFiles;
 
 TEST(LoadContent, TheShippedContentIsTheRuntimesSceneSet)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "memory_files.h"
 #include "platform/audio/sound_decode.h"
 #include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
@@ -70,18 +71,7 @@ TEST(Mp3Length, NothingForWhatTheHeadersCannotTell)
 
 namespace {
 
-// Files kept in memory, by path.
-class Files : public platform::Assets {
-public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> read(const std::string& p) const override
-    {
-        auto it = files.find(p);
-        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    std::vector<std::string> list(const std::string&) const override { return {}; }
-    std::string root() const override { return ""; }
-};
+using Files = testing_files::MemoryFiles;
 
 class Lines : public platform::Log {
 public:

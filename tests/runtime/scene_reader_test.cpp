@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "exact_text.h"
 #include "runtime/scene_file.h"
 
 namespace {
@@ -18,17 +19,7 @@ namespace fs = std::filesystem;
 // library's way, which is the reading the fast one must match.
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string exact(double d)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%a", d);
-    return buf;
-}
-
-std::string exact(const rt::Rect& r)
-{
-    return exact(r.x) + "," + exact(r.y) + "," + exact(r.w) + "," + exact(r.h);
-}
+using testing_text::exact;
 
 std::string shapes(const rt::Graphics& g)
 {

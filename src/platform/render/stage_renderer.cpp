@@ -787,14 +787,7 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     int w = 0, h = 0;
     if (!text || !rasterSize(box, m, w, h)) return;
     sayFitted(file, box, m, w, h);
-    const Paint paint(color);
-    const int flip = mirrorOf(m);
-    const Turned turned = drawTurned(file + "|", text, box, m, paint, settled);
-    if (turned == Turned::Drawn) return;
-    std::string key = file + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (settled && turned == Turned::No) refine(file + "|", text, box, m, flip, key, w, h);
-    if (auto sprite = svgSprite(key, *text, w, h, paint, flip))
-        blit(*sprite, box, m, paint);
+    drawDocument(file + "|", text, box, m, color, settled, w, h);
 }
 
 void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
@@ -806,16 +799,21 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     if (!rasterSize(bounds, m, w, h)) return;
     sayFitted("a shape", bounds, m, w, h);
     // The primitives as a small SVG document in their own bounds: smooth edges for free.
-    const ShapeDoc* doc = shapeDoc(g, true);
-    if (!doc) return;
+    if (const ShapeDoc* doc = shapeDoc(g, true))
+        drawDocument(doc->id + "|", doc->doc, bounds, m, color, settled, w, h);
+}
+
+void StageRenderer::drawDocument(const std::string& base, std::shared_ptr<const std::string> doc,
+                                 const rt::Rect& box, const rt::Matrix& m,
+                                 const rt::ColorTransform& color, bool settled, int w, int h)
+{
     const Paint paint(color);
-    const int flip = mirrorOf(m);
-    const Turned turned = drawTurned(doc->id + "|", doc->doc, bounds, m, paint, settled);
+    const Turned turned = drawTurned(base, doc, box, m, paint, settled);
     if (turned == Turned::Drawn) return;
-    std::string key = doc->id + "|" + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (settled && turned == Turned::No) refine(doc->id + "|", doc->doc, bounds, m, flip, key, w, h);
-    if (auto sprite = svgSprite(key, *doc->doc, w, h, paint, flip))
-        blit(*sprite, bounds, m, paint);
+    const int flip = mirrorOf(m);
+    std::string key = base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+    if (settled && turned == Turned::No) refine(base, doc, box, m, flip, key, w, h);
+    if (auto sprite = svgSprite(key, *doc, w, h, paint, flip)) blit(*sprite, box, m, paint);
 }
 
 bool StageRenderer::filled(const rt::Graphics& g, const rt::Matrix& m)
@@ -1304,12 +1302,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         // On the renderer: the clip alone is drawn into the layer (transparent, so that it holds
         // colour multiplied by alpha), the paint's alpha scales it, and the layer goes over the
         // picture as the premultiplied colour it holds. Nothing comes back to memory.
-        SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-        SDL_SetRenderTarget(m_renderer, m_layer);
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-        SDL_RenderFillRect(m_renderer, &rect);
-        drawClip(clip, parent, color, true);
+        SDL_Texture* previous = drawIntoLayer(clip, parent, color, &rect);
         SDL_RenderCopy(m_renderer, cover.texture, nullptr, &rect);
         SDL_SetRenderTarget(m_renderer, previous);
         SDL_SetTextureBlendMode(m_layer, m_overPremultiplied);
@@ -1328,6 +1321,20 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     if (showMasked(cover, rect, changed)) SDL_RenderCopy(m_renderer, cover.shown, nullptr, &rect);
 }
 
+SDL_Texture* StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
+                                          const rt::ColorTransform& color, const SDL_Rect* clear)
+{
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, m_layer);
+    if (clear) {
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderFillRect(m_renderer, clear);
+    }
+    drawClip(clip, parent, color, true);
+    return previous;
+}
+
 void StageRenderer::warm(MaskCover& cover)
 {
     const auto clip = cover.waiting.clip.lock();
@@ -1337,12 +1344,8 @@ void StageRenderer::warm(MaskCover& cover)
     // Its art rasterised now, once, drawn unseen into the layer, and its cover made empty.
     cover.warm = true;
     const bool onRenderer = layerMasking();
-    if (onRenderer) {
-        SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-        SDL_SetRenderTarget(m_renderer, m_layer);
-        drawClip(*clip, w.parent, w.color, true);
-        SDL_SetRenderTarget(m_renderer, previous);
-    }
+    if (onRenderer)
+        SDL_SetRenderTarget(m_renderer, drawIntoLayer(*clip, w.parent, w.color, nullptr));
     const SDL_Rect& rect = w.rect;
     if (clip->mask()->graphics().primitives().empty() && !cover.surface && rect.w > 0 &&
         rect.h > 0) {
@@ -1393,12 +1396,7 @@ bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::
         cover.clipRect.h == rect.h)
         return true;
     if (size == 0) return false;
-    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-    SDL_SetRenderTarget(m_renderer, m_layer);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-    SDL_RenderFillRect(m_renderer, &rect);
-    drawClip(clip, parent, color, true);
+    SDL_Texture* previous = drawIntoLayer(clip, parent, color, &rect);
     cover.clipPixels.resize(size);
     const int read = SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888,
                                           cover.clipPixels.data(), rect.w * 4);

@@ -124,6 +124,11 @@ private:
                    bool settled = false);
     void drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
                  const rt::ColorTransform& color, bool settled);
+    // An SVG document (art's or a shape's, cached under base) drawn in box under m: turned,
+    // refined to its exact size once settled, or from its raster at w x h.
+    void drawDocument(const std::string& base, std::shared_ptr<const std::string> doc,
+                      const rt::Rect& box, const rt::Matrix& m, const rt::ColorTransform& color,
+                      bool settled, int w, int h);
     // Whether the shape, drawn under m, is one upright rectangle, which is filled, not rasterised.
     static bool filled(const rt::Graphics& g, const rt::Matrix& m);
     // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
@@ -216,6 +221,10 @@ private:
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
                    const rt::ColorTransform& color, const SDL_Rect& rect);
+    // Draws the clip alone into the mask layer, first made transparent in `clear` where given;
+    // gives the target to go back to.
+    SDL_Texture* drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
+                               const rt::ColorTransform& color, const SDL_Rect* clear);
     // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting).
     void warm(MaskCover& cover);
     // Brings the cover's masked result up to date where it changed (all of it when new); false
