@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -97,6 +98,42 @@ void BM_ParseSymbols(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The figure itself: 4,000 and 40,000 symbols parsed in turn, so that a machine whose speed moves
+// from one second to the next moves both alike. Each round parses the small file ten times and
+// the large one once; the ratio is that of the rounds' medians (10 when the parse is linear).
+void BM_ParseSymbolsRatio(benchmark::State& state)
+{
+    const std::string small = syntheticSceneFile(4000), large = syntheticSceneFile(40000);
+    const auto parse = [](const std::string& text) {
+        rt::SceneError err;
+        auto lib = rt::parseSceneFile(text, "synthetic.json", err, reader());
+        benchmark::DoNotOptimize(lib);
+        return lib ? lib->symbols().size() : 0;
+    };
+    const auto msOf = [](auto&& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    std::vector<double> smallMs, largeMs;
+    for (auto _ : state) {
+        largeMs.push_back(msOf([&] { parse(large); }));
+        smallMs.push_back(msOf([&] {
+            for (int i = 0; i < 10; ++i) parse(small);
+        }) / 10);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double s = median(smallMs), l = median(largeMs);
+    state.counters["ms_4k"] = s;
+    state.counters["ms_40k"] = l;
+    state.counters["ratio"] = s > 0 ? l / s : 0;
+}
+BENCHMARK(BM_ParseSymbolsRatio)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // Every symbol that draws something of its own (SVG, shape or text), all on one 1024x768 stage at
 // scale 1, drawn by a fresh renderer, so that every iteration rasterises all art anew. The cache
