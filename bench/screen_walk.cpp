@@ -4,11 +4,13 @@
 // tick every 20 ms of real time, a second on each screen), so whatever the renderer does
 // between frames gets the time it would get in the window. A frame is the window's work for it:
 // the input, the book's tick, and drawing the stage and presenting it where anything changed (a
-// frame that shows nothing new is not drawn, and only makes textures of the art made ahead).
+// frame that shows nothing new is not drawn, and only makes textures of the art made ahead; as
+// in the window, the surface keeps its pixels, and a frame draws only where the picture changed).
 //
 // Floors: at 1024x768 the worst frame is at most 20 ms; at 2732x2048 at most twice the median
-// drawn frame of the same walk (median_ms; median_all_ms counts the frames not drawn too). The
-// art cache's size at the end and at its largest is reported too.
+// frame that drew the whole output, a screen's frame (median_whole_ms; median_ms counts every
+// frame drawn, most of which draw a small part of the output, and median_all_ms the frames not
+// drawn too). The art cache's size at the end and at its largest is reported too.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -56,6 +58,7 @@ struct Walk {
         std::string screen;
         uint64_t rasterised;  // art rasterised on the book thread for this frame
         bool drawn;
+        double redrawn;  // the share of the output drawn again
     };
     std::vector<Frame> frames;
     std::string screen = "start";
@@ -73,6 +76,8 @@ struct Walk {
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
         stageRenderer = std::make_unique<platform::StageRenderer>(renderer, assets, &quiet);
+        // As the window's software renderer, whose surface keeps its pixels between frames.
+        stageRenderer->keepPixels(true);
         book = std::make_unique<book::Book>(device);
         book->start();
         nextFrame = Clock::now();
@@ -104,7 +109,8 @@ struct Walk {
             stageRenderer->prepare(w, h);
         }
         frames.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                          screen, stageRenderer->rasterisations() - before, drawn});
+                          screen, stageRenderer->rasterisations() - before, drawn,
+                          drawn ? stageRenderer->lastDrawnPixels() / (double(w) * h) : 0.0});
         largestCache = std::max(largestCache, stageRenderer->cachedBytes());
         // A frame that ran late pushes the next one back, as the window's loop would.
         if (Clock::now() > nextFrame) nextFrame = Clock::now();
@@ -184,14 +190,16 @@ void walkScreens(benchmark::State& state, int w, int h)
         walk.back("quit dialog on the colouring book");
         walk.dwell();
 
-        std::vector<double> ms, drawnMs;
+        std::vector<double> ms, drawnMs, wholeMs;
         for (const auto& f : walk.frames) {
             ms.push_back(f.ms);
             if (f.drawn) drawnMs.push_back(f.ms);
+            if (f.drawn && f.redrawn >= 1) wholeMs.push_back(f.ms);
         }
-        std::sort(ms.begin(), ms.end());
-        std::sort(drawnMs.begin(), drawnMs.end());
-        if (drawnMs.empty()) drawnMs.push_back(0);
+        for (auto* v : {&ms, &drawnMs, &wholeMs}) {
+            std::sort(v->begin(), v->end());
+            if (v->empty()) v->push_back(0);
+        }
         const auto worst = std::max_element(walk.frames.begin(), walk.frames.end(),
                                             [](auto& a, auto& b) { return a.ms < b.ms; });
         // The worst frame after the logo: the start-up's own frames are goal enough elsewhere.
@@ -200,13 +208,16 @@ void walkScreens(benchmark::State& state, int w, int h)
         const auto worstWalk = std::max_element(firstMenu, walk.frames.end(),
                                                 [](auto& a, auto& b) { return a.ms < b.ms; });
         const double median = drawnMs[drawnMs.size() / 2];
+        const double medianWhole = wholeMs[wholeMs.size() / 2];
         state.counters["median_ms"] = median;
+        state.counters["median_whole_ms"] = medianWhole;
+        state.counters["whole"] = double(wholeMs.size());
         state.counters["median_all_ms"] = ms[ms.size() / 2];
         state.counters["drawn"] = double(drawnMs.size());
         state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
         state.counters["worst_ms"] = worst->ms;
         state.counters["worst_walk_ms"] = worstWalk->ms;
-        state.counters["floor_ms"] = w == 1024 ? 20.0 : 2 * median;
+        state.counters["floor_ms"] = w == 1024 ? 20.0 : 2 * medianWhole;
         state.counters["cache_MB"] = walk.stageRenderer->cachedBytes() / 1e6;
         state.counters["cache_peak_MB"] = walk.largestCache / 1e6;
         state.counters["frames"] = double(walk.frames.size());
@@ -214,9 +225,9 @@ void walkScreens(benchmark::State& state, int w, int h)
         if (const char* slow = std::getenv("KELMO_WALK_SLOW"))
             for (size_t i = 0; i < walk.frames.size(); ++i)
                 if (walk.frames[i].ms > std::atof(slow))
-                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised%s\n", i,
-                                 walk.frames[i].ms, walk.frames[i].screen.c_str(),
-                                 int(walk.frames[i].rasterised),
+                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised, %.0f%% drawn%s\n",
+                                 i, walk.frames[i].ms, walk.frames[i].screen.c_str(),
+                                 int(walk.frames[i].rasterised), 100 * walk.frames[i].redrawn,
                                  walk.frames[i].drawn ? "" : ", not drawn");
         state.SetLabel("worst on " + worst->screen + ", after the logo on " + worstWalk->screen);
     }

@@ -693,3 +693,76 @@ INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", 
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+
+// On an output that keeps its pixels, each frame draws only where it differs from the last; the
+// picture must be the one the whole frame draws. Each step changes the stage, draws it so, and
+// then draws the whole frame again on the same renderer to compare with, pixel for pixel.
+TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
+{
+    add("backdrop", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 1024, 768, 0x202060, 0.5); });
+    place("backdrop", 0, 0);
+    auto a = place("square", 100, 100);
+    auto b = place("square", 150, 130);
+    auto box = place("redBox", 400, 300);
+    auto label = place("label", 500, 500);
+    label->setText("Kelmo");
+    auto turned = place("square", 700, 100);
+    turned->setRotation(30);
+    auto masked = place("square", 300, 500);
+    auto mask = std::make_shared<rt::Clip>();
+    mask->setPosition(300, 500);
+    stage.root().addChild(mask);
+    mask->graphics().fillCircle(50, 50, 20, 0x123456);
+    masked->setMask(mask);
+    rt::ClipPtr added;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool part;  // drawn where it changed, not whole
+    };
+    const std::vector<Step> steps = {
+        {"nothing changes", [] {}, true},
+        {"a square moves", [&] { a->setPosition(107, 96); }, true},
+        {"a clip is added on top", [&] { added = place("redBox", 600, 600); }, true},
+        {"one under others is tinted", [&] { box->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, true},
+        {"the text changes", [&] { label->setText("Kelmo!"); }, true},
+        {"two overlapping clips swap", [&] {
+             stage.root().removeChild(b);
+             stage.root().addChildAt(b, 1);
+         }, true},
+        {"the turned one turns", [&] { turned->setRotation(40); }, true},
+        {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); }, true},
+        {"a clip is taken away", [&] { stage.root().removeChild(added); }, true},
+        {"one fades", [&] { a->setAlpha(0.4); }, true},
+        {"everything moves", [&] {
+             for (const auto& c : stage.root().children()) c->setPosition(c->x() + 3, c->y() + 2);
+         }, false},
+    };
+
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.ok());
+    canvas.stageRenderer().keepPixels(true);
+    ASSERT_TRUE(canvas.draw(stage));
+    const uint64_t whole = 1024u * 768u;
+    EXPECT_EQ(canvas.stageRenderer().lastDrawnPixels(), whole) << "the first frame is drawn whole";
+    for (const Step& step : steps) {
+        step.change();
+        ASSERT_TRUE(canvas.draw(stage));
+        const uint64_t drawn = canvas.stageRenderer().lastDrawnPixels();
+        std::vector<uint32_t> part(whole);
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) part[size_t(y) * 1024 + x] = canvas.pixel(x, y);
+        canvas.stageRenderer().redrawAll();
+        ASSERT_TRUE(canvas.draw(stage));
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < part.size(); ++i)
+            if (part[i] != canvas.pixel(int(i % 1024), int(i / 1024)) && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << step.what << ": first at (" << first % 1024 << ", "
+                              << first / 1024 << ")";
+        if (step.part)
+            EXPECT_LT(drawn, whole / 2) << step.what;
+        else
+            EXPECT_EQ(drawn, whole) << step.what;
+    }
+}

@@ -273,6 +273,12 @@ void StageRenderer::setRenderer(SDL_Renderer* renderer)
     m_software = -1;
 }
 
+void StageRenderer::keepPixels(bool keeps)
+{
+    m_keepsPixels = keeps;
+    m_lastCommands.reset();
+}
+
 void StageRenderer::dropCaches()
 {
     for (auto& [key, c] : m_textures) release(c);
@@ -288,6 +294,8 @@ void StageRenderer::dropCaches()
     m_layerMasking = -1;
     for (auto& [colour, strip] : m_strips) destroy(strip);
     m_strips.clear();
+    m_versions.clear();
+    m_lastCommands.reset();
     m_prefetchedFor.clear();
     if (m_worker) {
         // Whatever the workers made was for the old size or renderer.
@@ -413,9 +421,17 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     }
     ++m_frame;
     const auto start = std::chrono::steady_clock::now();
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
-    SDL_RenderClear(m_renderer);
+    // Where the output keeps its pixels, the frame is recorded and drawn where it differs from
+    // the last one (the software renderer's; a GPU's output is not kept from frame to frame).
+    m_recording = m_keepsPixels && software();
+    m_commands.clear();
+    if (!m_recording) {
+        m_lastCommands.reset();
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+        SDL_RenderClear(m_renderer);
+        m_lastDrawnPixels = uint64_t(outW) * outH;
+    }
 
     // A mask clip only decides where its masked clip shows; it is never drawn itself.
     m_masks.clear();
@@ -427,9 +443,14 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     m_refining.clear();
+    m_refinedArrived = false;
     m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    if (m_recording) {
+        m_recording = false;
+        drawRecorded();
+    }
     uploadPrefetched(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -452,7 +473,7 @@ void StageRenderer::prepare(int outW, int outH)
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 ||
-           drawnState(*stage.rootPtr()) != m_drawnState;
+           m_refinedArrived || drawnState(*stage.rootPtr()) != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const
@@ -480,6 +501,7 @@ void StageRenderer::uploadPrefetched(double drawnMs)
                 const auto start = std::chrono::steady_clock::now();
                 keep(entry, r.raster);
                 entry.pixels = nullptr;  // made ahead: tinted from a raster made again if ever
+                if (m_refining.count(r.key)) m_refinedArrived = true;
                 const double ns = std::chrono::duration<double, std::nano>(
                                       std::chrono::steady_clock::now() - start)
                                       .count();
@@ -651,6 +673,13 @@ void StageRenderer::sweep()
     sweepMap(m_maskCovers, [](MaskCover& c) { release(c); });
     sweepMap(m_shapeDocs, [](ShapeDoc&) {});
     std::erase_if(m_settle, [this](const auto& e) { return e.second.seenAt + 2 < m_frame; });
+    // The versions of textures let go of: a texture made later at the same address gets its own.
+    std::unordered_set<SDL_Texture*> live{m_layer};
+    for (const auto& [key, c] : m_textures) live.insert({c.texture, c.silhouette});
+    for (const auto& [key, b] : m_baked) live.insert(b.texture);
+    for (const auto& [serial, c] : m_maskCovers) live.insert({c.texture, c.shown});
+    for (const auto& [colour, strip] : m_strips) live.insert(strip);
+    std::erase_if(m_versions, [&live](const auto& v) { return !live.count(v.first); });
 }
 
 void StageRenderer::drawClip(const rt::Clip& clip, const rt::Matrix& parent,
@@ -844,7 +873,7 @@ bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
     const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
     SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, alpha);
-    SDL_RenderFillRectF(m_renderer, &dst);
+    fill(dst);
     return true;
 }
 
@@ -861,7 +890,8 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
     if (right <= x || bottom <= y) return true;
     if ((right - x) * (bottom - y) < kStripFillArea) return false;
     if (m_strips.size() >= kStripColours && !m_strips.count(rgb)) {
-        for (auto& [colour, strip] : m_strips) destroy(strip);
+        // A frame being recorded may still draw them.
+        for (auto& [colour, strip] : m_strips) m_retired.push_back(strip);
         m_strips.clear();
     }
     SDL_Texture*& strip = m_strips[rgb];
@@ -872,12 +902,12 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
         const std::vector<uint32_t> row(size_t(m_outW) * kStripRows, 0xff000000 | rgb);
         SDL_UpdateTexture(strip, nullptr, row.data(), m_outW * 4);
         SDL_SetTextureBlendMode(strip, SDL_BLENDMODE_BLEND);
+        fresh(strip);
     }
     SDL_SetTextureAlphaMod(strip, alpha);
     for (int top = y; top < bottom; top += kStripRows) {
         const SDL_Rect src{0, 0, right - x, std::min(kStripRows, bottom - top)};
-        const SDL_Rect dst{x, top, src.w, src.h};
-        SDL_RenderCopy(m_renderer, strip, &src, &dst);
+        copy(strip, &src, SDL_FRect{float(x), float(top), float(src.w), float(src.h)});
     }
     return true;
 }
@@ -1016,6 +1046,7 @@ SDL_Texture* StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
     }
     SDL_SetTextureBlendMode(texture, blend);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    fresh(texture);
     return texture;
 }
 
@@ -1147,7 +1178,7 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
             // without blending (a page's background, most of a frame's pixels, costs a copy).
             const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+            this->copy(texture, nullptr, dst);
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             return;
         }
@@ -1158,8 +1189,7 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
         const rt::Point centre = m.apply({own.x + own.w / 2, own.y + own.h / 2});
         const double w = own.w * d.sx, h = own.h * d.sy;
         const SDL_FRect dst{float(centre.x - w / 2), float(centre.y - h / 2), float(w), float(h)};
-        SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, d.angleDeg, nullptr,
-                          d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        copyTurned(texture, dst, d.angleDeg, d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     };
     SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
     SDL_SetTextureAlphaMod(sprite.texture, paint.mul[3]);
@@ -1169,6 +1199,120 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
         SDL_SetTextureAlphaMod(sprite.added, paint.mul[3]);
         copy(sprite.added);
     }
+}
+
+void StageRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest)
+{
+    if (!m_recording) {
+        SDL_RenderCopyF(m_renderer, texture, source, &dest);
+        return;
+    }
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Copy;
+    c.hasSource = source != nullptr;
+    if (source) c.source = *source;
+    c.dest = dest;
+    int w = 0, h = 0;
+    if (source)
+        w = source->w, h = source->h;
+    else
+        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    c.exact = dest.w == float(w) && dest.h == float(h);
+    record(c, texture);
+}
+
+void StageRenderer::copyTurned(SDL_Texture* texture, const SDL_FRect& dest, double angle,
+                               SDL_RendererFlip flip)
+{
+    if (!m_recording) {
+        SDL_RenderCopyExF(m_renderer, texture, nullptr, &dest, angle, nullptr, flip);
+        return;
+    }
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::CopyTurned;
+    c.dest = dest;
+    c.angle = angle;
+    c.flip = flip;
+    record(c, texture);
+}
+
+void StageRenderer::fill(const SDL_FRect& dest)
+{
+    if (!m_recording) {
+        SDL_RenderFillRectF(m_renderer, &dest);
+        return;
+    }
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Fill;
+    c.dest = dest;
+    c.exact = true;
+    record(c, nullptr);
+}
+
+void StageRenderer::record(DrawCommand c, SDL_Texture* texture)
+{
+    uint8_t* rgba = c.rgba;
+    if (texture) {
+        c.texture = texture;
+        const auto it = m_versions.find(texture);
+        c.version = it == m_versions.end() ? 0 : it->second;
+        SDL_GetTextureColorMod(texture, &rgba[0], &rgba[1], &rgba[2]);
+        SDL_GetTextureAlphaMod(texture, &rgba[3]);
+        SDL_GetTextureBlendMode(texture, &c.blend);
+    } else {
+        SDL_GetRenderDrawColor(m_renderer, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+        SDL_GetRenderDrawBlendMode(m_renderer, &c.blend);
+    }
+    c.bounds = boundsOf(c.dest, c.kind == DrawCommand::Kind::CopyTurned ? c.angle : 0);
+    m_commands.push_back(c);
+}
+
+void StageRenderer::drawRecorded()
+{
+    const Redraw redraw = m_lastCommands
+                              ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH)
+                              : Redraw{};
+    switch (redraw.how) {
+        case Redraw::How::Nothing:
+            m_lastDrawnPixels = 0;
+            break;
+        case Redraw::How::Over: {
+            // What is new lies over what the output already shows.
+            SDL_Rect drawn{0, 0, 0, 0};
+            for (size_t i = redraw.from; i < m_commands.size(); ++i) {
+                issue(m_renderer, m_commands[i]);
+                SDL_UnionRect(&drawn, &m_commands[i].bounds, &drawn);
+            }
+            const SDL_Rect output{0, 0, m_outW, m_outH};
+            SDL_Rect cut{0, 0, 0, 0};
+            SDL_IntersectRect(&drawn, &output, &cut);
+            m_lastDrawnPixels = uint64_t(cut.w) * cut.h;
+            break;
+        }
+        case Redraw::How::Within: {
+            const SDL_Rect& r = redraw.rect;
+            SDL_RenderSetClipRect(m_renderer, &r);
+            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+            SDL_RenderFillRect(m_renderer, &r);
+            for (const DrawCommand& c : m_commands)
+                if (SDL_HasIntersection(&c.bounds, &r)) issue(m_renderer, c);
+            SDL_RenderSetClipRect(m_renderer, nullptr);
+            m_lastDrawnPixels = uint64_t(r.w) * r.h;
+            break;
+        }
+        case Redraw::How::All:
+            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+            SDL_RenderClear(m_renderer);
+            for (const DrawCommand& c : m_commands) issue(m_renderer, c);
+            m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
+            break;
+    }
+    m_lastCommands = std::move(m_commands);
+    m_commands.clear();
+    for (SDL_Texture*& t : m_retired) destroy(t);
+    m_retired.clear();
 }
 
 void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
@@ -1318,7 +1462,9 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         if (cover.clipPixels.empty()) return;
         changed = {0, 0, rect.w, rect.h};
     }
-    if (showMasked(cover, rect, changed)) SDL_RenderCopy(m_renderer, cover.shown, nullptr, &rect);
+    if (showMasked(cover, rect, changed))
+        copy(cover.shown, nullptr,
+             SDL_FRect{float(rect.x), float(rect.y), float(rect.w), float(rect.h)});
 }
 
 SDL_Texture* StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
@@ -1331,7 +1477,10 @@ SDL_Texture* StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
         SDL_RenderFillRect(m_renderer, clear);
     }
+    // Into the layer at once, whether or not the frame is being recorded.
+    const bool recording = std::exchange(m_recording, false);
     drawClip(clip, parent, color, true);
+    m_recording = recording;
     return previous;
 }
 
@@ -1373,6 +1522,7 @@ bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect 
             return false;
         }
         SDL_SetTextureBlendMode(cover.shown, SDL_BLENDMODE_BLEND);
+        fresh(cover.shown);
         // With no paint yet the result shows nothing: what the software renderer's new
         // texture already holds.
         const bool empty = cover.prims.empty() && software();
@@ -1382,6 +1532,7 @@ bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect 
         m_maskPixels.resize(size_t(changed.w) * changed.h);
         maskInMemory(cover, changed, m_maskPixels.data());
         SDL_UpdateTexture(cover.shown, &changed, m_maskPixels.data(), changed.w * 4);
+        fresh(cover.shown);
     }
     return true;
 }

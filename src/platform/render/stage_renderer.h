@@ -14,6 +14,7 @@
 
 #include "platform/device.h"
 #include "platform/render/art_worker.h"
+#include "platform/render/frame_commands.h"
 #include "runtime/stage.h"
 
 namespace platform {
@@ -39,12 +40,21 @@ public:
     // Draws the whole display list into the renderer's current target, outW x outH pixels.
     void render(rt::Stage& stage, int outW, int outH);
     // Whether drawing the stage at outW x outH now would show anything the last render() did
-    // not: what the display list draws and where, not its frames. Cheap, for a host that
-    // presents only what is new.
+    // not: what the display list draws and where, not its frames, and the exact rasters of art
+    // at rest that it asked for, once they are made. Cheap, for a host that presents only what is new.
     bool changed(const rt::Stage& stage, int outW, int outH) const;
     // For a frame the host does not draw (nothing changed): makes textures of the art made ahead
     // in the frame's budget, so that the screen that comes next finds them.
     void prepare(int outW, int outH);
+    // Whether the output keeps its pixels from one render() to the next, as a window surface or
+    // a surface that SDL's software renderer draws into does. Then render() draws only where the
+    // picture differs from the last one (what changed, or what was added on top).
+    void keepPixels(bool keeps);
+    // The output has lost what was drawn on it (a window shown again, resized or exposed): the
+    // next render() draws all of it.
+    void redrawAll() { m_lastCommands.reset(); }
+    // Output pixels the last render() drew: all of them, or the part that changed.
+    uint64_t lastDrawnPixels() const { return m_lastDrawnPixels; }
     // Another renderer (a recreated window): every texture belonged to the old one.
     void setRenderer(SDL_Renderer* renderer);
     void dropCaches();
@@ -178,6 +188,18 @@ private:
     void keep(Cached& entry, const Raster& raster);
     SDL_Texture* makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
+    // Drawing onto the output goes through these three: at once, or into the frame's commands
+    // where the output keeps its pixels (the texture's modulation and blend mode, and the draw
+    // colour and blend mode, as set when called).
+    void copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest);
+    void copyTurned(SDL_Texture* texture, const SDL_FRect& dest, double angle,
+                    SDL_RendererFlip flip);
+    void fill(const SDL_FRect& dest);
+    void record(DrawCommand c, SDL_Texture* texture);
+    // Draws the frame's commands where they differ from the last frame's.
+    void drawRecorded();
+    // A texture made or given new pixels: its commands differ from any drawn before.
+    void fresh(SDL_Texture* texture) { m_versions[texture] = ++m_versionSerial; }
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
     // The layer masked clips are drawn into, made at the first need; false when it cannot be.
@@ -268,6 +290,14 @@ private:
     int m_layerMasking = -1;  // unknown until the first mask is drawn
     int m_software = -1;      // whether the renderer is the software one; unknown until asked
     std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips
+    std::vector<SDL_Texture*> m_retired;  // strips let go of while the frame is recorded
+    bool m_keepsPixels = false;
+    bool m_recording = false;  // the frame's drawing onto the output goes into m_commands
+    std::vector<DrawCommand> m_commands;
+    std::optional<std::vector<DrawCommand>> m_lastCommands;  // none: the output's pixels unknown
+    std::unordered_map<SDL_Texture*, uint64_t> m_versions;
+    uint64_t m_versionSerial = 0;
+    uint64_t m_lastDrawnPixels = 0;
     static constexpr int kTextureLimit = 8192;
     int m_textureLimit = 0;  // found at the first need
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
@@ -276,6 +306,7 @@ private:
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
     uint64_t m_drawnState = 0;  // what the last render() drew, hashed
+    bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
     double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel
 };
 

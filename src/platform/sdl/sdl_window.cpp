@@ -52,6 +52,9 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     SDL_GetRendererInfo(m_renderer, &info);
     m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, m_assets, &m_log);
+    // The software renderer draws into the window's surface, which keeps its pixels between
+    // frames: only what changed is drawn again.
+    m_stageRenderer->keepPixels((info.flags & SDL_RENDERER_SOFTWARE) != 0);
 
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)
@@ -128,6 +131,8 @@ bool SdlWindow::step()
     // once a display frame, the rest at the next tick.
     const bool ticked = app.stage().tickCount() != f.drawnTicks;
     if (!ticked && !f.redraw && elapsedMs() - f.presentedAt < 12) return true;
+    // A window event may have cost the window its pixels (shown again, resized, exposed).
+    if (f.redraw) m_stageRenderer->redrawAll();
     f.redraw = false;
     f.drawnTicks = app.stage().tickCount();
     f.presentedAt = elapsedMs();

@@ -1,0 +1,137 @@
+#include "platform/render/frame_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool isEmpty(const SDL_Rect& r)
+{
+    return r.w <= 0 || r.h <= 0;
+}
+
+SDL_Rect united(const SDL_Rect& a, const SDL_Rect& b)
+{
+    if (isEmpty(a)) return b;
+    if (isEmpty(b)) return a;
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    const int r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
+    return {l, t, r - l, bo - t};
+}
+
+bool meets(const SDL_Rect& a, const SDL_Rect& b)
+{
+    return !isEmpty(a) && !isEmpty(b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
+           b.y < a.y + a.h;
+}
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+}  // namespace
+
+bool DrawCommand::operator==(const DrawCommand& o) const
+{
+    return kind == o.kind && texture == o.texture && version == o.version &&
+           hasSource == o.hasSource &&
+           (!hasSource || (source.x == o.source.x && source.y == o.source.y &&
+                           source.w == o.source.w && source.h == o.source.h)) &&
+           dest.x == o.dest.x && dest.y == o.dest.y && dest.w == o.dest.w && dest.h == o.dest.h &&
+           angle == o.angle && flip == o.flip && std::memcmp(rgba, o.rgba, sizeof rgba) == 0 &&
+           blend == o.blend;
+}
+
+SDL_Rect boundsOf(const SDL_FRect& d, double angle)
+{
+    double l = d.x, t = d.y, r = d.x + d.w, b = d.y + d.h;
+    if (angle != 0) {
+        // The corners turned about the centre, as the renderer turns the rectangle.
+        const double cx = d.x + d.w / 2, cy = d.y + d.h / 2;
+        const double rad = angle * M_PI / 180, c = std::cos(rad), s = std::sin(rad);
+        const double hw = std::abs(d.w / 2 * c) + std::abs(d.h / 2 * s);
+        const double hh = std::abs(d.w / 2 * s) + std::abs(d.h / 2 * c);
+        l = cx - hw, r = cx + hw, t = cy - hh, b = cy + hh;
+    }
+    const int x = int(std::floor(l)) - 1, y = int(std::floor(t)) - 1;
+    return {x, y, int(std::ceil(r)) + 1 - x, int(std::ceil(b)) + 1 - y};
+}
+
+Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
+                int outW, int outH, double most)
+{
+    Redraw redraw;
+    const size_t n = std::min(last.size(), now.size());
+    size_t first = 0;
+    while (first < n && last[first] == now[first]) ++first;
+    if (first == last.size() && first == now.size()) {
+        redraw.how = Redraw::How::Nothing;
+        return redraw;
+    }
+    if (first == last.size()) {
+        redraw.how = Redraw::How::Over;
+        redraw.from = first;
+        return redraw;
+    }
+    // Where the frames differ. With as many commands in each, the commands that differ are
+    // compared place by place; otherwise all between the common start and the common end.
+    SDL_Rect rect{0, 0, 0, 0};
+    if (last.size() == now.size()) {
+        for (size_t i = first; i < n; ++i)
+            if (!(last[i] == now[i])) rect = united(rect, united(last[i].bounds, now[i].bounds));
+    } else {
+        size_t tail = 0;
+        while (tail < n - first && last[last.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        for (size_t i = first; i < last.size() - tail; ++i) rect = united(rect, last[i].bounds);
+        for (size_t i = first; i < now.size() - tail; ++i) rect = united(rect, now[i].bounds);
+    }
+    const SDL_Rect output{0, 0, outW, outH};
+    // A stretched or turned drawing cut by the rectangle would not meet itself drawn whole at
+    // the rectangle's edge: the rectangle grows over every such drawing it meets.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const DrawCommand& c : now) {
+            if (c.exact || !meets(rect, c.bounds) || contains(rect, c.bounds)) continue;
+            rect = united(rect, c.bounds);
+            grown = true;
+        }
+    }
+    SDL_Rect cut;
+    if (!SDL_IntersectRect(&rect, &output, &cut)) {
+        redraw.how = Redraw::How::Nothing;
+        return redraw;
+    }
+    if (double(cut.w) * cut.h > most * double(outW) * outH) return redraw;
+    redraw.how = Redraw::How::Within;
+    redraw.rect = cut;
+    return redraw;
+}
+
+void issue(SDL_Renderer* renderer, const DrawCommand& c)
+{
+    if (c.kind == DrawCommand::Kind::Fill) {
+        SDL_SetRenderDrawBlendMode(renderer, c.blend);
+        SDL_SetRenderDrawColor(renderer, c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+        SDL_RenderFillRectF(renderer, &c.dest);
+        return;
+    }
+    SDL_BlendMode was = c.blend;
+    SDL_GetTextureBlendMode(c.texture, &was);
+    if (was != c.blend) SDL_SetTextureBlendMode(c.texture, c.blend);
+    SDL_SetTextureColorMod(c.texture, c.rgba[0], c.rgba[1], c.rgba[2]);
+    SDL_SetTextureAlphaMod(c.texture, c.rgba[3]);
+    const SDL_Rect* source = c.hasSource ? &c.source : nullptr;
+    if (c.kind == DrawCommand::Kind::Copy)
+        SDL_RenderCopyF(renderer, c.texture, source, &c.dest);
+    else
+        SDL_RenderCopyExF(renderer, c.texture, source, &c.dest, c.angle, nullptr, c.flip);
+    if (was != c.blend) SDL_SetTextureBlendMode(c.texture, was);
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One drawing onto the output: a texture copied (straight or turned) or a rectangle filled,
+// with the state it is drawn with, and the output pixels it can touch.
+struct DrawCommand {
+    enum class Kind : uint8_t { Copy, CopyTurned, Fill };
+    Kind kind = Kind::Copy;
+    SDL_Texture* texture = nullptr;
+    uint64_t version = 0;  // of the texture's pixels: a texture made again or updated differs
+    bool hasSource = false;
+    SDL_Rect source{0, 0, 0, 0};
+    SDL_FRect dest{0, 0, 0, 0};
+    double angle = 0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    uint8_t rgba[4] = {255, 255, 255, 255};  // the texture's modulation, or the fill's colour
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    // Pixel for pixel (a copy at its own size, a fill): drawn cut by any rectangle, it gives the
+    // same pixels inside it as drawn whole. A stretched or turned copy does not.
+    bool exact = false;
+    SDL_Rect bounds{0, 0, 0, 0};  // the output pixels it can change
+
+    bool operator==(const DrawCommand& o) const;
+};
+
+// What of the output a frame redraws, from the commands the last frame drew and this one's, on
+// an output that has kept the last frame's pixels.
+struct Redraw {
+    enum class How {
+        All,     // clear and draw everything
+        Over,    // the last frame's commands are this one's first: draw the rest over them
+        Within,  // clear `rect` and draw what falls in it, cut to it
+        Nothing  // the same commands
+    };
+    How how = How::All;
+    SDL_Rect rect{0, 0, 0, 0};
+    size_t from = 0;  // Over: the first command to draw
+};
+
+// A pixel outside the rectangle returned is drawn by the same commands in the same order in both
+// frames, so it keeps its colour. The rectangle covers whole any stretched or turned command it
+// meets, and is the whole output (All) once it would be more than `most` of it.
+Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
+                int outW, int outH, double most = 0.6);
+
+// Issues the command on the renderer's current target, leaving the texture's blend mode as it
+// was.
+void issue(SDL_Renderer* renderer, const DrawCommand& c);
+
+// The output pixels a drawing into dest can change: dest to whole pixels, turned about its
+// centre by angle degrees, with a pixel to spare all round.
+SDL_Rect boundsOf(const SDL_FRect& dest, double angle);
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/render/frame_commands.h"
+
+namespace {
+
+using platform::DrawCommand;
+using platform::Redraw;
+
+// A copy of texture t into x, y, w, h: exact unless said.
+DrawCommand at(int t, float x, float y, float w, float h, bool exact = true)
+{
+    DrawCommand c;
+    c.texture = reinterpret_cast<SDL_Texture*>(uintptr_t(t) * 16);
+    c.version = 1;
+    c.dest = {x, y, w, h};
+    c.exact = exact;
+    c.bounds = platform::boundsOf(c.dest, 0);
+    return c;
+}
+
+std::string rectText(const SDL_Rect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h);
+}
+
+TEST(FrameCommandsTest, WhatAFrameRedraws)
+{
+    const DrawCommand back = at(1, 0, 0, 1000, 1000);
+    const DrawCommand small = at(2, 100, 100, 50, 50);
+    const DrawCommand moved = at(2, 110, 100, 50, 50);
+    const DrawCommand far = at(3, 800, 800, 20, 20);
+    const DrawCommand farMoved = at(3, 810, 800, 20, 20);
+    const DrawCommand stretched = at(4, 140, 140, 200, 200, false);
+    DrawCommand newer = small;
+    newer.version = 2;
+    DrawCommand faded = small;
+    faded.rgba[3] = 128;
+    DrawCommand turned = small;
+    turned.kind = DrawCommand::Kind::CopyTurned;
+    turned.angle = 45;
+    turned.bounds = platform::boundsOf(turned.dest, 45);
+
+    struct Case {
+        const char* what;
+        std::vector<DrawCommand> last, now;
+        Redraw::How how;
+        SDL_Rect rect;  // Within
+        size_t from;    // Over
+    };
+    const std::vector<Case> cases = {
+        {"the same", {back, small}, {back, small}, Redraw::How::Nothing, {}, 0},
+        {"one moves: where it was and where it is",
+         {back, small, far}, {back, moved, far}, Redraw::How::Within, {99, 99, 62, 52}, 0},
+        {"its pixels made again", {back, small}, {back, newer}, Redraw::How::Within,
+         {99, 99, 52, 52}, 0},
+        {"faded", {back, small}, {back, faded}, Redraw::How::Within, {99, 99, 52, 52}, 0},
+        {"two apart move: both, and what lies between",
+         {back, small, far}, {back, moved, farMoved}, Redraw::How::Within, {99, 99, 732, 722}, 0},
+        {"added on top: drawn over", {back, small}, {back, small, far}, Redraw::How::Over, {}, 2},
+        {"added under: all of it from there",
+         {back, far}, {back, small, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
+        {"taken away", {back, small, far}, {back, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
+        {"a stretched drawing it meets is redrawn whole",
+         {back, small, stretched}, {back, moved, stretched}, Redraw::How::Within,
+         {99, 99, 242, 242}, 0},
+        {"one that it does not meet is left",
+         {back, far, stretched}, {back, farMoved, stretched}, Redraw::How::Within,
+         {799, 799, 32, 22}, 0},
+        {"turned: its turned bounds", {back, small}, {back, turned}, Redraw::How::Within,
+         {88, 88, 74, 74}, 0},
+        {"most of the output: all of it", {back, small}, {at(5, 0, 0, 1000, 1000), small},
+         Redraw::How::All, {}, 0},
+        {"off the output: nothing to draw", {back, at(6, 2000, 2000, 10, 10)},
+         {back, at(6, 2100, 2000, 10, 10)}, Redraw::How::Nothing, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const Redraw r = platform::redrawOf(c.last, c.now, 1000, 1000);
+        EXPECT_EQ(int(r.how), int(c.how)) << c.what;
+        if (c.how == Redraw::How::Within)
+            EXPECT_EQ(rectText(r.rect), rectText(c.rect)) << c.what;
+        if (c.how == Redraw::How::Over) EXPECT_EQ(r.from, c.from) << c.what;
+    }
+}
+
+}  // namespace
