@@ -59,6 +59,7 @@ struct Walk {
         uint64_t rasterised;  // art rasterised on the book thread for this frame
         bool drawn;
         double redrawn;  // the share of the output drawn again
+        double bookMs;   // of ms, the input and the book's tick
     };
     std::vector<Frame> frames;
     std::string screen = "start";
@@ -101,6 +102,7 @@ struct Walk {
         input();
         bookMs += rt::Stage::kTickMs;
         book->runUntil(bookMs);
+        const auto ticked = Clock::now();
         const bool drawn = stageRenderer->changed(book->stage(), w, h);
         if (drawn) {
             stageRenderer->render(book->stage(), w, h);
@@ -110,7 +112,8 @@ struct Walk {
         }
         frames.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                           screen, stageRenderer->rasterisations() - before, drawn,
-                          drawn ? stageRenderer->lastDrawnPixels() / (double(w) * h) : 0.0});
+                          drawn ? stageRenderer->lastDrawnPixels() / (double(w) * h) : 0.0,
+                          std::chrono::duration<double, std::milli>(ticked - start).count()});
         largestCache = std::max(largestCache, stageRenderer->cachedBytes());
         // A frame that ran late pushes the next one back, as the window's loop would.
         if (Clock::now() > nextFrame) nextFrame = Clock::now();
@@ -225,8 +228,10 @@ void walkScreens(benchmark::State& state, int w, int h)
         if (const char* slow = std::getenv("KELMO_WALK_SLOW"))
             for (size_t i = 0; i < walk.frames.size(); ++i)
                 if (walk.frames[i].ms > std::atof(slow))
-                    std::fprintf(stderr, "frame %zu %.1f ms on %s, %d rasterised, %.0f%% drawn%s\n",
-                                 i, walk.frames[i].ms, walk.frames[i].screen.c_str(),
+                    std::fprintf(stderr,
+                                 "frame %zu %.1f ms (book %.1f) on %s, %d rasterised, %.0f%% drawn%s\n",
+                                 i, walk.frames[i].ms, walk.frames[i].bookMs,
+                                 walk.frames[i].screen.c_str(),
                                  int(walk.frames[i].rasterised), 100 * walk.frames[i].redrawn,
                                  walk.frames[i].drawn ? "" : ", not drawn");
         state.SetLabel("worst on " + worst->screen + ", after the logo on " + worstWalk->screen);

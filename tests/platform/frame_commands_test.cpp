@@ -10,7 +10,7 @@ namespace {
 using platform::DrawCommand;
 using platform::Redraw;
 
-// A copy of texture t into x, y, w, h: exact unless said.
+// A blended copy of texture t into x, y, w, h: exact unless said.
 DrawCommand at(int t, float x, float y, float w, float h, bool exact = true)
 {
     DrawCommand c;
@@ -18,6 +18,7 @@ DrawCommand at(int t, float x, float y, float w, float h, bool exact = true)
     c.version = 1;
     c.dest = {x, y, w, h};
     c.exact = exact;
+    c.blend = SDL_BLENDMODE_BLEND;
     c.bounds = platform::boundsOf(c.dest, 0);
     return c;
 }
@@ -84,6 +85,47 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
         if (c.how == Redraw::How::Within)
             EXPECT_EQ(rectText(r.rect), rectText(c.rect)) << c.what;
         if (c.how == Redraw::How::Over) EXPECT_EQ(r.from, c.from) << c.what;
+    }
+}
+
+TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)
+{
+    DrawCommand opaque = at(1, 100, 100, 200, 200);
+    opaque.blend = SDL_BLENDMODE_NONE;
+    DrawCommand fill = at(0, 100, 100, 200, 200);
+    fill.kind = DrawCommand::Kind::Fill;
+    fill.blend = SDL_BLENDMODE_BLEND;
+    DrawCommand seeThrough = fill;
+    seeThrough.rgba[3] = 200;
+    DrawCommand halfPixel = opaque;  // its edges fall inside pixels: the whole ones inside count
+    halfPixel.dest = {99.5f, 99.5f, 201, 201};
+    const DrawCommand inside = at(2, 120, 120, 50, 50);
+    const DrawCommand edge = at(3, 100, 100, 200, 200);  // its bounds spill a pixel past
+    const DrawCommand outside = at(4, 250, 250, 100, 100);
+    DrawCommand turned = inside;
+    turned.kind = DrawCommand::Kind::CopyTurned;
+    turned.blend = SDL_BLENDMODE_NONE;
+
+    struct Case {
+        const char* what;
+        std::vector<DrawCommand> commands;
+        std::vector<bool> hidden;
+    };
+    const std::vector<Case> cases = {
+        {"under an opaque copy", {inside, opaque}, {true, false}},
+        {"over it", {opaque, inside}, {false, false}},
+        {"reaching out of it", {outside, opaque}, {false, false}},
+        {"its own size: a pixel of it may show", {edge, opaque}, {false, false}},
+        {"under an opaque fill", {inside, fill}, {true, false}},
+        {"under a see-through fill", {inside, seeThrough}, {false, false}},
+        {"under a blended copy", {inside, edge}, {false, false}},
+        {"under a turned copy", {inside, turned}, {false, false}},
+        {"inside the whole pixels of one", {inside, halfPixel}, {true, false}},
+        {"under the second of two", {inside, outside, opaque}, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> hidden = platform::hiddenOf(c.commands);
+        EXPECT_EQ(hidden, c.hidden) << c.what;
     }
 }
 

@@ -696,7 +696,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", 
 
 // On an output that keeps its pixels, each frame draws only where it differs from the last; the
 // picture must be the one the whole frame draws. Each step changes the stage, draws it so, and
-// then draws the whole frame again on the same renderer to compare with, pixel for pixel.
+// then draws the whole frame again on the same renderer to compare with, pixel for pixel. Art at
+// rest is drawn at its own size, so no raster made on the workers changes it in between.
 TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
 {
     add("backdrop", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 1024, 768, 0x202060, 0.5); });
@@ -714,6 +715,10 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     stage.root().addChild(mask);
     mask->graphics().fillCircle(50, 50, 20, 0x123456);
     masked->setMask(mask);
+    // A square under an opaque panel, which is left undrawn.
+    add("panel", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 200, 150, 0x00aa00); });
+    place("square", 820, 520);
+    place("panel", 800, 500);
     rt::ClipPtr added;
 
     struct Step {
@@ -731,7 +736,6 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
              stage.root().removeChild(b);
              stage.root().addChildAt(b, 1);
          }, true},
-        {"the turned one turns", [&] { turned->setRotation(40); }, true},
         {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); }, true},
         {"a clip is taken away", [&] { stage.root().removeChild(added); }, true},
         {"one fades", [&] { a->setAlpha(0.4); }, true},
@@ -740,14 +744,23 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
          }, false},
     };
 
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log), plain(assets, &log);
     ASSERT_TRUE(canvas.ok());
     canvas.stageRenderer().keepPixels(true);
     ASSERT_TRUE(canvas.draw(stage));
     const uint64_t whole = 1024u * 768u;
     EXPECT_EQ(canvas.stageRenderer().lastDrawnPixels(), whole) << "the first frame is drawn whole";
+    ASSERT_TRUE(plain.draw(stage));
+    size_t unlike = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) unlike += canvas.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_EQ(unlike, 0u) << "the first frame as drawn where the output keeps no pixels";
+    double turn = 30;
     for (const Step& step : steps) {
         step.change();
+        // One clip turns all along, as a turning one would: never at rest, so that no raster
+        // made turned on the workers comes between the two drawings compared.
+        turned->setRotation(turn += 2);
         ASSERT_TRUE(canvas.draw(stage));
         const uint64_t drawn = canvas.stageRenderer().lastDrawnPixels();
         std::vector<uint32_t> part(whole);

@@ -47,7 +47,9 @@ std::string findSystemFont(const char* fileName)
 
 FontBook::FontBook(const Assets& assets, Log* log) : m_assets(assets), m_log(log)
 {
-    m_ttf = TTF_WasInit() > 0 || TTF_Init() == 0;
+    // Counted: each book starts the font engine and stops it once, so that one going away
+    // leaves the engine to the others (another renderer's fonts).
+    m_ttf = TTF_Init() == 0;
     if (!m_ttf && m_log) m_log->line(std::string("text: no font engine: ") + TTF_GetError());
 }
 

@@ -113,6 +113,38 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
     return redraw;
 }
 
+std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands)
+{
+    // What an opaque drawing sets for certain: the pixels inside its rectangle whether the
+    // renderer cuts it to whole pixels by rounding in or by dropping the fractions.
+    struct Cover {
+        size_t index;
+        SDL_Rect rect;
+    };
+    std::vector<Cover> covers;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
+        const bool opaque =
+            (c.kind == DrawCommand::Kind::Copy && c.blend == SDL_BLENDMODE_NONE) ||
+            (c.kind == DrawCommand::Kind::Fill &&
+             (c.blend == SDL_BLENDMODE_NONE || (c.blend == SDL_BLENDMODE_BLEND && c.rgba[3] == 255)));
+        if (!opaque) continue;
+        const double x = c.dest.x, y = c.dest.y, r = c.dest.x + c.dest.w, b = c.dest.y + c.dest.h;
+        const int l = std::max(int(std::ceil(x)), int(x)), t = std::max(int(std::ceil(y)), int(y));
+        const int rr = std::min(int(std::floor(r)), int(x) + int(c.dest.w));
+        const int bb = std::min(int(std::floor(b)), int(y) + int(c.dest.h));
+        if (rr > l && bb > t) covers.push_back({i, {l, t, rr - l, bb - t}});
+    }
+    std::vector<bool> hidden(commands.size(), false);
+    for (size_t i = 0; i < commands.size(); ++i)
+        for (auto it = covers.rbegin(); it != covers.rend() && it->index > i; ++it)
+            if (contains(it->rect, commands[i].bounds)) {
+                hidden[i] = true;
+                break;
+            }
+    return hidden;
+}
+
 void issue(SDL_Renderer* renderer, const DrawCommand& c)
 {
     if (c.kind == DrawCommand::Kind::Fill) {

@@ -49,6 +49,10 @@ struct Redraw {
 Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
                 int outW, int outH, double most = 0.6);
 
+// Which commands a later one hides wholly (an opaque copy or fill over all they can change):
+// they need not be drawn.
+std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands);
+
 // Issues the command on the renderer's current target, leaving the texture's blend mode as it
 // was.
 void issue(SDL_Renderer* renderer, const DrawCommand& c);

@@ -21,10 +21,12 @@ constexpr uint64_t kKeepUnusedFrames = 120;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
 // Prefetched rasters made into textures per frame: at most this many screenfuls, and only in
-// what is left of this many milliseconds (at 1024x768, in proportion at other sizes) once the
-// frame is drawn. Making a texture costs a fresh allocation and a copy.
+// what is left of this many milliseconds (at 1024x768, in proportion at larger sizes up to the
+// cap, within the 20 ms tick) once the frame is drawn. Making a texture costs a fresh allocation
+// and a copy.
 constexpr double kUploadScreensPerFrame = 0.5;
 constexpr double kUploadBudgetMs = 7;
+constexpr double kUploadBudgetCapMs = 14;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -485,7 +487,9 @@ void StageRenderer::uploadPrefetched(double drawnMs)
 {
     if (!m_worker) return;
     // What the frame's budget has left, at the speed textures have been made so far.
-    const double budgetMs = kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight);
+    const double budgetMs =
+        std::min(kUploadBudgetCapMs,
+                 kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight));
     const double leftMs = budgetMs - drawnMs;
     if (leftMs <= 0) return;
     const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
@@ -1272,6 +1276,8 @@ void StageRenderer::drawRecorded()
     const Redraw redraw = m_lastCommands
                               ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH)
                               : Redraw{};
+    // What a later opaque drawing covers whole is not drawn at all.
+    const std::vector<bool> hidden = hiddenOf(m_commands);
     switch (redraw.how) {
         case Redraw::How::Nothing:
             m_lastDrawnPixels = 0;
@@ -1280,7 +1286,7 @@ void StageRenderer::drawRecorded()
             // What is new lies over what the output already shows.
             SDL_Rect drawn{0, 0, 0, 0};
             for (size_t i = redraw.from; i < m_commands.size(); ++i) {
-                issue(m_renderer, m_commands[i]);
+                if (!hidden[i]) issue(m_renderer, m_commands[i]);
                 SDL_UnionRect(&drawn, &m_commands[i].bounds, &drawn);
             }
             const SDL_Rect output{0, 0, m_outW, m_outH};
@@ -1295,8 +1301,9 @@ void StageRenderer::drawRecorded()
             SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
             SDL_RenderFillRect(m_renderer, &r);
-            for (const DrawCommand& c : m_commands)
-                if (SDL_HasIntersection(&c.bounds, &r)) issue(m_renderer, c);
+            for (size_t i = 0; i < m_commands.size(); ++i)
+                if (!hidden[i] && SDL_HasIntersection(&m_commands[i].bounds, &r))
+                    issue(m_renderer, m_commands[i]);
             SDL_RenderSetClipRect(m_renderer, nullptr);
             m_lastDrawnPixels = uint64_t(r.w) * r.h;
             break;
@@ -1305,7 +1312,8 @@ void StageRenderer::drawRecorded()
             SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
             SDL_RenderClear(m_renderer);
-            for (const DrawCommand& c : m_commands) issue(m_renderer, c);
+            for (size_t i = 0; i < m_commands.size(); ++i)
+                if (!hidden[i]) issue(m_renderer, m_commands[i]);
             m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
             break;
     }
