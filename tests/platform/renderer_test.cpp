@@ -221,6 +221,25 @@ TEST_F(RendererTest, TextIsDrawnInItsBoxLineByLine)
     for (int y = 60; y < 100; ++y) EXPECT_GT(red(canvas.pixel(200, y)), 200);
 }
 
+// Two renderers at once (a window's and a screenshot's): the one that goes first leaves the
+// other's fonts working.
+TEST_F(RendererTest, TextOutlivesAnotherRenderersFonts)
+{
+    place("label", 100, 100);
+    platform::SoftwareCanvas kept(assets, &log);
+    {
+        platform::SoftwareCanvas gone(assets, &log);
+        ASSERT_TRUE(kept.draw(stage));
+        ASSERT_TRUE(gone.draw(stage));
+    }
+    stage.root().children().front()->setText("Kelmo\nKelmo!");
+    ASSERT_TRUE(kept.draw(stage));
+    int ink = 0;
+    for (int y = 150; y < 200; ++y)
+        for (int x = 100; x < 400; ++x) ink += red(kept.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 100) << "a new line is drawn with the fonts kept";
+}
+
 // --- Colour transforms at draw time -------------------------------------------------------
 
 rt::ColorTransform transform(std::vector<double> mul, std::vector<double> off)
