@@ -894,8 +894,13 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
     if (right <= x || bottom <= y) return true;
     if ((right - x) * (bottom - y) < kStripFillArea) return false;
     if (m_strips.size() >= kStripColours && !m_strips.count(rgb)) {
-        // A frame being recorded may still draw them.
-        for (auto& [colour, strip] : m_strips) m_retired.push_back(strip);
+        // A frame being recorded may still draw them: they go once it is drawn.
+        for (auto& [colour, strip] : m_strips) {
+            if (m_recording)
+                m_retired.push_back(strip);
+            else
+                destroy(strip);
+        }
         m_strips.clear();
     }
     SDL_Texture*& strip = m_strips[rgb];
