@@ -103,6 +103,17 @@ protected:
         stage.root().addChild(c);
         return c;
     }
+    // A mask over the clip, at the clip's place, painted with a circle of 20 at (50, 50) unless
+    // said.
+    rt::ClipPtr maskOver(const rt::ClipPtr& clip, bool painted = true)
+    {
+        auto mask = std::make_shared<rt::Clip>();
+        mask->setPosition(clip->x(), clip->y());
+        stage.root().addChild(mask);
+        if (painted) mask->graphics().fillCircle(50, 50, 20, 0x123456);
+        clip->setMask(mask);
+        return mask;
+    }
 
     fs::path root = testing_platform::uniqueTempDir("kelmo_renderer_test");
     platform::FileAssets assets{root.string()};
@@ -183,11 +194,7 @@ TEST_F(RendererTest, RotationTurnsArtAboutItsOrigin)
 TEST_F(RendererTest, AMaskShowsOnlyWhereItIsPainted)
 {
     auto box = place("square", 100, 100);
-    auto mask = std::make_shared<rt::Clip>();
-    mask->setPosition(100, 100);
-    stage.root().addChild(mask);
-    mask->graphics().fillCircle(50, 50, 20, 0x123456);
-    box->setMask(mask);
+    auto mask = maskOver(box);
 
     platform::SoftwareCanvas canvas(assets, &log);
     ASSERT_TRUE(canvas.draw(stage));
@@ -490,11 +497,7 @@ TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
     auto box = place("square", 100, 100);
     box->setColorTransform(kTints[1].color);  // tinted at half alpha inside the layer
     box->setAlpha(kTints[1].alpha);
-    auto mask = std::make_shared<rt::Clip>();
-    mask->setPosition(100, 100);
-    stage.root().addChild(mask);
-    mask->graphics().fillCircle(50, 50, 20, 0x123456);
-    box->setMask(mask);
+    auto mask = maskOver(box);
     place("redBox", 400, 100)->setAlpha(0.5);  // drawn after the masked clip, over the page
 
     auto pic = picture();
@@ -532,11 +535,7 @@ TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
     std::vector<rt::ClipPtr> masks;
     for (double x : {100, 400}) {
         auto box = place("square", x, 100);
-        auto mask = std::make_shared<rt::Clip>();
-        mask->setPosition(x, 100);
-        stage.root().addChild(mask);
-        box->setMask(mask);
-        masks.push_back(mask);
+        masks.push_back(maskOver(box, false));
     }
     auto pic = picture();
     if (!pic) GTEST_SKIP() << "no GPU renderer here";
@@ -561,11 +560,7 @@ TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
 TEST_P(DrawTimeTest, AMaskedClipThatChangesUnderAStillMaskShowsItsChange)
 {
     auto box = place("square", 100, 100);
-    auto mask = std::make_shared<rt::Clip>();
-    mask->setPosition(100, 100);
-    stage.root().addChild(mask);
-    mask->graphics().fillCircle(50, 50, 20, 0x123456);
-    box->setMask(mask);
+    auto mask = maskOver(box);
 
     auto pic = picture();
     if (!pic) GTEST_SKIP() << "no GPU renderer here";
@@ -729,11 +724,7 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     auto turned = place("square", 700, 100);
     turned->setRotation(30);
     auto masked = place("square", 300, 500);
-    auto mask = std::make_shared<rt::Clip>();
-    mask->setPosition(300, 500);
-    stage.root().addChild(mask);
-    mask->graphics().fillCircle(50, 50, 20, 0x123456);
-    masked->setMask(mask);
+    auto mask = maskOver(masked);
     // A square under an opaque panel, which is left undrawn.
     add("panel", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 200, 150, 0x00aa00); });
     place("square", 820, 520);
