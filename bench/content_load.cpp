@@ -102,36 +102,48 @@ BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)
 // The figure itself: 4,000 and 40,000 symbols parsed in turn, so that a machine whose speed moves
 // from one second to the next moves both alike. Each round parses the small file ten times and
 // the large one once; the ratio is that of the rounds' medians (10 when the parse is linear).
+// What is timed is the parse, up to the library it gives; letting the library go is timed apart
+// (free_ms_4k, free_ms_40k and free_ratio), as it happens when the book closes, not at load.
 void BM_ParseSymbolsRatio(benchmark::State& state)
 {
     const std::string small = syntheticSceneFile(4000), large = syntheticSceneFile(40000);
-    const auto parse = [](const std::string& text) {
-        rt::SceneError err;
-        auto lib = rt::parseSceneFile(text, "synthetic.json", err, reader());
-        benchmark::DoNotOptimize(lib);
-        return lib ? lib->symbols().size() : 0;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    // Parses the text `times` times: the mean parse and the mean time to free what it gave.
+    const auto round = [&](const std::string& text, int times, std::vector<double>& parseMs,
+                           std::vector<double>& freeMs) {
+        double parsed = 0, freed = 0;
+        for (int i = 0; i < times; ++i) {
+            rt::SceneError err;
+            const auto t0 = Clock::now();
+            auto lib = rt::parseSceneFile(text, "synthetic.json", err, reader());
+            benchmark::DoNotOptimize(lib);
+            const auto t1 = Clock::now();
+            lib.reset();
+            const auto t2 = Clock::now();
+            parsed += ms(t1 - t0);
+            freed += ms(t2 - t1);
+        }
+        parseMs.push_back(parsed / times);
+        freeMs.push_back(freed / times);
     };
-    const auto msOf = [](auto&& fn) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-            .count();
-    };
-    std::vector<double> smallMs, largeMs;
+    std::vector<double> smallMs, largeMs, smallFree, largeFree;
     for (auto _ : state) {
-        largeMs.push_back(msOf([&] { parse(large); }));
-        smallMs.push_back(msOf([&] {
-            for (int i = 0; i < 10; ++i) parse(small);
-        }) / 10);
+        round(large, 1, largeMs, largeFree);
+        round(small, 10, smallMs, smallFree);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     const double s = median(smallMs), l = median(largeMs);
+    const double sf = median(smallFree), lf = median(largeFree);
     state.counters["ms_4k"] = s;
     state.counters["ms_40k"] = l;
     state.counters["ratio"] = s > 0 ? l / s : 0;
+    state.counters["free_ms_4k"] = sf;
+    state.counters["free_ms_40k"] = lf;
+    state.counters["free_ratio"] = sf > 0 ? lf / sf : 0;
 }
 BENCHMARK(BM_ParseSymbolsRatio)->Unit(benchmark::kMillisecond)->Iterations(31);
 
