@@ -50,12 +50,45 @@ struct TextArt {
     double lineHeight = 1.25;     // in multiples of size
 };
 
+// An optional value kept on the heap, as wide as a pointer when empty: for a part most symbols
+// lack, which std::optional would keep whole inside every one of them. Copies copy the value.
+template <class T>
+class OptionalBox {
+public:
+    OptionalBox() = default;
+    OptionalBox(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    OptionalBox(const OptionalBox& o) : m_value(o.m_value ? std::make_unique<T>(*o.m_value) : nullptr) {}
+    OptionalBox(OptionalBox&&) noexcept = default;
+    OptionalBox& operator=(const OptionalBox& o)
+    {
+        if (this != &o) m_value = o.m_value ? std::make_unique<T>(*o.m_value) : nullptr;
+        return *this;
+    }
+    OptionalBox& operator=(OptionalBox&&) noexcept = default;
+    OptionalBox& operator=(T value)
+    {
+        m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+
+    explicit operator bool() const { return m_value != nullptr; }
+    bool has_value() const { return m_value != nullptr; }
+    void reset() { m_value.reset(); }
+    T& operator*() { return *m_value; }
+    const T& operator*() const { return *m_value; }
+    T* operator->() { return m_value.get(); }
+    const T* operator->() const { return m_value.get(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 // What a symbol draws itself (children draw on top).
 struct Art {
     std::string svg;             // path of an SVG file relative to the asset folder, or empty
     Rect svgBox;                 // where the SVG's viewBox lands, in local coordinates
     Graphics shape;              // filled primitives drawn under the SVG, if any
-    std::optional<TextArt> text; // a text symbol
+    OptionalBox<TextArt> text;   // a text symbol
 };
 
 struct SymbolDef {
