@@ -443,12 +443,26 @@ private:
         if (sorted) return;
         // The first eight bytes as one number put most keys in order; equal ones are compared
         // whole, and equal keys keep the order of the text.
-        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [first](const SortKey& a, const SortKey& b) {
+        const auto less = [first](const SortKey& a, const SortKey& b) {
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
             const std::string_view ka = first[a.index].key, kb = first[b.index].key;
             if (keyLess(ka, kb)) return true;
             return !keyLess(kb, ka) && a.index < b.index;
-        });
+        };
+        if (n <= kRadixFrom) {
+            std::sort(m_sortKeys.begin(), m_sortKeys.end(), less);
+        } else {
+            // A large object (the symbols of a file) is put in order of the prefixes in time
+            // linear in its size; that order is stable, so only keys of one prefix are left to
+            // compare whole, and those are few.
+            radixSortByPrefix();
+            for (auto run = m_sortKeys.begin(); run != m_sortKeys.end();) {
+                auto end = run + 1;
+                while (end != m_sortKeys.end() && end->prefix == run->prefix) ++end;
+                if (end - run > 1) std::sort(run, end, less);
+                run = end;
+            }
+        }
         m_sortScratch.clear();
         m_sortScratch.reserve(n);
         for (const SortKey& k : m_sortKeys) m_sortScratch.push_back(first[k.index]);
@@ -459,6 +473,33 @@ private:
         uint64_t prefix;
         uint32_t index;
     };
+
+    // From how many members an object's keys are ordered by radix rather than by comparison.
+    static constexpr uint32_t kRadixFrom = 256;
+
+    // m_sortKeys in order of their prefixes, a byte at a time from the lowest (least significant
+    // digit first), equal prefixes kept in their order. A byte all prefixes share (as the first
+    // bytes of names such as "page01_...") needs no pass.
+    void radixSortByPrefix()
+    {
+        const size_t n = m_sortKeys.size();
+        uint32_t counts[8][256] = {};
+        for (const SortKey& k : m_sortKeys)
+            for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
+        m_radixScratch.resize(n);
+        for (int b = 0; b < 8; ++b) {
+            uint32_t* count = counts[b];
+            if (count[(m_sortKeys[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+            uint32_t at = 0;
+            for (int d = 0; d < 256; ++d) {
+                const uint32_t c = count[d];
+                count[d] = at;
+                at += c;
+            }
+            for (const SortKey& k : m_sortKeys) m_radixScratch[count[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+            m_sortKeys.swap(m_radixScratch);
+        }
+    }
 
     // A key's first eight bytes, the first the highest, shorter keys filled up with zeros: where
     // two of these differ, they are in the order of their keys.
@@ -734,6 +775,7 @@ private:
     std::vector<Value> m_itemStack;
     std::vector<Pending> m_memberStack;
     std::vector<SortKey> m_sortKeys;      // scratch of sortByKey
+    std::vector<SortKey> m_radixScratch;  // scratch of radixSortByPrefix
     std::vector<Pending> m_sortScratch;   // scratch of sortByKey
     size_t m_duplicateAt = std::string_view::npos;
     std::string m_duplicate;
