@@ -133,6 +133,17 @@ std::string faultyAmongMany(std::initializer_list<const char*> keys, int fillers
     return text + R"("zz": {}}})";
 }
 
+// Symbols whose texts hold more colons than the file has array items: room for the items is
+// counted from the brackets, commas and colons of the whole text, strings and all.
+std::string colonsInEvery(int symbols)
+{
+    std::string text = R"({"symbols": {)";
+    for (int i = 0; i < symbols; ++i)
+        text += "\"s" + std::to_string(i) + R"(": {"frames": 2, "stops": [1, 2], "text": )" +
+                R"({"frames": ["::::::::::::::::::::", "a:b:c"], "box": [0, 0, 9, 9]}}, )";
+    return text + R"("z": {}}})";
+}
+
 TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
 {
     const struct {
@@ -164,6 +175,8 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
          faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy", "\xf4\x8f\xbf\xbf"}, 600)},
         {"hundreds of keys, two given twice",
          faultyAmongMany({"dup_b", "dup_a", "dup_b", "z100", "dup_a"}, 600)},
+        {"colons in strings", colonsInEvery(1)},
+        {"colons in the strings of hundreds of symbols", colonsInEvery(500)},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},
         {"an integer", at("12")},
         {"a negative zero", at("-0")},

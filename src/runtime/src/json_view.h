@@ -220,6 +220,7 @@ public:
         m_tooDeep = false;
         m_duplicateAt = std::string_view::npos;
         m_values.clear();
+        m_fullValueBlocks.clear();
         m_members.clear();
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
         reserve();
@@ -244,13 +245,18 @@ private:
         Value value;
     };
 
-    // Room for every value and member the text can hold, so that the arrays never move and a
-    // value can point at its items as soon as they are placed: each value but the first follows
-    // a comma or an opening bracket, each member has a colon. Those inside strings are counted
-    // too, which only leaves room to spare; the count is one plain pass over the bytes.
+    // Room for the values and members of the text, so that the arrays never move and a value
+    // can point at its items as soon as they are placed; the count is one plain pass over the
+    // bytes. Each member has a colon, and counting those inside strings too only leaves room to
+    // spare. The values kept here are the items of arrays: each but the first of an array or an
+    // object follows a comma, so the commas and opening brackets and braces less the colons
+    // count them exactly, when no string holds one of those; each colon in a string makes that
+    // one short, which moreRoomForValues() makes up for. (Counting every comma instead reserved
+    // several times the room a file needs, which for a large file was mapped afresh, page by page,
+    // at every reading.)
     void reserve()
     {
-        size_t values = 1, members = 0;
+        size_t items = 1, members = 0;
         const char* p = m_text.data();
         const char* end = p + m_text.size();
         // Eight bytes at a time: a byte of the word that equals c becomes 1, all others 0; the
@@ -266,14 +272,14 @@ private:
         for (; end - p >= 8; p += 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
-            values += sum(matches(word, ',') + matches(word, '['));
+            items += sum(matches(word, ',') + matches(word, '[') + matches(word, '{'));
             members += sum(matches(word, ':'));
         }
         for (; p != end; ++p) {
-            values += (*p == ',') + (*p == '[');
+            items += (*p == ',') + (*p == '[') + (*p == '{');
             members += *p == ':';
         }
-        m_values.reserve(values);
+        m_values.reserve(items > members ? items - members : 1);
         m_members.reserve(members);
     }
 
@@ -350,13 +356,22 @@ private:
         }
         out.m_kind = Value::Kind::Array;
         out.m_count = static_cast<uint32_t>(m_itemStack.size() - mark);
-        // The room made at the start holds every value, so that none moves once placed.
-        if (m_values.capacity() - m_values.size() < out.m_count) return false;
+        if (m_values.capacity() - m_values.size() < out.m_count) moreRoomForValues(out.m_count);
         out.m_items = m_values.data() + m_values.size();
         m_values.insert(m_values.end(), m_itemStack.begin() + static_cast<ptrdiff_t>(mark),
                         m_itemStack.end());
         m_itemStack.resize(mark);
         return true;
+    }
+
+    // The room counted for values ran out (strings held colons): the values placed so far stay
+    // where they are, their block kept aside, and the next ones go to a new block.
+    void moreRoomForValues(size_t count)
+    {
+        const size_t room = std::max({count, 2 * m_values.capacity(), size_t{64}});
+        m_fullValueBlocks.push_back(std::move(m_values));
+        m_values = {};
+        m_values.reserve(room);
     }
 
     bool object(Value& out, int depth)
@@ -770,6 +785,7 @@ private:
     bool m_tooDeep = false;
     Value m_root;
     std::vector<Value> m_values;
+    std::vector<std::vector<Value>> m_fullValueBlocks;  // values placed before m_values
     std::vector<Member> m_members;
     std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
     std::vector<Value> m_itemStack;
