@@ -121,14 +121,27 @@ std::string at(const std::string& x)
            R"(}}]}, "s_b": {}}})";
 }
 
-// Twenty faulty symbols besides the keys given (as JSON string bodies): the fault named is that
-// of the first key in key order, which puts many keys in order.
-std::string faultyAmongMany(std::initializer_list<const char*> keys)
+// Faulty symbols (twenty, or as many as asked) besides the keys given (as JSON string bodies):
+// the fault named is that of the first key in key order, which puts many keys in order. The
+// fillers come in no order and differ in several bytes, as the names of a large file do.
+std::string faultyAmongMany(std::initializer_list<const char*> keys, int fillers = 20)
 {
     std::string text = R"({"symbols": {)";
-    for (int i = 0; i < 20; ++i) text += "\"z" + std::to_string(100 + i) + R"(": {"framez": 1}, )";
+    for (int i = 0; i < fillers; ++i)
+        text += "\"z" + std::to_string(100 + (i * 7919) % 100003) + R"(": {"framez": 1}, )";
     for (const char* k : keys) text += std::string("\"") + k + R"(": {"stopz": 1}, )";
     return text + R"("zz": {}}})";
+}
+
+// Symbols whose texts hold more colons than the file has array items: room for the items is
+// counted from the brackets, commas and colons of the whole text, strings and all.
+std::string colonsInEvery(int symbols)
+{
+    std::string text = R"({"symbols": {)";
+    for (int i = 0; i < symbols; ++i)
+        text += "\"s" + std::to_string(i) + R"(": {"frames": 2, "stops": [1, 2], "text": )" +
+                R"({"frames": ["::::::::::::::::::::", "a:b:c"], "box": [0, 0, 9, 9]}}, )";
+    return text + R"("z": {}}})";
 }
 
 TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
@@ -151,6 +164,19 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
          faultyAmongMany({"abcdefgh1", "abcdefgh", "abcdefgh0"})},
         {"many keys with zero bytes", faultyAmongMany({R"(ab\u0000)", "ab", R"(ab\u0000\u0000)"})},
         {"many keys with bytes past ASCII", faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy"})},
+        // Objects past a few hundred members are put in order another way: the same keys again.
+        {"hundreds of keys sharing their first bytes",
+         faultyAmongMany({"page01_169", "page01_1690", "page01_16", "page01_17"}, 600)},
+        {"hundreds of keys sharing their first eight bytes",
+         faultyAmongMany({"abcdefgh1", "abcdefgh", "abcdefgh0"}, 600)},
+        {"hundreds of keys with zero bytes",
+         faultyAmongMany({R"(ab\u0000)", "ab", R"(ab\u0000\u0000)"}, 600)},
+        {"hundreds of keys with bytes past ASCII",
+         faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy", "\xf4\x8f\xbf\xbf"}, 600)},
+        {"hundreds of keys, two given twice",
+         faultyAmongMany({"dup_b", "dup_a", "dup_b", "z100", "dup_a"}, 600)},
+        {"colons in strings", colonsInEvery(1)},
+        {"colons in the strings of hundreds of symbols", colonsInEvery(500)},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},
         {"an integer", at("12")},
         {"a negative zero", at("-0")},

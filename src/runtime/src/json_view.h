@@ -220,6 +220,7 @@ public:
         m_tooDeep = false;
         m_duplicateAt = std::string_view::npos;
         m_values.clear();
+        m_fullValueBlocks.clear();
         m_members.clear();
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
         reserve();
@@ -244,13 +245,18 @@ private:
         Value value;
     };
 
-    // Room for every value and member the text can hold, so that the arrays never move and a
-    // value can point at its items as soon as they are placed: each value but the first follows
-    // a comma or an opening bracket, each member has a colon. Those inside strings are counted
-    // too, which only leaves room to spare; the count is one plain pass over the bytes.
+    // Room for the values and members of the text, so that the arrays never move and a value
+    // can point at its items as soon as they are placed; the count is one plain pass over the
+    // bytes. Each member has a colon, and counting those inside strings too only leaves room to
+    // spare. The values kept here are the items of arrays: each but the first of an array or an
+    // object follows a comma, so the commas and opening brackets and braces less the colons
+    // count them exactly, when no string holds one of those; each colon in a string makes that
+    // one short, which moreRoomForValues() makes up for. (Counting every comma instead reserved
+    // several times the room a file needs, which for a large file was mapped afresh, page by page,
+    // at every reading.)
     void reserve()
     {
-        size_t values = 1, members = 0;
+        size_t items = 1, members = 0;
         const char* p = m_text.data();
         const char* end = p + m_text.size();
         // Eight bytes at a time: a byte of the word that equals c becomes 1, all others 0; the
@@ -266,14 +272,14 @@ private:
         for (; end - p >= 8; p += 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
-            values += sum(matches(word, ',') + matches(word, '['));
+            items += sum(matches(word, ',') + matches(word, '[') + matches(word, '{'));
             members += sum(matches(word, ':'));
         }
         for (; p != end; ++p) {
-            values += (*p == ',') + (*p == '[');
+            items += (*p == ',') + (*p == '[') + (*p == '{');
             members += *p == ':';
         }
-        m_values.reserve(values);
+        m_values.reserve(items > members ? items - members : 1);
         m_members.reserve(members);
     }
 
@@ -350,13 +356,22 @@ private:
         }
         out.m_kind = Value::Kind::Array;
         out.m_count = static_cast<uint32_t>(m_itemStack.size() - mark);
-        // The room made at the start holds every value, so that none moves once placed.
-        if (m_values.capacity() - m_values.size() < out.m_count) return false;
+        if (m_values.capacity() - m_values.size() < out.m_count) moreRoomForValues(out.m_count);
         out.m_items = m_values.data() + m_values.size();
         m_values.insert(m_values.end(), m_itemStack.begin() + static_cast<ptrdiff_t>(mark),
                         m_itemStack.end());
         m_itemStack.resize(mark);
         return true;
+    }
+
+    // The room counted for values ran out (strings held colons): the values placed so far stay
+    // where they are, their block kept aside, and the next ones go to a new block.
+    void moreRoomForValues(size_t count)
+    {
+        const size_t room = std::max({count, 2 * m_values.capacity(), size_t{64}});
+        m_fullValueBlocks.push_back(std::move(m_values));
+        m_values = {};
+        m_values.reserve(room);
     }
 
     bool object(Value& out, int depth)
@@ -443,12 +458,26 @@ private:
         if (sorted) return;
         // The first eight bytes as one number put most keys in order; equal ones are compared
         // whole, and equal keys keep the order of the text.
-        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [first](const SortKey& a, const SortKey& b) {
+        const auto less = [first](const SortKey& a, const SortKey& b) {
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
             const std::string_view ka = first[a.index].key, kb = first[b.index].key;
             if (keyLess(ka, kb)) return true;
             return !keyLess(kb, ka) && a.index < b.index;
-        });
+        };
+        if (n <= kRadixFrom) {
+            std::sort(m_sortKeys.begin(), m_sortKeys.end(), less);
+        } else {
+            // A large object (the symbols of a file) is put in order of the prefixes in time
+            // linear in its size; that order is stable, so only keys of one prefix are left to
+            // compare whole, and those are few.
+            radixSortByPrefix();
+            for (auto run = m_sortKeys.begin(); run != m_sortKeys.end();) {
+                auto end = run + 1;
+                while (end != m_sortKeys.end() && end->prefix == run->prefix) ++end;
+                if (end - run > 1) std::sort(run, end, less);
+                run = end;
+            }
+        }
         m_sortScratch.clear();
         m_sortScratch.reserve(n);
         for (const SortKey& k : m_sortKeys) m_sortScratch.push_back(first[k.index]);
@@ -459,6 +488,33 @@ private:
         uint64_t prefix;
         uint32_t index;
     };
+
+    // From how many members an object's keys are ordered by radix rather than by comparison.
+    static constexpr uint32_t kRadixFrom = 256;
+
+    // m_sortKeys in order of their prefixes, a byte at a time from the lowest (least significant
+    // digit first), equal prefixes kept in their order. A byte all prefixes share (as the first
+    // bytes of names such as "page01_...") needs no pass.
+    void radixSortByPrefix()
+    {
+        const size_t n = m_sortKeys.size();
+        uint32_t counts[8][256] = {};
+        for (const SortKey& k : m_sortKeys)
+            for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
+        m_radixScratch.resize(n);
+        for (int b = 0; b < 8; ++b) {
+            uint32_t* count = counts[b];
+            if (count[(m_sortKeys[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+            uint32_t at = 0;
+            for (int d = 0; d < 256; ++d) {
+                const uint32_t c = count[d];
+                count[d] = at;
+                at += c;
+            }
+            for (const SortKey& k : m_sortKeys) m_radixScratch[count[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+            m_sortKeys.swap(m_radixScratch);
+        }
+    }
 
     // A key's first eight bytes, the first the highest, shorter keys filled up with zeros: where
     // two of these differ, they are in the order of their keys.
@@ -729,11 +785,13 @@ private:
     bool m_tooDeep = false;
     Value m_root;
     std::vector<Value> m_values;
+    std::vector<std::vector<Value>> m_fullValueBlocks;  // values placed before m_values
     std::vector<Member> m_members;
     std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
     std::vector<Value> m_itemStack;
     std::vector<Pending> m_memberStack;
     std::vector<SortKey> m_sortKeys;      // scratch of sortByKey
+    std::vector<SortKey> m_radixScratch;  // scratch of radixSortByPrefix
     std::vector<Pending> m_sortScratch;   // scratch of sortByKey
     size_t m_duplicateAt = std::string_view::npos;
     std::string m_duplicate;

@@ -83,21 +83,21 @@ ClipPtr Stage::createFrom(const SymbolLibrary* lib, std::shared_ptr<const Symbol
 ClipPtr Stage::instantiate(const SymbolLibrary* lib, std::shared_ptr<const SymbolLibrary> hold,
                            const std::string& symbolName, std::vector<ClipPtr>* created)
 {
-    auto it = lib->symbols().find(symbolName);
-    if (it == lib->symbols().end() && lib != &m_library) {
+    const SymbolLibrary::DefPtr* def = lib->share(symbolName);
+    if (!def && lib != &m_library) {
         // A scene file loaded later may place symbols of the book's own files.
         lib = &m_library;
         hold.reset();
-        it = lib->symbols().find(symbolName);
+        def = lib->share(symbolName);
     }
-    if (it == lib->symbols().end()) {
+    if (!def) {
         recordMiss("<create>", symbolName);
         return nullptr;
     }
     ClipPtr clip;
     if (auto f = m_factories.find(symbolName); f != m_factories.end()) clip = f->second();
     if (!clip) clip = std::make_shared<Clip>();
-    Clip::Internal::bindSymbol(*clip, it->second, lib, std::move(hold));
+    Clip::Internal::bindSymbol(*clip, *def, lib, std::move(hold));
     clip->m_home = this;
     clip->m_frame = 1;
     clip->m_playing = true;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graphics.h"
@@ -46,12 +50,45 @@ struct TextArt {
     double lineHeight = 1.25;     // in multiples of size
 };
 
+// An optional value kept on the heap, as wide as a pointer when empty: for a part most symbols
+// lack, which std::optional would keep whole inside every one of them. Copies copy the value.
+template <class T>
+class OptionalBox {
+public:
+    OptionalBox() = default;
+    OptionalBox(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    OptionalBox(const OptionalBox& o) : m_value(o.m_value ? std::make_unique<T>(*o.m_value) : nullptr) {}
+    OptionalBox(OptionalBox&&) noexcept = default;
+    OptionalBox& operator=(const OptionalBox& o)
+    {
+        if (this != &o) m_value = o.m_value ? std::make_unique<T>(*o.m_value) : nullptr;
+        return *this;
+    }
+    OptionalBox& operator=(OptionalBox&&) noexcept = default;
+    OptionalBox& operator=(T value)
+    {
+        m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+
+    explicit operator bool() const { return m_value != nullptr; }
+    bool has_value() const { return m_value != nullptr; }
+    void reset() { m_value.reset(); }
+    T& operator*() { return *m_value; }
+    const T& operator*() const { return *m_value; }
+    T* operator->() { return m_value.get(); }
+    const T* operator->() const { return m_value.get(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 // What a symbol draws itself (children draw on top).
 struct Art {
     std::string svg;             // path of an SVG file relative to the asset folder, or empty
     Rect svgBox;                 // where the SVG's viewBox lands, in local coordinates
     Graphics shape;              // filled primitives drawn under the SVG, if any
-    std::optional<TextArt> text; // a text symbol
+    OptionalBox<TextArt> text;   // a text symbol
 };
 
 struct SymbolDef {
@@ -69,24 +106,83 @@ struct SymbolDef {
 };
 
 // The symbols of one or more scene files, looked up by name.
+//
+// The definitions sit in one array in the order they were first added, and the names are found
+// through a flat table of indices beside it: a library of tens of thousands of symbols is two
+// allocations, not one per symbol, and a look-up reads one slot and the one definition it names.
 class SymbolLibrary {
 public:
-    // Adds or replaces a symbol.
+    using DefPtr = std::shared_ptr<const SymbolDef>;
+
+    // The symbols as (name, definition) pairs, for `for (const auto& [name, def] : symbols())`.
+    class Symbols {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using iterator_concept = std::forward_iterator_tag;
+            using value_type = std::pair<const std::string&, const DefPtr&>;
+            using reference = value_type;
+            using difference_type = std::ptrdiff_t;
+
+            Iterator() = default;
+            explicit Iterator(const DefPtr* at) : m_at(at) {}
+            value_type operator*() const { return {(*m_at)->name, *m_at}; }
+            Iterator& operator++()
+            {
+                ++m_at;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator old = *this;
+                ++m_at;
+                return old;
+            }
+            bool operator==(const Iterator& o) const { return m_at == o.m_at; }
+
+        private:
+            const DefPtr* m_at = nullptr;
+        };
+
+        explicit Symbols(const std::vector<DefPtr>& defs) : m_defs(&defs) {}
+        Iterator begin() const { return Iterator(m_defs->data()); }
+        Iterator end() const { return Iterator(m_defs->data() + m_defs->size()); }
+        size_t size() const { return m_defs->size(); }
+        bool empty() const { return m_defs->empty(); }
+
+    private:
+        const std::vector<DefPtr>* m_defs;
+    };
+
+    // Adds or replaces a symbol (a replaced one keeps its place in symbols()).
     void add(SymbolDef def);
-    void add(std::shared_ptr<const SymbolDef> def);
+    void add(DefPtr def);
     // Room for this many symbols in all, so that adding them does not grow the table.
-    void reserve(size_t count) { m_symbols.reserve(count); }
+    void reserve(size_t count);
     // Merges another library in (its symbols win).
     void merge(const SymbolLibrary& other);
-    const SymbolDef* find(const std::string& name) const;
-    bool contains(const std::string& name) const { return find(name) != nullptr; }
-    const std::unordered_map<std::string, std::shared_ptr<const SymbolDef>>& symbols() const
-    {
-        return m_symbols;
-    }
+    const SymbolDef* find(std::string_view name) const;
+    // The shared definition of a symbol, or null when there is none.
+    const DefPtr* share(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    // Every symbol, in the order each name was first added.
+    Symbols symbols() const { return Symbols(m_defs); }
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<const SymbolDef>> m_symbols;
+    // A slot of the table: the index of a definition plus one (0 is a free slot), and the
+    // name's hash beside it, so that a probe past another name seldom reads that definition.
+    struct Slot {
+        uint32_t index = 0;
+        uint32_t hash = 0;
+    };
+
+    // The slot of a name: its own, or the free one where it would go.
+    size_t slotOf(std::string_view name, uint32_t hash) const;
+    void rehash(size_t slots);
+
+    std::vector<DefPtr> m_defs;
+    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters used
 };
 
 }  // namespace rt
