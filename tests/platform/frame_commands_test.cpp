@@ -100,7 +100,8 @@ TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)
     DrawCommand halfPixel = opaque;  // its edges fall inside pixels: the whole ones inside count
     halfPixel.dest = {99.5f, 99.5f, 201, 201};
     const DrawCommand inside = at(2, 120, 120, 50, 50);
-    const DrawCommand edge = at(3, 100, 100, 200, 200);  // its bounds spill a pixel past
+    const DrawCommand same = at(3, 100, 100, 200, 200);
+    const DrawCommand spill = at(3, 99.5f, 100, 200, 200);  // into a pixel the cover leaves
     const DrawCommand outside = at(4, 250, 250, 100, 100);
     DrawCommand turned = inside;
     turned.kind = DrawCommand::Kind::CopyTurned;
@@ -115,10 +116,11 @@ TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)
         {"under an opaque copy", {inside, opaque}, {true, false}},
         {"over it", {opaque, inside}, {false, false}},
         {"reaching out of it", {outside, opaque}, {false, false}},
-        {"its own size: a pixel of it may show", {edge, opaque}, {false, false}},
+        {"its very size", {same, opaque}, {true, false}},
+        {"half a pixel past it", {spill, opaque}, {false, false}},
         {"under an opaque fill", {inside, fill}, {true, false}},
         {"under a see-through fill", {inside, seeThrough}, {false, false}},
-        {"under a blended copy", {inside, edge}, {false, false}},
+        {"under a blended copy", {inside, same}, {false, false}},
         {"under a turned copy", {inside, turned}, {false, false}},
         {"inside the whole pixels of one", {inside, halfPixel}, {true, false}},
         {"under the second of two", {inside, outside, opaque}, {true, false, false}},

@@ -136,12 +136,21 @@ std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands)
         if (rr > l && bb > t) covers.push_back({i, {l, t, rr - l, bb - t}});
     }
     std::vector<bool> hidden(commands.size(), false);
-    for (size_t i = 0; i < commands.size(); ++i)
+    for (size_t i = 0; i < commands.size(); ++i) {
+        // The pixels it can change: its rectangle out to whole pixels (turned, its bounds).
+        const DrawCommand& c = commands[i];
+        SDL_Rect touched = c.bounds;
+        if (c.kind != DrawCommand::Kind::CopyTurned) {
+            const int l = int(std::floor(c.dest.x)), t = int(std::floor(c.dest.y));
+            touched = {l, t, int(std::ceil(c.dest.x + c.dest.w)) - l,
+                       int(std::ceil(c.dest.y + c.dest.h)) - t};
+        }
         for (auto it = covers.rbegin(); it != covers.rend() && it->index > i; ++it)
-            if (contains(it->rect, commands[i].bounds)) {
+            if (contains(it->rect, touched)) {
                 hidden[i] = true;
                 break;
             }
+    }
     return hidden;
 }
 
