@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,50 @@ TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)
         const std::vector<bool> hidden = platform::hiddenOf(c.commands);
         EXPECT_EQ(hidden, c.hidden) << c.what;
     }
+}
+
+// An opaque background under an opaque picture: only what the picture leaves is drawn, from
+// the same pixels of the background.
+TEST(FrameCommandsTest, WhatOfAnOpaqueBackgroundShows)
+{
+    DrawCommand back = at(1, 10, 5, 100, 80);
+    back.blend = SDL_BLENDMODE_NONE;
+    DrawCommand picture = at(2, 30, 15, 50, 40);
+    picture.blend = SDL_BLENDMODE_NONE;
+    const DrawCommand blended = at(3, 30, 15, 50, 40);
+    DrawCommand stretched = back;
+    stretched.exact = false;
+    DrawCommand offPixel = back;
+    offPixel.dest.x = 10.5f;
+
+    // The parts as "x,y wxh<-sx,sy" (the source's corner), in any order.
+    const auto partsOf = [](const std::vector<DrawCommand>& commands) {
+        std::vector<std::string> parts;
+        for (const DrawCommand& d : platform::uncoveredOf(commands, 0)) {
+            const SDL_Rect r{int(d.dest.x), int(d.dest.y), int(d.dest.w), int(d.dest.h)};
+            parts.push_back(rectText(r) + (d.hasSource ? "<-" + std::to_string(d.source.x) + "," +
+                                                             std::to_string(d.source.y)
+                                                       : ""));
+        }
+        std::sort(parts.begin(), parts.end());
+        return parts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<DrawCommand> commands;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"around the picture", {back, picture},
+         {"10,15 20x40<-0,10", "10,5 100x10<-0,0", "10,55 100x30<-0,50", "80,15 30x40<-70,10"}},
+        {"a blended picture covers nothing", {back, blended}, {"10,5 100x80"}},
+        {"a stretched background is drawn whole", {stretched, picture}, {"10,5 100x80"}},
+        {"so is one off the pixels", {offPixel, picture}, {"10,5 100x80"}},
+    };
+    DrawCommand full = at(4, 5, 0, 120, 90);
+    full.blend = SDL_BLENDMODE_NONE;
+    EXPECT_TRUE(platform::uncoveredOf({back, full}, 0).empty()) << "wholly covered";
+    for (const Case& c : cases) EXPECT_EQ(partsOf(c.commands), c.parts) << c.what;
 }
 
 }  // namespace

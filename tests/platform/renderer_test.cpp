@@ -714,6 +714,10 @@ INSTANTIATE_TEST_SUITE_P(Renderers, DrawTimeTest, ::testing::Values("software", 
 // rest is drawn at its own size, so no raster made on the workers changes it in between.
 TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
 {
+    // An opaque picture under all (drawn only where the opaque panel below leaves it), and a
+    // see-through backdrop over it.
+    addSvg("ground", "<rect width=\"1024\" height=\"768\" fill=\"#88cc88\"/>", 1024, 768);
+    place("ground", 0, 0);
     add("backdrop", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 1024, 768, 0x202060, 0.5); });
     place("backdrop", 0, 0);
     auto a = place("square", 100, 100);
@@ -744,7 +748,7 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
         {"the text changes", [&] { label->setText("Kelmo!"); }, true},
         {"two overlapping clips swap", [&] {
              stage.root().removeChild(b);
-             stage.root().addChildAt(b, 1);
+             stage.root().addChildAt(b, 2);
          }, true},
         {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); }, true},
         {"a clip is taken away", [&] { stage.root().removeChild(added); }, true},

@@ -113,27 +113,90 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
     return redraw;
 }
 
+namespace {
+
+// What an opaque drawing sets for certain: the pixels inside its rectangle whether the renderer
+// cuts it to whole pixels by rounding in or by dropping the fractions. False for one that lets
+// what is under it show.
+bool coverOf(const DrawCommand& c, SDL_Rect& out)
+{
+    const bool opaque =
+        (c.kind == DrawCommand::Kind::Copy && c.blend == SDL_BLENDMODE_NONE) ||
+        (c.kind == DrawCommand::Kind::Fill &&
+         (c.blend == SDL_BLENDMODE_NONE || (c.blend == SDL_BLENDMODE_BLEND && c.rgba[3] == 255)));
+    if (!opaque) return false;
+    const double x = c.dest.x, y = c.dest.y, r = c.dest.x + c.dest.w, b = c.dest.y + c.dest.h;
+    const int l = std::max(int(std::ceil(x)), int(x)), t = std::max(int(std::ceil(y)), int(y));
+    const int rr = std::min(int(std::floor(r)), int(x) + int(c.dest.w));
+    const int bb = std::min(int(std::floor(b)), int(y) + int(c.dest.h));
+    out = {l, t, rr - l, bb - t};
+    return rr > l && bb > t;
+}
+
+// What of a stays outside b, in up to four rectangles added to out.
+void subtract(const SDL_Rect& a, const SDL_Rect& b, std::vector<SDL_Rect>& out)
+{
+    SDL_Rect i;
+    if (!SDL_IntersectRect(&a, &b, &i)) {
+        out.push_back(a);
+        return;
+    }
+    if (i.y > a.y) out.push_back({a.x, a.y, a.w, i.y - a.y});
+    if (i.y + i.h < a.y + a.h) out.push_back({a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h});
+    if (i.x > a.x) out.push_back({a.x, i.y, i.x - a.x, i.h});
+    if (i.x + i.w < a.x + a.w) out.push_back({i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
+}
+
+constexpr size_t kMostParts = 16;
+
+}  // namespace
+
+std::vector<DrawCommand> uncoveredOf(const std::vector<DrawCommand>& commands, size_t index)
+{
+    const DrawCommand& c = commands[index];
+    SDL_Rect own;
+    // Only a drawing that sets every pixel of its rectangle, in whole pixels, at its own size.
+    const bool whole = coverOf(c, own) && (c.kind == DrawCommand::Kind::Fill || c.exact) &&
+                       own.x == c.dest.x && own.y == c.dest.y && own.w == c.dest.w &&
+                       own.h == c.dest.h;
+    if (!whole) return {c};
+    std::vector<SDL_Rect> parts{own}, next;
+    bool cut = false;
+    for (size_t j = index + 1; j < commands.size() && !parts.empty(); ++j) {
+        SDL_Rect cover;
+        if (!coverOf(commands[j], cover) || !SDL_HasIntersection(&cover, &own)) continue;
+        cut = true;
+        next.clear();
+        for (const SDL_Rect& p : parts) subtract(p, cover, next);
+        if (next.size() > kMostParts) return {c};
+        parts.swap(next);
+    }
+    if (!cut) return {c};
+    const SDL_Rect source = c.hasSource ? c.source : SDL_Rect{0, 0, own.w, own.h};
+    std::vector<DrawCommand> out;
+    for (const SDL_Rect& p : parts) {
+        DrawCommand d = c;
+        d.dest = {float(p.x), float(p.y), float(p.w), float(p.h)};
+        if (c.kind == DrawCommand::Kind::Copy) {
+            d.hasSource = true;
+            d.source = {source.x + p.x - own.x, source.y + p.y - own.y, p.w, p.h};
+        }
+        d.bounds = boundsOf(d.dest, 0);
+        out.push_back(d);
+    }
+    return out;
+}
+
 std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands)
 {
-    // What an opaque drawing sets for certain: the pixels inside its rectangle whether the
-    // renderer cuts it to whole pixels by rounding in or by dropping the fractions.
     struct Cover {
         size_t index;
         SDL_Rect rect;
     };
     std::vector<Cover> covers;
     for (size_t i = 0; i < commands.size(); ++i) {
-        const DrawCommand& c = commands[i];
-        const bool opaque =
-            (c.kind == DrawCommand::Kind::Copy && c.blend == SDL_BLENDMODE_NONE) ||
-            (c.kind == DrawCommand::Kind::Fill &&
-             (c.blend == SDL_BLENDMODE_NONE || (c.blend == SDL_BLENDMODE_BLEND && c.rgba[3] == 255)));
-        if (!opaque) continue;
-        const double x = c.dest.x, y = c.dest.y, r = c.dest.x + c.dest.w, b = c.dest.y + c.dest.h;
-        const int l = std::max(int(std::ceil(x)), int(x)), t = std::max(int(std::ceil(y)), int(y));
-        const int rr = std::min(int(std::floor(r)), int(x) + int(c.dest.w));
-        const int bb = std::min(int(std::floor(b)), int(y) + int(c.dest.h));
-        if (rr > l && bb > t) covers.push_back({i, {l, t, rr - l, bb - t}});
+        SDL_Rect rect;
+        if (coverOf(commands[i], rect)) covers.push_back({i, rect});
     }
     std::vector<bool> hidden(commands.size(), false);
     for (size_t i = 0; i < commands.size(); ++i) {

@@ -53,6 +53,11 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
 // they need not be drawn.
 std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands);
 
+// The parts of an opaque drawing at its own size (a background) that no later opaque drawing
+// covers, as copies or fills of those parts alone; the drawing itself where it is not such a
+// one, or is cut in too many parts to be worth it.
+std::vector<DrawCommand> uncoveredOf(const std::vector<DrawCommand>& commands, size_t index);
+
 // Issues the command on the renderer's current target, leaving the texture's blend mode as it
 // was.
 void issue(SDL_Renderer* renderer, const DrawCommand& c);

@@ -1281,8 +1281,13 @@ void StageRenderer::drawRecorded()
     const Redraw redraw = m_lastCommands
                               ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH)
                               : Redraw{};
-    // What a later opaque drawing covers whole is not drawn at all.
+    // What a later opaque drawing covers whole is not drawn at all, and of an opaque background
+    // only what such drawings leave uncovered.
     const std::vector<bool> hidden = hiddenOf(m_commands);
+    const auto draw = [&](size_t i) {
+        if (hidden[i]) return;
+        for (const DrawCommand& part : uncoveredOf(m_commands, i)) issue(m_renderer, part);
+    };
     switch (redraw.how) {
         case Redraw::How::Nothing:
             m_lastDrawnPixels = 0;
@@ -1291,7 +1296,7 @@ void StageRenderer::drawRecorded()
             // What is new lies over what the output already shows.
             SDL_Rect drawn{0, 0, 0, 0};
             for (size_t i = redraw.from; i < m_commands.size(); ++i) {
-                if (!hidden[i]) issue(m_renderer, m_commands[i]);
+                draw(i);
                 SDL_UnionRect(&drawn, &m_commands[i].bounds, &drawn);
             }
             const SDL_Rect output{0, 0, m_outW, m_outH};
@@ -1307,8 +1312,7 @@ void StageRenderer::drawRecorded()
             SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
             SDL_RenderFillRect(m_renderer, &r);
             for (size_t i = 0; i < m_commands.size(); ++i)
-                if (!hidden[i] && SDL_HasIntersection(&m_commands[i].bounds, &r))
-                    issue(m_renderer, m_commands[i]);
+                if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
             SDL_RenderSetClipRect(m_renderer, nullptr);
             m_lastDrawnPixels = uint64_t(r.w) * r.h;
             break;
@@ -1317,8 +1321,7 @@ void StageRenderer::drawRecorded()
             SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
             SDL_RenderClear(m_renderer);
-            for (size_t i = 0; i < m_commands.size(); ++i)
-                if (!hidden[i]) issue(m_renderer, m_commands[i]);
+            for (size_t i = 0; i < m_commands.size(); ++i) draw(i);
             m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
             break;
     }
