@@ -67,6 +67,9 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
         {"added under: all of it from there",
          {back, far}, {back, small, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
         {"taken away", {back, small, far}, {back, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
+        {"one moves as one is added on top: not all between",
+         {back, small, far}, {back, moved, far, at(7, 120, 100, 10, 10)}, Redraw::How::Within,
+         {99, 99, 62, 52}, 0},
         {"a stretched drawing it meets is redrawn whole",
          {back, small, stretched}, {back, moved, stretched}, Redraw::How::Within,
          {99, 99, 242, 242}, 0},
@@ -83,9 +86,12 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
     for (const Case& c : cases) {
         const Redraw r = platform::redrawOf(c.last, c.now, 1000, 1000);
         EXPECT_EQ(int(r.how), int(c.how)) << c.what;
-        if (c.how == Redraw::How::Within)
+        if (c.how == Redraw::How::Within) {
             EXPECT_EQ(rectText(r.rect), rectText(c.rect)) << c.what;
-        if (c.how == Redraw::How::Over) EXPECT_EQ(r.from, c.from) << c.what;
+        }
+        if (c.how == Redraw::How::Over) {
+            EXPECT_EQ(r.from, c.from) << c.what;
+        }
     }
 }
 
@@ -177,3 +183,84 @@ TEST(FrameCommandsTest, WhatOfAnOpaqueBackgroundShows)
 }
 
 }  // namespace
+
+// A picture copied block by block must give the pixels one copy of it gives, whatever its
+// blocks hold and however it is tinted: drawn both ways over a patterned output, compared.
+TEST(FrameCommandsTest, ACopyBlockByBlockIsThePlainCopy)
+{
+    constexpr int W = 200, H = 150, B = 32;
+    SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(art, nullptr);
+    auto* px = static_cast<uint32_t*>(art->pixels);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint32_t a = 0;                                    // empty...
+            if (x < 64 && y < 64) a = 0xff;                    // ...opaque blocks
+            else if (x < 64 && y >= 96) a = 0x30;              // faint ones, nothing else in them
+            else if (x >= 96 && x < 160 && y < 64) a = (x + y) % 3 ? 0xff : 0x00;  // some of each
+            else if (x >= 160 && y >= 128) a = 0xff;           // opaque in the short corner,
+            else if (x >= 160) a = 0x90;                       // see-through above it
+            else if (x == 80 && y == 80) a = 0x01;             // one faint pixel in an empty block
+            px[size_t(y) * (art->pitch / 4) + x] = (a << 24) | uint32_t(x * 1.2) << 16 |
+                                                   uint32_t(y) << 8 | 0x40;
+        }
+    const auto map = platform::blockMapOf(art, B);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->cols, 7);
+    EXPECT_EQ(map->rows, 5);
+    EXPECT_EQ(map->kinds[0], platform::BlockMap::Opaque);
+    EXPECT_EQ(map->kinds[4 * 7 + 0], platform::BlockMap::Mixed) << "a faint block is not empty";
+    EXPECT_EQ(map->kinds[2 * 7 + 2], platform::BlockMap::Mixed) << "nor one faint pixel";
+    EXPECT_EQ(map->kinds[4 * 7 + 3], platform::BlockMap::Empty);
+
+    struct Case {
+        const char* what;
+        uint8_t rgba[4];
+        SDL_BlendMode blend;
+    };
+    const Case cases[] = {
+        {"plain", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND},
+        {"tinted", {255, 120, 40, 255}, SDL_BLENDMODE_BLEND},
+        {"faded", {255, 255, 255, 100}, SDL_BLENDMODE_BLEND},
+        {"added", {255, 255, 255, 255}, SDL_BLENDMODE_ADD},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<uint32_t> drawn[2];
+        for (int byBlocks = 0; byBlocks < 2; ++byBlocks) {
+            SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 260, 200, 32,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
+            ASSERT_NE(r, nullptr);
+            for (int i = 0; i < 260; i += 10) {
+                SDL_SetRenderDrawColor(r, uint8_t(i), uint8_t(200 - i / 2), 90, 255);
+                const SDL_Rect stripe{i, 0, 10, 200};
+                SDL_RenderFillRect(r, &stripe);
+            }
+            SDL_Texture* t = SDL_CreateTextureFromSurface(r, art);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            DrawCommand c;
+            c.texture = t;
+            c.dest = {17, 23, float(W), float(H)};
+            c.exact = true;
+            c.blend = k.blend;
+            std::copy(std::begin(k.rgba), std::end(k.rgba), c.rgba);
+            c.bounds = platform::boundsOf(c.dest, 0);
+            if (byBlocks) c.blocks = map;
+            platform::issue(r, c);
+            SDL_BlendMode after = SDL_BLENDMODE_INVALID;
+            SDL_GetTextureBlendMode(t, &after);
+            EXPECT_EQ(after, SDL_BLENDMODE_BLEND) << "the texture's blend mode as it was";
+            SDL_RenderPresent(r);
+            const auto* o = static_cast<const uint32_t*>(out->pixels);
+            drawn[byBlocks].assign(o, o + size_t(out->h) * (out->pitch / 4));
+            SDL_DestroyTexture(t);
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(out);
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i) differ += drawn[0][i] != drawn[1][i];
+        EXPECT_EQ(differ, 0u);
+    }
+    SDL_FreeSurface(art);
+}

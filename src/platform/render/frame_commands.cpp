@@ -78,18 +78,22 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
         redraw.from = first;
         return redraw;
     }
-    // Where the frames differ. With as many commands in each, the commands that differ are
-    // compared place by place; otherwise all between the common start and the common end.
+    // Where the frames differ, found two ways, of which the smaller is taken. Place by place:
+    // the commands that differ at one place, and those past the end of the shorter list. And
+    // where commands were put in or taken out: all between the common start and the common end.
     SDL_Rect rect{0, 0, 0, 0};
-    if (last.size() == now.size()) {
-        for (size_t i = first; i < n; ++i)
-            if (!(last[i] == now[i])) rect = united(rect, united(last[i].bounds, now[i].bounds));
-    } else {
+    for (size_t i = first; i < n; ++i)
+        if (!(last[i] == now[i])) rect = united(rect, united(last[i].bounds, now[i].bounds));
+    for (const auto* longer : {&last, &now})
+        for (size_t i = n; i < longer->size(); ++i) rect = united(rect, (*longer)[i].bounds);
+    if (last.size() != now.size()) {
         size_t tail = 0;
         while (tail < n - first && last[last.size() - 1 - tail] == now[now.size() - 1 - tail])
             ++tail;
-        for (size_t i = first; i < last.size() - tail; ++i) rect = united(rect, last[i].bounds);
-        for (size_t i = first; i < now.size() - tail; ++i) rect = united(rect, now[i].bounds);
+        SDL_Rect between{0, 0, 0, 0};
+        for (size_t i = first; i < last.size() - tail; ++i) between = united(between, last[i].bounds);
+        for (size_t i = first; i < now.size() - tail; ++i) between = united(between, now[i].bounds);
+        if (double(between.w) * between.h < double(rect.w) * rect.h) rect = between;
     }
     const SDL_Rect output{0, 0, outW, outH};
     // A stretched or turned drawing cut by the rectangle would not meet itself drawn whole at
@@ -217,6 +221,70 @@ std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands)
     return hidden;
 }
 
+std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size)
+{
+    if (!argb || argb->format->format != SDL_PIXELFORMAT_ARGB8888 || size <= 0) return nullptr;
+    auto map = std::make_shared<BlockMap>();
+    map->size = size;
+    map->w = argb->w;
+    map->h = argb->h;
+    map->cols = (argb->w + size - 1) / size;
+    map->rows = (argb->h + size - 1) / size;
+    // Per block: whether any pixel shows, and whether any can be seen through.
+    std::vector<uint8_t> shows(size_t(map->cols) * map->rows, 0), through(shows.size(), 0);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                            size_t(y) * argb->pitch);
+        const size_t base = size_t(y / size) * map->cols;
+        for (int bx = 0; bx < map->cols; ++bx) {
+            const int end = std::min(argb->w, (bx + 1) * size);
+            uint32_t any = 0, all = 0xff000000;
+            for (int x = bx * size; x < end; ++x) {
+                any |= row[x];
+                all &= row[x];
+            }
+            shows[base + bx] |= (any >> 24) != 0;
+            through[base + bx] |= (all >> 24) != 0xff;
+        }
+    }
+    SDL_UnlockSurface(argb);
+    map->kinds.resize(shows.size());
+    for (size_t i = 0; i < shows.size(); ++i)
+        map->kinds[i] = !shows[i] ? BlockMap::Empty : through[i] ? BlockMap::Mixed : BlockMap::Opaque;
+    return map;
+}
+
+namespace {
+
+// A copy of the whole texture at its own size, block by block: each row's runs of blocks of one
+// kind, the empty ones left out, the opaque ones copied without blending where the copy is drawn
+// fully.
+void issueByBlocks(SDL_Renderer* renderer, const DrawCommand& c, const BlockMap& map)
+{
+    const bool straight = c.blend == SDL_BLENDMODE_BLEND && c.rgba[3] == 255;
+    for (int by = 0; by < map.rows; ++by) {
+        const int top = by * map.size, h = std::min(map.size, map.h - top);
+        for (int bx = 0; bx < map.cols;) {
+            const uint8_t kind = map.kinds[size_t(by) * map.cols + bx];
+            int end = bx + 1;
+            while (end < map.cols && map.kinds[size_t(by) * map.cols + end] == kind) ++end;
+            if (kind != BlockMap::Empty) {
+                const int left = bx * map.size, w = std::min(end * map.size, map.w) - left;
+                const SDL_Rect source{left, top, w, h};
+                const SDL_FRect dest{c.dest.x + left, c.dest.y + top, float(w), float(h)};
+                const SDL_BlendMode blend =
+                    kind == BlockMap::Opaque && straight ? SDL_BLENDMODE_NONE : c.blend;
+                SDL_SetTextureBlendMode(c.texture, blend);
+                SDL_RenderCopyF(renderer, c.texture, &source, &dest);
+            }
+            bx = end;
+        }
+    }
+}
+
+}  // namespace
+
 void issue(SDL_Renderer* renderer, const DrawCommand& c)
 {
     if (c.kind == DrawCommand::Kind::Fill) {
@@ -231,11 +299,16 @@ void issue(SDL_Renderer* renderer, const DrawCommand& c)
     SDL_SetTextureColorMod(c.texture, c.rgba[0], c.rgba[1], c.rgba[2]);
     SDL_SetTextureAlphaMod(c.texture, c.rgba[3]);
     const SDL_Rect* source = c.hasSource ? &c.source : nullptr;
-    if (c.kind == DrawCommand::Kind::Copy)
+    const bool byBlocks = c.kind == DrawCommand::Kind::Copy && c.blocks && c.exact &&
+                          !c.hasSource && c.blocks->w == int(c.dest.w) &&
+                          c.blocks->h == int(c.dest.h);
+    if (byBlocks)
+        issueByBlocks(renderer, c, *c.blocks);
+    else if (c.kind == DrawCommand::Kind::Copy)
         SDL_RenderCopyF(renderer, c.texture, source, &c.dest);
     else
         SDL_RenderCopyExF(renderer, c.texture, source, &c.dest, c.angle, nullptr, c.flip);
-    if (was != c.blend) SDL_SetTextureBlendMode(c.texture, was);
+    if (byBlocks || was != c.blend) SDL_SetTextureBlendMode(c.texture, was);
 }
 
 }  // namespace platform

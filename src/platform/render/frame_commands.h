@@ -3,9 +3,23 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
+
+// A large picture's pixels in square blocks, each with nothing in it, nothing to see through, or
+// both: copied pixel for pixel, it is copied block by block, the empty blocks left out and the
+// opaque ones copied without blending (line art is mostly empty, a painted area mostly opaque).
+struct BlockMap {
+    enum Kind : uint8_t { Empty, Opaque, Mixed };
+    int size = 64;  // a block's side in pixels; those of the last row and column may be smaller
+    int w = 0, h = 0;
+    int cols = 0, rows = 0;
+    std::vector<uint8_t> kinds;  // row by row
+};
+// The blocks of an ARGB8888 surface.
+std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size = 64);
 
 // One drawing onto the output: a texture copied (straight or turned) or a rectangle filled,
 // with the state it is drawn with, and the output pixels it can touch.
@@ -25,6 +39,9 @@ struct DrawCommand {
     // same pixels inside it as drawn whole. A stretched or turned copy does not.
     bool exact = false;
     SDL_Rect bounds{0, 0, 0, 0};  // the output pixels it can change
+    // The texture's blocks, where it has them (a copy of the whole texture at its own size is
+    // then drawn block by block); not compared: they follow from the texture and its version.
+    std::shared_ptr<const BlockMap> blocks;
 
     bool operator==(const DrawCommand& o) const;
 };

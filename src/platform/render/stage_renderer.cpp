@@ -27,6 +27,8 @@ constexpr size_t kCacheScreens = 40;
 constexpr double kUploadScreensPerFrame = 0.5;
 constexpr double kUploadBudgetMs = 7;
 constexpr double kUploadBudgetCapMs = 14;
+// Pictures of at least this many pixels are copied block by block on the software renderer.
+constexpr int kBlockMapArea = 256 * 256;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -1000,6 +1002,7 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
     entry.usedAt = m_frame;
     Sprite sprite{entry.texture, nullptr, entry.w, entry.h, entry.part};
     sprite.opaque = entry.opaque;
+    sprite.blocks = entry.blocks;
     blit(sprite, t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
     return Turned::Drawn;
 }
@@ -1066,6 +1069,10 @@ void StageRenderer::keep(Cached& entry, const Raster& raster)
     if (!raster.surface) return;
     entry.texture = makeTexture(raster.surface, SDL_BLENDMODE_BLEND);
     entry.opaque = raster.part.w == raster.w && raster.part.h == raster.h && opaque(raster.surface);
+    // The software renderer blends every pixel of a copy, seen through or not: a large picture
+    // is copied block by block (see BlockMap), where it is drawn at its own size.
+    if (!entry.opaque && software() && raster.part.w * raster.part.h >= kBlockMapArea)
+        entry.blocks = blockMapOf(raster.surface);
     entry.w = raster.w;
     entry.h = raster.h;
     entry.part = raster.part;
@@ -1105,6 +1112,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     if (!entry.texture) return std::nullopt;
     Sprite out{entry.texture, nullptr, entry.w, entry.h, entry.part};
     out.opaque = entry.opaque;
+    out.blocks = entry.blocks;
 
     if (paint.offsets) {
         if (!entry.silhouette) {
@@ -1156,6 +1164,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         }
         if (!b->second.texture) return std::nullopt;
         out.texture = b->second.texture;
+        out.blocks = nullptr;  // its alpha may be another's
         out.opaque = false;  // a baked alpha offset or multiplier may have changed it
         return out;
     }
@@ -1187,7 +1196,8 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
             // without blending (a page's background, most of a frame's pixels, costs a copy).
             const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            this->copy(texture, nullptr, dst);
+            this->copy(texture, nullptr, dst,
+                       texture == sprite.texture ? sprite.blocks : nullptr);
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             return;
         }
@@ -1210,7 +1220,8 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
     }
 }
 
-void StageRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest)
+void StageRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest,
+                         std::shared_ptr<const BlockMap> blocks)
 {
     if (!m_recording) {
         SDL_RenderCopyF(m_renderer, texture, source, &dest);
@@ -1227,6 +1238,7 @@ void StageRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL
     else
         SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
     c.exact = dest.w == float(w) && dest.h == float(h);
+    c.blocks = std::move(blocks);
     record(c, texture);
 }
 

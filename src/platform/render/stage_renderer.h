@@ -80,6 +80,7 @@ private:
         int w = 0, h = 0;                   // the whole raster's size
         SDL_Rect part{0, 0, 0, 0};          // what of it the texture holds: where its art is
         bool opaque = false;  // not a pixel of it can be seen through
+        std::shared_ptr<const BlockMap> blocks;  // a large one's, on the software renderer
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
     };
@@ -95,6 +96,7 @@ private:
         SDL_Rect part{0, 0, 0, 0};  // ...this part
         bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
         bool opaque = false;    // drawn fully, it hides what is under it
+        std::shared_ptr<const BlockMap> blocks;  // of `texture`, where it has them
     };
     struct Paint;
     struct MaskCover {
@@ -191,7 +193,8 @@ private:
     // Drawing onto the output goes through these three: at once, or into the frame's commands
     // where the output keeps its pixels (the texture's modulation and blend mode, and the draw
     // colour and blend mode, as set when called).
-    void copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest);
+    void copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest,
+              std::shared_ptr<const BlockMap> blocks = nullptr);
     void copyTurned(SDL_Texture* texture, const SDL_FRect& dest, double angle,
                     SDL_RendererFlip flip);
     void fill(const SDL_FRect& dest);
