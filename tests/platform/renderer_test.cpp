@@ -731,9 +731,11 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     auto mask = maskOver(masked);
     // A large picture, copied block by block: empty blocks, opaque ones, see-through ones and
     // ones that are some of each.
-    addSvg("large", "<rect x=\"130\" y=\"0\" width=\"200\" height=\"150\" fill=\"#c04040\"/>"
-                    "<circle cx=\"200\" cy=\"200\" r=\"90\" fill=\"#4040c0\" "
-                    "fill-opacity=\"0.6\"/>", 330, 300);
+    addSvg("large",
+           "<rect x=\"130\" y=\"0\" width=\"200\" height=\"150\" fill=\"#c04040\"/>"
+           "<circle cx=\"200\" cy=\"200\" r=\"90\" fill=\"#4040c0\" "
+           "fill-opacity=\"0.6\"/>",
+           330, 300);
     place("large", 420, 380);
     // A square under an opaque panel, which is left undrawn.
     add("panel", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 200, 150, 0x00aa00); });

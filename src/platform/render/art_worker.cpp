@@ -53,11 +53,35 @@ SDL_Surface* cropped(SDL_Surface* s, int w, int h)
     return out;
 }
 
-}  // namespace
-
-Raster trimmed(SDL_Surface* s)
+// Whether every pixel of an ARGB8888 surface is fully opaque.
+bool opaque(SDL_Surface* argb)
 {
-    Raster out{s, {0, 0, s ? s->w : 0, s ? s->h : 0}, s ? s->w : 0, s ? s->h : 0};
+    if (!argb || SDL_MUSTLOCK(argb)) return false;
+    uint32_t all = 0xff000000;
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) all &= row[x];
+        if ((all >> 24) != 0xff) return false;
+    }
+    return true;
+}
+
+Raster withFacts(Raster r)
+{
+    r.opaque = r.part.w == r.w && r.part.h == r.h && opaque(r.surface);
+    if (!r.opaque && r.surface && r.surface->w * r.surface->h >= kBlockMapArea)
+        r.blocks = blockMapOf(r.surface);
+    return r;
+}
+
+Raster cutToArt(SDL_Surface* s)
+{
+    Raster out;
+    out.surface = s;
+    out.part = {0, 0, s ? s->w : 0, s ? s->h : 0};
+    out.w = out.part.w;
+    out.h = out.part.h;
     if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return out;
     int left = s->w, right = -1, top = s->h, bottom = -1;
     for (int y = 0; y < s->h; ++y) {
@@ -96,6 +120,13 @@ Raster trimmed(SDL_Surface* s)
     out.surface = cut;
     out.part = part;
     return out;
+}
+
+}  // namespace
+
+Raster trimmed(SDL_Surface* s)
+{
+    return withFacts(cutToArt(s));
 }
 
 namespace {

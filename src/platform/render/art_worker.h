@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/render/frame_commands.h"
+
 namespace platform {
 
 // A raster cut to the part of it that holds its art: `surface` is that part, at `part` in the
@@ -23,10 +25,16 @@ struct Raster {
     SDL_Surface* surface = nullptr;
     SDL_Rect part{0, 0, 0, 0};
     int w = 0, h = 0;
+    bool opaque = false;                     // whole, and not a pixel of it can be seen through
+    std::shared_ptr<const BlockMap> blocks;  // a large one's that is not opaque
 };
+// Pictures of at least this many pixels are given their blocks.
+constexpr int kBlockMapArea = 256 * 256;
 // Cuts a whole raster (ARGB8888) to the box of its pixels that are not fully transparent, with
 // a transparent pixel kept around it so that it stretches as the whole would; it is kept whole
-// where that saves little. Takes the surface; one with nothing in it keeps one pixel.
+// where that saves little. Takes the surface; one with nothing in it keeps one pixel. Where the
+// raster is made (on a worker, mostly), it is also told whether it is opaque, and given its
+// blocks where it is large.
 Raster trimmed(SDL_Surface* argb);
 
 // Rasterises SVG documents ahead of time on worker threads, so that a screen's art is ready

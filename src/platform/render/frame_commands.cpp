@@ -91,7 +91,8 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
         while (tail < n - first && last[last.size() - 1 - tail] == now[now.size() - 1 - tail])
             ++tail;
         SDL_Rect between{0, 0, 0, 0};
-        for (size_t i = first; i < last.size() - tail; ++i) between = united(between, last[i].bounds);
+        for (size_t i = first; i < last.size() - tail; ++i)
+            between = united(between, last[i].bounds);
         for (size_t i = first; i < now.size() - tail; ++i) between = united(between, now[i].bounds);
         if (double(between.w) * between.h < double(rect.w) * rect.h) rect = between;
     }
@@ -234,8 +235,8 @@ std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size)
     std::vector<uint8_t> shows(size_t(map->cols) * map->rows, 0), through(shows.size(), 0);
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                            size_t(y) * argb->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
         const size_t base = size_t(y / size) * map->cols;
         for (int bx = 0; bx < map->cols; ++bx) {
             const int end = std::min(argb->w, (bx + 1) * size);
@@ -251,7 +252,9 @@ std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size)
     SDL_UnlockSurface(argb);
     map->kinds.resize(shows.size());
     for (size_t i = 0; i < shows.size(); ++i)
-        map->kinds[i] = !shows[i] ? BlockMap::Empty : through[i] ? BlockMap::Mixed : BlockMap::Opaque;
+        map->kinds[i] = !shows[i]    ? BlockMap::Empty
+                        : through[i] ? BlockMap::Mixed
+                                     : BlockMap::Opaque;
     return map;
 }
 

@@ -27,8 +27,6 @@ constexpr size_t kCacheScreens = 40;
 constexpr double kUploadScreensPerFrame = 0.5;
 constexpr double kUploadBudgetMs = 7;
 constexpr double kUploadBudgetCapMs = 14;
-// Pictures of at least this many pixels are copied block by block on the software renderer.
-constexpr int kBlockMapArea = 256 * 256;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -187,20 +185,6 @@ void mergeCover(SDL_Surface* cover, SDL_Surface* paint, int left, int top)
     }
     SDL_UnlockSurface(paint);
     SDL_UnlockSurface(cover);
-}
-
-// Whether every pixel of an ARGB8888 surface is fully opaque.
-bool opaque(SDL_Surface* argb)
-{
-    if (!argb || SDL_MUSTLOCK(argb)) return false;
-    uint32_t all = 0xff000000;
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x) all &= row[x];
-        if ((all >> 24) != 0xff) return false;
-    }
-    return true;
 }
 
 std::string svgOpen(double w, double h)
@@ -1000,9 +984,8 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
     Cached& entry = it->second;
     if (!entry.texture) return Turned::No;  // it could not be drawn so
     entry.usedAt = m_frame;
-    Sprite sprite{entry.texture, nullptr, entry.w, entry.h, entry.part};
-    sprite.opaque = entry.opaque;
-    sprite.blocks = entry.blocks;
+    Sprite sprite{entry.texture, nullptr, entry.w,      entry.h,
+                  entry.part,    false,   entry.opaque, entry.blocks};
     blit(sprite, t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
     return Turned::Drawn;
 }
@@ -1068,11 +1051,10 @@ void StageRenderer::keep(Cached& entry, const Raster& raster)
     entry.pixelsUsedAt = m_frame;
     if (!raster.surface) return;
     entry.texture = makeTexture(raster.surface, SDL_BLENDMODE_BLEND);
-    entry.opaque = raster.part.w == raster.w && raster.part.h == raster.h && opaque(raster.surface);
+    entry.opaque = raster.opaque;
     // The software renderer blends every pixel of a copy, seen through or not: a large picture
     // is copied block by block (see BlockMap), where it is drawn at its own size.
-    if (!entry.opaque && software() && raster.part.w * raster.part.h >= kBlockMapArea)
-        entry.blocks = blockMapOf(raster.surface);
+    if (software()) entry.blocks = raster.blocks;
     entry.w = raster.w;
     entry.h = raster.h;
     entry.part = raster.part;
@@ -1110,9 +1092,8 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         keep(entry, made);
     }
     if (!entry.texture) return std::nullopt;
-    Sprite out{entry.texture, nullptr, entry.w, entry.h, entry.part};
-    out.opaque = entry.opaque;
-    out.blocks = entry.blocks;
+    Sprite out{entry.texture, nullptr, entry.w,      entry.h,
+               entry.part,    false,   entry.opaque, entry.blocks};
 
     if (paint.offsets) {
         if (!entry.silhouette) {
@@ -1196,8 +1177,7 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
             // without blending (a page's background, most of a frame's pixels, costs a copy).
             const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            this->copy(texture, nullptr, dst,
-                       texture == sprite.texture ? sprite.blocks : nullptr);
+            this->copy(texture, nullptr, dst, texture == sprite.texture ? sprite.blocks : nullptr);
             if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             return;
         }
