@@ -694,42 +694,53 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
         return std::nullopt;
     }
     const Json& all = *symbols;
-    // The symbols of one file share one allocation, as they share their lifetime.
+    // The symbols of one file share one allocation, as they share their lifetime. Their names
+    // are the object's keys, known before any is read: the library is made of them first, so
+    // that each symbol's children are looked up as soon as it is read, while they are at hand
+    // (a second walk over tens of thousands of symbols would find none of them in the cache).
     auto defs = std::make_shared<std::vector<SymbolDef>>();
     defs->reserve(all.size());
-    SymbolParser<Json> parser(checkArt);
+    SymbolLibrary lib;
+    lib.reserve(all.size());
     for (auto it = all.begin(); it != all.end(); ++it) {
-        err.symbol = std::string(it.key());
-        if (err.symbol.empty()) {
+        if (it.key().empty()) {
             err.message = "empty symbol name";
             return std::nullopt;
         }
         SymbolDef& def = defs->emplace_back();
-        parser.parse(err.symbol, it.value(), def);
-        def.file = fileName;
+        def.name = std::string(it.key());
+        lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
     }
-    err.symbol.clear();
-    SymbolLibrary lib;
-    lib.reserve(defs->size());
-    for (const SymbolDef& def : *defs) lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
     // The symbols come in name order, in which each child is looked up once: a name outside the
-    // file must be known, one inside it is an edge for the cycle check.
+    // file must be known, one inside it is an edge for the cycle check. A fault inside any
+    // symbol is told before a name none knows.
+    SymbolParser<Json> parser(checkArt);
     SymbolGraph g;
     g.defs.reserve(defs->size());
     g.firstEdge.reserve(defs->size() + 1);
-    for (const SymbolDef& def : *defs) {
+    std::optional<SceneError> unknown;
+    size_t k = 0;
+    for (auto it = all.begin(); it != all.end(); ++it, ++k) {
+        SymbolDef& def = (*defs)[k];
+        err.symbol = def.name;
+        parser.parse(err.symbol, it.value(), def);
+        def.file = fileName;
         g.defs.push_back(&def);
         for (size_t i = 0; i < def.children.size(); ++i) {
             const std::string& child = def.children[i].symbol;
             if (const SymbolDef* to = lib.find(child)) {
                 g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
-            } else if (!(known && known(child))) {
-                err = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
-                                 "unknown symbol '" + child + "'"};
-                return std::nullopt;
+            } else if (!unknown && !(known && known(child))) {
+                unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
+                                     "unknown symbol '" + child + "'"};
             }
         }
         g.endSymbol();
+    }
+    err.symbol.clear();
+    if (unknown) {
+        err = *unknown;
+        return std::nullopt;
     }
     if (auto cycle = firstCycle(g, nullptr)) {
         err = *cycle;
