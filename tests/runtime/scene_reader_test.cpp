@@ -144,6 +144,23 @@ std::string colonsInEvery(int symbols)
     return text + R"("z": {}}})";
 }
 
+// Hundreds of symbols whose text is in no order, each placing the one before it in the text,
+// with `more` members put in among them halfway: a large file is read in the order of its text,
+// and what is wrong with it must still be told as in name order.
+std::string chainOfMany(int symbols, const std::string& more = "")
+{
+    std::string text = R"({"symbols": {)", last;
+    for (int i = 0; i < symbols; ++i) {
+        const std::string name = "c" + std::to_string(100 + (i * 7919) % 100003);
+        text += "\"" + name + R"(": {"frames": 2)";
+        if (!last.empty()) text += R"(, "children": [{"name": "p", "symbol": ")" + last + "\"}]";
+        text += "}, ";
+        if (i == symbols / 2) text += more;
+        last = name;
+    }
+    return text + R"("zz": {}}})";
+}
+
 TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
 {
     const struct {
@@ -175,6 +192,18 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
          faultyAmongMany({"\xc3\xa9", R"(\u00e9a)", "yy", "\xf4\x8f\xbf\xbf"}, 600)},
         {"hundreds of keys, two given twice",
          faultyAmongMany({"dup_b", "dup_a", "dup_b", "z100", "dup_a"}, 600)},
+        {"hundreds of symbols in no order", chainOfMany(600)},
+        {"hundreds of symbols, two naming unknown ones",
+         chainOfMany(600, R"("u_b": {"children": [{"name": "x", "symbol": "nope"}]}, )"
+                          R"("u_a": {"children": [{"name": "x", "symbol": "c100"}, )"
+                          R"({"name": "y", "symbol": "z_nope"}, {"name": "z", "symbol": "a_nope"}]}, )")},
+        {"hundreds of symbols, two that contain themselves",
+         chainOfMany(600, R"("y_b": {"children": [{"name": "x", "symbol": "y_b2"}]}, )"
+                          R"("y_b2": {"children": [{"name": "x", "symbol": "y_b"}]}, )"
+                          R"("y_a": {"children": [{"name": "x", "symbol": "y_a"}]}, )")},
+        {"hundreds of symbols, a fault and an unknown name",
+         chainOfMany(600, R"("a_unknown": {"children": [{"name": "x", "symbol": "nope"}]}, )"
+                          R"("w_fault": {"framez": 2}, )")},
         {"colons in strings", colonsInEvery(1)},
         {"colons in the strings of hundreds of symbols", colonsInEvery(500)},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},

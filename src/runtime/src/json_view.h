@@ -222,6 +222,7 @@ public:
         m_values.clear();
         m_fullValueBlocks.clear();
         m_members.clear();
+        m_textOrders.clear();
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
         reserve();
         if (!value(m_root, 0)) return false;
@@ -235,6 +236,21 @@ public:
     // The first key given twice in one object, in the order of the text (empty when none), and
     // how many arrays and objects were open around it (the top object counts 1).
     bool hasDuplicate() const { return m_duplicateAt != std::string_view::npos; }
+
+    // An order to visit an object's members in that follows the text, given as their places in
+    // key order (the order of begin() to end()): of the text's first member, its second, ...
+    // Reading a large object's members (the symbols of a file) in key order would jump about
+    // the values made from the text; this one walks through them. It is key order itself for an
+    // object of a few hundred members or fewer, and for one whose text is in key order.
+    std::vector<uint32_t> textOrder(const Value& object) const
+    {
+        if (object.m_kind == Value::Kind::Object)
+            for (const TextOrder& order : m_textOrders)
+                if (order.members == object.m_members) return order.keyRanks;
+        std::vector<uint32_t> keyOrder(object.size());
+        for (uint32_t r = 0; r < keyOrder.size(); ++r) keyOrder[r] = r;
+        return keyOrder;
+    }
     const std::string& duplicate() const { return m_duplicate; }
     int duplicateDepth() const { return m_duplicateDepth; }
 
@@ -401,7 +417,7 @@ private:
         }
         auto first = m_memberStack.begin() + static_cast<ptrdiff_t>(mark);
         auto last = m_memberStack.end();
-        sortByKey(first, last);
+        const bool reordered = sortByKey(first, last);
         // Equal keys stay in the order of the text: the second of each run is where the
         // library's reader would first see the key again.
         for (auto it = first; it != last; ++it) {
@@ -424,15 +440,23 @@ private:
             }
             m_members.push_back({it->key, it->value});
         }
+        const auto n = static_cast<uint32_t>(last - first);
+        if (reordered && n > kRadixFrom && out.m_count == n) {
+            TextOrder& order = m_textOrders.emplace_back();
+            order.members = out.m_members;
+            order.keyRanks.resize(n);
+            for (uint32_t r = 0; r < n; ++r) order.keyRanks[m_sortKeys[r].index] = r;
+        }
         m_memberStack.resize(mark);
         return true;
     }
 
     // Members in key order, equal keys in the order of the text. A few members are put in
     // place one by one, which costs nothing when they already are in order; more are sorted,
-    // where the place in the text tells equal keys apart.
+    // where the place in the text tells equal keys apart. True when more were sorted: the r-th
+    // in key order is then the m_sortKeys[r].index-th of the text.
     template <class It>
-    void sortByKey(It first, It last)
+    bool sortByKey(It first, It last)
     {
         if (last - first <= 16) {
             for (It i = first + (first != last); i < last; ++i) {
@@ -445,7 +469,7 @@ private:
                 } while (j != first && keyLess(p.key, (j - 1)->key));
                 *j = std::move(p);
             }
-            return;
+            return false;
         }
         const auto n = static_cast<uint32_t>(last - first);
         m_sortKeys.clear();
@@ -455,7 +479,7 @@ private:
             m_sortKeys.push_back({prefixOf(first[i].key), i});
             if (sorted && i > 0 && keyLess(first[i].key, first[i - 1].key)) sorted = false;
         }
-        if (sorted) return;
+        if (sorted) return false;
         // The first eight bytes as one number put most keys in order; equal ones are compared
         // whole, and equal keys keep the order of the text.
         const auto less = [first](const SortKey& a, const SortKey& b) {
@@ -482,6 +506,7 @@ private:
         m_sortScratch.reserve(n);
         for (const SortKey& k : m_sortKeys) m_sortScratch.push_back(first[k.index]);
         std::copy(m_sortScratch.begin(), m_sortScratch.end(), first);
+        return true;
     }
 
     struct SortKey {
@@ -793,6 +818,11 @@ private:
     std::vector<SortKey> m_sortKeys;      // scratch of sortByKey
     std::vector<SortKey> m_radixScratch;  // scratch of radixSortByPrefix
     std::vector<Pending> m_sortScratch;   // scratch of sortByKey
+    struct TextOrder {
+        const Member* members;           // a large object's, whose text is not in key order
+        std::vector<uint32_t> keyRanks;  // see textOrder()
+    };
+    std::vector<TextOrder> m_textOrders;
     size_t m_duplicateAt = std::string_view::npos;
     std::string m_duplicate;
     int m_duplicateDepth = 0;

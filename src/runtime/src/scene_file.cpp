@@ -670,11 +670,13 @@ private:
 namespace {
 
 // The symbols of a document read whole, or nullopt with the fault in err (a fault inside a
-// symbol is thrown).
+// symbol is thrown). textOrder, where the reader gives one (see json::Document::textOrder), is
+// the order of the text to read the symbols in; without it they are read in name order.
 template <class Json>
 std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fileName,
                                           SceneError& err, const ArtChecker& checkArt,
-                                          const std::function<bool(const std::string&)>& known)
+                                          const std::function<bool(const std::string&)>& known,
+                                          std::vector<uint32_t> textOrder = {})
 {
     if (!doc.is_object()) {
         err.message = std::string("expected an object, got ") + doc.type_name();
@@ -694,55 +696,84 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
         return std::nullopt;
     }
     const Json& all = *symbols;
-    // The symbols of one file share one allocation, as they share their lifetime. Their names
-    // are the object's keys, known before any is read: the library is made of them first, so
-    // that each symbol's children are looked up as soon as it is read, while they are at hand
-    // (a second walk over tens of thousands of symbols would find none of them in the cache).
+    // The symbols in name order, and the order they are read in: that of the text, which walks
+    // through what was made of it rather than jump about it, or else name order.
+    std::vector<decltype(all.begin())> byName;
+    byName.reserve(all.size());
+    for (auto it = all.begin(); it != all.end(); ++it) byName.push_back(it);
+    if (textOrder.size() != byName.size()) {
+        textOrder.resize(byName.size());
+        for (uint32_t r = 0; r < textOrder.size(); ++r) textOrder[r] = r;
+    }
+    // The symbols of one file share one allocation, as they share their lifetime; they sit in
+    // the order they are read in. Their names are the object's keys, known before any is read:
+    // the library is made of them first, so that each symbol's children are looked up as soon
+    // as it is read, while they are at hand (a second walk over tens of thousands of symbols
+    // would find none of them in the cache).
     auto defs = std::make_shared<std::vector<SymbolDef>>();
-    defs->reserve(all.size());
+    defs->reserve(byName.size());
     SymbolLibrary lib;
-    lib.reserve(all.size());
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (it.key().empty()) {
+    lib.reserve(byName.size());
+    for (const uint32_t r : textOrder) {
+        const std::string_view name = byName[r].key();
+        if (name.empty()) {
             err.message = "empty symbol name";
             return std::nullopt;
         }
         SymbolDef& def = defs->emplace_back();
-        def.name = std::string(it.key());
+        def.name = std::string(name);
         lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
     }
-    // The symbols come in name order, in which each child is looked up once: a name outside the
-    // file must be known, one inside it is an edge for the cycle check. A fault inside any
-    // symbol is told before a name none knows.
+    // Each child is looked up once: a name outside the file must be known, one inside it is an
+    // edge for the cycle check. What is wrong is told as reading them in name order would find
+    // it first: a fault inside a symbol before a name none knows, the first symbol's by name.
     SymbolParser<Json> parser(checkArt);
     SymbolGraph g;
     g.defs.reserve(defs->size());
     g.firstEdge.reserve(defs->size() + 1);
     std::optional<SceneError> unknown;
-    size_t k = 0;
-    for (auto it = all.begin(); it != all.end(); ++it, ++k) {
-        SymbolDef& def = (*defs)[k];
-        err.symbol = def.name;
-        parser.parse(err.symbol, it.value(), def);
-        def.file = fileName;
-        g.defs.push_back(&def);
-        for (size_t i = 0; i < def.children.size(); ++i) {
-            const std::string& child = def.children[i].symbol;
-            if (const SymbolDef* to = lib.find(child)) {
-                g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
-            } else if (!unknown && !(known && known(child))) {
-                unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
-                                     "unknown symbol '" + child + "'"};
+    uint32_t unknownRank = 0;
+    try {
+        for (size_t k = 0; k < defs->size(); ++k) {
+            SymbolDef& def = (*defs)[k];
+            err.symbol = def.name;
+            parser.parse(err.symbol, byName[textOrder[k]].value(), def);
+            def.file = fileName;
+            g.defs.push_back(&def);
+            bool told = false;
+            for (size_t i = 0; i < def.children.size(); ++i) {
+                const std::string& child = def.children[i].symbol;
+                if (const SymbolDef* to = lib.find(child)) {
+                    g.edges.push_back(
+                        {static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
+                } else if (!told && (!unknown || textOrder[k] < unknownRank) &&
+                           !(known && known(child))) {
+                    told = true;
+                    unknownRank = textOrder[k];
+                    unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
+                                         "unknown symbol '" + child + "'"};
+                }
             }
+            g.endSymbol();
         }
-        g.endSymbol();
+    } catch (...) {
+        // The first symbol by name that has a fault says it (read again, the one found has it).
+        for (const auto& it : byName) {
+            SymbolDef scratch;
+            err.symbol = std::string(it.key());
+            parser.parse(err.symbol, it.value(), scratch);
+        }
+        throw;
     }
     err.symbol.clear();
     if (unknown) {
         err = *unknown;
         return std::nullopt;
     }
-    if (auto cycle = firstCycle(g, nullptr)) {
+    // A cycle is looked for from each symbol in name order.
+    std::vector<uint32_t> byNameAt(textOrder.size());
+    for (uint32_t k = 0; k < textOrder.size(); ++k) byNameAt[textOrder[k]] = k;
+    if (auto cycle = firstCycle(g, &byNameAt)) {
         err = *cycle;
         return std::nullopt;
     }
@@ -782,7 +813,12 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
                     err.message = "key \"" + fast.duplicate() + "\" given twice";
                     return std::nullopt;
                 }
-                return buildLibrary(fast.root(), fileName, err, checkArt, known);
+                const json::Value& root = fast.root();
+                std::vector<uint32_t> order;
+                if (root.is_object())
+                    if (auto all = root.find("symbols"); all != root.end())
+                        order = fast.textOrder(*all);
+                return buildLibrary(root, fileName, err, checkArt, known, std::move(order));
             }
             // Nesting is refused before anything else the text may have wrong, wherever it is.
             if (fast.tooDeep() || nestsTooDeep(text)) {
