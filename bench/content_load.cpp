@@ -1,6 +1,7 @@
 // What the book's content costs at start: loading every scene file (with the SVG checks), and
 // rasterising every piece of art once at 1024x768, with the memory the cached art then holds.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,9 +102,12 @@ BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)
 
 // The figure itself: 4,000 and 40,000 symbols parsed in turn, so that a machine whose speed moves
 // from one second to the next moves both alike. Each round parses the small file ten times and
-// the large one once; the ratio is that of the rounds' medians (10 when the parse is linear).
-// What is timed is the parse, up to the library it gives; letting the library go is timed apart
-// (free_ms_4k, free_ms_40k and free_ratio), as it happens when the book closes, not at load.
+// the large one once, each after a reading of the same file that is not timed; the ratio is that
+// of the rounds' medians (10 when the parse is linear). What is timed is the parse, up to the
+// library it gives; letting the library go is timed apart (free_ms_4k, free_ms_40k and
+// free_ratio), as it happens when the book closes, not at load. The pages a timed reading found
+// fresh from the system are counted (page_faults_4k, page_faults_40k): none, when the memory of
+// the reading before was there to take again.
 void BM_ParseSymbolsRatio(benchmark::State& state)
 {
     const std::string small = syntheticSceneFile(4000), large = syntheticSceneFile(40000);
@@ -111,14 +115,25 @@ void BM_ParseSymbolsRatio(benchmark::State& state)
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     // Parses the text `times` times: the mean parse and the mean time to free what it gave.
     const auto round = [&](const std::string& text, int times, std::vector<double>& parseMs,
-                           std::vector<double>& freeMs) {
-        double parsed = 0, freed = 0;
+                           std::vector<double>& freeMs, std::vector<double>& faultsPerParse) {
+        double parsed = 0, freed = 0, faults = 0;
+        // A reading first that is not timed: each timed one then finds the memory the one before
+        // it let go, at either size (else the large one's time depends on whether the allocator
+        // gave its memory back to the system while the small ones ran).
+        {
+            rt::SceneError err;
+            benchmark::DoNotOptimize(rt::parseSceneFile(text, "synthetic.json", err, reader()));
+        }
         for (int i = 0; i < times; ++i) {
             rt::SceneError err;
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
             const auto t0 = Clock::now();
             auto lib = rt::parseSceneFile(text, "synthetic.json", err, reader());
             benchmark::DoNotOptimize(lib);
             const auto t1 = Clock::now();
+            getrusage(RUSAGE_SELF, &after);
+            faults += double(after.ru_minflt - before.ru_minflt) / times;
             lib.reset();
             const auto t2 = Clock::now();
             parsed += ms(t1 - t0);
@@ -126,11 +141,12 @@ void BM_ParseSymbolsRatio(benchmark::State& state)
         }
         parseMs.push_back(parsed / times);
         freeMs.push_back(freed / times);
+        faultsPerParse.push_back(faults);
     };
-    std::vector<double> smallMs, largeMs, smallFree, largeFree;
+    std::vector<double> smallMs, largeMs, smallFree, largeFree, smallFaults, largeFaults;
     for (auto _ : state) {
-        round(large, 1, largeMs, largeFree);
-        round(small, 10, smallMs, smallFree);
+        round(large, 1, largeMs, largeFree, largeFaults);
+        round(small, 10, smallMs, smallFree, smallFaults);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -144,6 +160,10 @@ void BM_ParseSymbolsRatio(benchmark::State& state)
     state.counters["free_ms_4k"] = sf;
     state.counters["free_ms_40k"] = lf;
     state.counters["free_ratio"] = sf > 0 ? lf / sf : 0;
+    // Pages the parse touched for the first time (fresh memory from the system), which cost as
+    // much as a good part of the parse where the allocator gave back what the last one freed.
+    state.counters["page_faults_4k"] = median(smallFaults);
+    state.counters["page_faults_40k"] = median(largeFaults);
 }
 BENCHMARK(BM_ParseSymbolsRatio)->Unit(benchmark::kMillisecond)->Iterations(31);
 
