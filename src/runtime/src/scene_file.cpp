@@ -733,37 +733,37 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
     g.firstEdge.reserve(defs->size() + 1);
     std::optional<SceneError> unknown;
     uint32_t unknownRank = 0;
-    try {
-        for (size_t k = 0; k < defs->size(); ++k) {
-            SymbolDef& def = (*defs)[k];
-            err.symbol = def.name;
+    for (size_t k = 0; k < defs->size(); ++k) {
+        SymbolDef& def = (*defs)[k];
+        err.symbol = def.name;
+        try {
             parser.parse(err.symbol, byName[textOrder[k]].value(), def);
-            def.file = fileName;
-            g.defs.push_back(&def);
-            bool told = false;
-            for (size_t i = 0; i < def.children.size(); ++i) {
-                const std::string& child = def.children[i].symbol;
-                if (const SymbolDef* to = lib.find(child)) {
-                    g.edges.push_back(
-                        {static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
-                } else if (!told && (!unknown || textOrder[k] < unknownRank) &&
-                           !(known && known(child))) {
-                    told = true;
-                    unknownRank = textOrder[k];
-                    unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
-                                         "unknown symbol '" + child + "'"};
-                }
+        } catch (...) {
+            // What is wrong is told of the first symbol by name that has a fault: read again in
+            // that order, one of them throws (this one at the latest).
+            for (const auto& it : byName) {
+                SymbolDef scratch;
+                err.symbol = std::string(it.key());
+                parser.parse(err.symbol, it.value(), scratch);
             }
-            g.endSymbol();
+            throw;
         }
-    } catch (...) {
-        // The first symbol by name that has a fault says it (read again, the one found has it).
-        for (const auto& it : byName) {
-            SymbolDef scratch;
-            err.symbol = std::string(it.key());
-            parser.parse(err.symbol, it.value(), scratch);
+        def.file = fileName;
+        g.defs.push_back(&def);
+        bool told = false;
+        for (size_t i = 0; i < def.children.size(); ++i) {
+            const std::string& child = def.children[i].symbol;
+            if (const SymbolDef* to = lib.find(child)) {
+                g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
+            } else if (!told && (!unknown || textOrder[k] < unknownRank) &&
+                       !(known && known(child))) {
+                told = true;
+                unknownRank = textOrder[k];
+                unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
+                                     "unknown symbol '" + child + "'"};
+            }
         }
-        throw;
+        g.endSymbol();
     }
     err.symbol.clear();
     if (unknown) {
