@@ -532,22 +532,31 @@ TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
 // Painted at once, or after a still frame on which the masked clip was warmed up.
 TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
 {
+    // A still frame warms the masked clip up; a second one makes its empty result ahead.
+    const struct {
+        const char* what;
+        int x, stills;
+    } cases[] = {
+        {"painted at once", 100, 0},
+        {"painted after a still frame", 400, 1},
+        {"painted after two still frames", 700, 2},
+    };
     std::vector<rt::ClipPtr> masks;
-    for (double x : {100, 400}) {
-        auto box = place("square", x, 100);
+    for (const auto& c : cases) {
+        auto box = place("square", c.x, 100);
         masks.push_back(maskOver(box, false));
     }
     auto pic = picture();
     if (!pic) GTEST_SKIP() << "no GPU renderer here";
     ASSERT_TRUE(pic->draw(stage));
-    for (int x : {100, 400})
-        EXPECT_TRUE(close(pic->pixel(x + 50, 150), 255, 255, 255)) << "nothing painted, nothing shown";
+    for (const auto& c : cases)
+        EXPECT_TRUE(close(pic->pixel(c.x + 50, 150), 255, 255, 255)) << "nothing painted, nothing shown";
     for (size_t i = 0; i < masks.size(); ++i) {
-        SCOPED_TRACE(i == 0 ? "painted at once" : "painted after a still frame");
-        if (i == 1) pic->still();
+        SCOPED_TRACE(cases[i].what);
+        for (int k = 0; k < cases[i].stills; ++k) pic->still();
         masks[i]->graphics().fillCircle(50, 50, 20, 0x123456);
         ASSERT_TRUE(pic->draw(stage));
-        const int x = i == 0 ? 100 : 400;
+        const int x = cases[i].x;
         EXPECT_TRUE(close(pic->pixel(x + 50, 150), 0, 0, 255)) << "inside the circle";
         EXPECT_TRUE(close(pic->pixel(x + 50, 125), 255, 255, 255)) << "just outside it";
         EXPECT_TRUE(close(pic->pixel(x + 90, 190), 255, 255, 255)) << "far from it";

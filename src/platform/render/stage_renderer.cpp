@@ -454,8 +454,15 @@ void StageRenderer::prepare(int outW, int outH)
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
+    // One step of one masked clip's warming up at most: at the largest outputs a step costs
+    // most of a frame.
     for (auto& [serial, cover] : m_maskCovers)
-        if (!cover.waiting.clip.expired()) warm(cover);
+        if (cover.showAhead) {
+            cover.showAhead = false;
+            if (!cover.shown && showMasked(cover, cover.rect, {0, 0, 0, 0})) return;
+        }
+    for (auto& [serial, cover] : m_maskCovers)
+        if (!cover.waiting.clip.expired() && warm(cover)) return;
 }
 
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
@@ -1492,12 +1499,12 @@ SDL_Texture* StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix
     return previous;
 }
 
-void StageRenderer::warm(MaskCover& cover)
+bool StageRenderer::warm(MaskCover& cover)
 {
     const auto clip = cover.waiting.clip.lock();
     const MaskCover::Waiting w = std::move(cover.waiting);
     cover.waiting = {};
-    if (!clip || cover.warm || !clip->mask() || !makeLayer()) return;
+    if (!clip || cover.warm || !clip->mask() || !makeLayer()) return false;
     // Its art rasterised now, once, drawn unseen into the layer, and its cover made empty.
     cover.warm = true;
     const bool onRenderer = layerMasking();
@@ -1511,12 +1518,14 @@ void StageRenderer::warm(MaskCover& cover)
         cover.transform = w.transform;
         cover.rect = rect;
         cover.prims.clear();
-        // Masked in memory: the clip read back and its (empty) result made ahead too.
+        // Masked in memory: the clip read back, and its (empty) result made ahead too, at the
+        // next frame that draws nothing.
         if (!onRenderer && cover.surface) {
             clipAlone(cover, *clip, w.parent, w.color, rect);
-            showMasked(cover, rect, {0, 0, 0, 0});
+            cover.showAhead = true;
         }
     }
+    return true;
 }
 
 bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed)

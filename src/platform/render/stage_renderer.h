@@ -108,6 +108,7 @@ private:
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
         bool warm = false;               // the masked clip's art rasterised before any paint
+        bool showAhead = false;  // its (empty) masked result to be made at the next idle frame
         // What the last frame drew it with, while it waits to be warmed up.
         struct Waiting {
             std::weak_ptr<const rt::Clip> clip;
@@ -250,8 +251,9 @@ private:
     // gives the target to go back to.
     SDL_Texture* drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
                                const rt::ColorTransform& color, const SDL_Rect* clear);
-    // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting).
-    void warm(MaskCover& cover);
+    // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting);
+    // false when there was nothing to do.
+    bool warm(MaskCover& cover);
     // Brings the cover's masked result up to date where it changed (all of it when new); false
     // when there is nothing to show.
     bool showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed);
