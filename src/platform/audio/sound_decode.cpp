@@ -61,6 +61,12 @@ bool openMixerDevice(std::string& error)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // SDL picks its sample format converters at the first conversion, with nothing to stop two
+    // threads picking at once, one of which then finds none ("No conversion from source format
+    // to float available"): picked here, before the cues are decoded on a worker and, a cue
+    // played before its turn, on the book thread at the same time.
+    SDL_AudioCVT cvt;
+    SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 44100);
     return true;
 }
 
