@@ -8,24 +8,12 @@ namespace platform {
 
 namespace {
 
-bool isEmpty(const SDL_Rect& r)
-{
-    return r.w <= 0 || r.h <= 0;
-}
-
+// The union of two rectangles, an empty one adding nothing.
 SDL_Rect united(const SDL_Rect& a, const SDL_Rect& b)
 {
-    if (isEmpty(a)) return b;
-    if (isEmpty(b)) return a;
-    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
-    const int r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
-    return {l, t, r - l, bo - t};
-}
-
-bool meets(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return !isEmpty(a) && !isEmpty(b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
-           b.y < a.y + a.h;
+    SDL_Rect out;
+    SDL_UnionRect(&a, &b, &out);
+    return out;
 }
 
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner)
@@ -102,7 +90,7 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
     for (bool grown = true; grown;) {
         grown = false;
         for (const DrawCommand& c : now) {
-            if (c.exact || !meets(rect, c.bounds) || contains(rect, c.bounds)) continue;
+            if (c.exact || !SDL_HasIntersection(&rect, &c.bounds) || contains(rect, c.bounds)) continue;
             rect = united(rect, c.bounds);
             grown = true;
         }

@@ -415,9 +415,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     m_commands.clear();
     if (!m_recording) {
         m_lastCommands.reset();
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
-        SDL_RenderClear(m_renderer);
+        whiteOut(nullptr);
         m_lastDrawnPixels = uint64_t(outW) * outH;
     }
 
@@ -1275,6 +1273,16 @@ void StageRenderer::record(DrawCommand c, SDL_Texture* texture)
     m_commands.push_back(c);
 }
 
+void StageRenderer::whiteOut(const SDL_Rect* rect)
+{
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+    if (rect)
+        SDL_RenderFillRect(m_renderer, rect);
+    else
+        SDL_RenderClear(m_renderer);
+}
+
 void StageRenderer::drawRecorded()
 {
     const Redraw redraw = m_lastCommands
@@ -1307,9 +1315,7 @@ void StageRenderer::drawRecorded()
         case Redraw::How::Within: {
             const SDL_Rect& r = redraw.rect;
             SDL_RenderSetClipRect(m_renderer, &r);
-            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
-            SDL_RenderFillRect(m_renderer, &r);
+            whiteOut(&r);
             for (size_t i = 0; i < m_commands.size(); ++i)
                 if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
             SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -1317,14 +1323,14 @@ void StageRenderer::drawRecorded()
             break;
         }
         case Redraw::How::All:
-            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
-            SDL_RenderClear(m_renderer);
+            whiteOut(nullptr);
             for (size_t i = 0; i < m_commands.size(); ++i) draw(i);
             m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
             break;
     }
-    m_lastCommands = std::move(m_commands);
+    // The last frame's list becomes the next one's to fill, with the room it already has.
+    if (!m_lastCommands) m_lastCommands.emplace();
+    m_lastCommands->swap(m_commands);
     m_commands.clear();
     for (SDL_Texture*& t : m_retired) destroy(t);
     m_retired.clear();

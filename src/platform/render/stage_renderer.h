@@ -202,6 +202,8 @@ private:
     void record(DrawCommand c, SDL_Texture* texture);
     // Draws the frame's commands where they differ from the last frame's.
     void drawRecorded();
+    // The page's white under everything, in rect or over the whole output.
+    void whiteOut(const SDL_Rect* rect);
     // A texture made or given new pixels: its commands differ from any drawn before.
     void fresh(SDL_Texture* texture) { m_versions[texture] = ++m_versionSerial; }
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.

@@ -240,16 +240,14 @@ public:
     // An order to visit an object's members in that follows the text, given as their places in
     // key order (the order of begin() to end()): of the text's first member, its second, ...
     // Reading a large object's members (the symbols of a file) in key order would jump about
-    // the values made from the text; this one walks through them. It is key order itself for an
-    // object of a few hundred members or fewer, and for one whose text is in key order.
+    // the values made from the text; this one walks through them. Empty where that is key order
+    // itself: for an object of a few hundred members or fewer, and one whose text is in order.
     std::vector<uint32_t> textOrder(const Value& object) const
     {
         if (object.m_kind == Value::Kind::Object)
             for (const TextOrder& order : m_textOrders)
                 if (order.members == object.m_members) return order.keyRanks;
-        std::vector<uint32_t> keyOrder(object.size());
-        for (uint32_t r = 0; r < keyOrder.size(); ++r) keyOrder[r] = r;
-        return keyOrder;
+        return {};
     }
     const std::string& duplicate() const { return m_duplicate; }
     int duplicateDepth() const { return m_duplicateDepth; }

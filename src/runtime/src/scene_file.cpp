@@ -671,7 +671,7 @@ namespace {
 
 // The symbols of a document read whole, or nullopt with the fault in err (a fault inside a
 // symbol is thrown). textOrder, where the reader gives one (see json::Document::textOrder), is
-// the order of the text to read the symbols in; without it they are read in name order.
+// the order of the text to read the symbols in; empty, they are read in name order.
 template <class Json>
 std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fileName,
                                           SceneError& err, const ArtChecker& checkArt,
