@@ -98,7 +98,7 @@ void BM_SoftwareScratchPage02(benchmark::State& state)
         stageRenderer.render(stage, 1024, 768);
         // The page is seen still for a moment before the finger comes: a frame the window does
         // not draw.
-        stageRenderer.prepare(1024, 768);
+        stageRenderer.prepare(stage, 1024, 768);
         double t = book->now();
         stage.touchDown(0, path[0].x, path[0].y);
         std::vector<double> ms;

@@ -108,7 +108,7 @@ struct Walk {
             stageRenderer->render(book->stage(), w, h);
             SDL_RenderPresent(renderer);
         } else {
-            stageRenderer->prepare(w, h);
+            stageRenderer->prepare(book->stage(), w, h);
         }
         frames.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                           screen, stageRenderer->rasterisations() - before, drawn,

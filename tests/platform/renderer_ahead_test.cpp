@@ -76,7 +76,7 @@ protected:
                std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             EXPECT_FALSE(canvas.stageRenderer().changed(stage, 1024, 768));
-            canvas.stageRenderer().prepare(1024, 768);
+            canvas.stageRenderer().prepare(stage, 1024, 768);
         }
     }
 
@@ -108,6 +108,36 @@ TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
     EXPECT_EQ(p >> 16 & 0xff, 255u);
     EXPECT_EQ(p & 0xff, 0u);
     EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
+}
+
+// A frame that has taken long leaves looking ahead to the next frame: a still one, which the
+// window does not draw, or after a few frames a drawn one, however long they take.
+TEST_F(AheadTest, AFrameThatTookLongLeavesLookingAheadToALaterFrame)
+{
+    const struct {
+        const char* what;
+        bool still;  // the frames after the first are still, else drawn
+    } cases[] = {{"still frames", true}, {"drawn frames", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SoftwareCanvas canvas(assets, &log);
+        canvas.stageRenderer().lookAheadWithin(0);  // every frame takes too long
+        ASSERT_TRUE(canvas.draw(stage));
+        const uint64_t first = canvas.stageRenderer().rasterisations();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (canvas.stageRenderer().cachedTextures() < 2 &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (c.still)
+                canvas.stageRenderer().prepare(stage, 1024, 768);
+            else
+                ASSERT_TRUE(canvas.draw(stage));
+        }
+        book->gotoAndStop(2);
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_EQ(canvas.stageRenderer().rasterisations(), first) << "frame 2's box was made ahead";
+        book->gotoAndStop(1);
+    }
 }
 
 // A frame that draws nothing (the screen is still) still makes textures of what the workers

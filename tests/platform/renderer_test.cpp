@@ -294,7 +294,7 @@ public:
     virtual ~Picture() = default;
     virtual bool draw(rt::Stage& stage) = 0;
     // A frame on which nothing changed, which the window does not draw.
-    virtual void still() = 0;
+    virtual void still(rt::Stage& stage) = 0;
     virtual uint32_t pixel(int x, int y) const = 0;
     virtual const platform::StageRenderer& renderer() const = 0;
 };
@@ -303,7 +303,7 @@ class SoftwarePicture : public Picture {
 public:
     SoftwarePicture(const platform::Assets& assets, platform::Log& log) : m_canvas(assets, &log) {}
     bool draw(rt::Stage& stage) override { return m_canvas.draw(stage) != nullptr; }
-    void still() override { m_canvas.stageRenderer().prepare(1024, 768); }
+    void still(rt::Stage& stage) override { m_canvas.stageRenderer().prepare(stage, 1024, 768); }
     uint32_t pixel(int x, int y) const override { return m_canvas.pixel(x, y); }
     const platform::StageRenderer& renderer() const override { return m_canvas.stageRenderer(); }
 
@@ -346,10 +346,10 @@ public:
         SDL_SetRenderTarget(m_renderer, nullptr);
         return read;
     }
-    void still() override
+    void still(rt::Stage& stage) override
     {
         SDL_SetRenderTarget(m_renderer, m_target);
-        m_stageRenderer->prepare(1024, 768);
+        m_stageRenderer->prepare(stage, 1024, 768);
         SDL_SetRenderTarget(m_renderer, nullptr);
     }
     uint32_t pixel(int x, int y) const override { return m_pixels[size_t(y) * 1024 + x]; }
@@ -553,7 +553,7 @@ TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
         EXPECT_TRUE(close(pic->pixel(c.x + 50, 150), 255, 255, 255)) << "nothing painted, nothing shown";
     for (size_t i = 0; i < masks.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        for (int k = 0; k < cases[i].stills; ++k) pic->still();
+        for (int k = 0; k < cases[i].stills; ++k) pic->still(stage);
         masks[i]->graphics().fillCircle(50, 50, 20, 0x123456);
         ASSERT_TRUE(pic->draw(stage));
         const int x = cases[i].x;

@@ -31,6 +31,10 @@ constexpr double kUploadBudgetCapMs = 14;
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
 constexpr int kLookAheadEvery = 8;
+// Looking ahead at what can come next costs a few milliseconds on a screen of much art: a frame
+// that has taken long already (see lookAheadWithin()) leaves it to the next frame, drawn or not,
+// for at most this many frames.
+constexpr int kLookAheadPutOff = 3;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
 constexpr int kSettleFrames = 5;
 // A see-through rectangle of at least this many pixels is copied from strips of its colour, this
@@ -437,17 +441,36 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         m_recording = false;
         drawRecorded();
     }
-    uploadPrefetched(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-    if (m_worker) prefetch(stage);
+    const auto elapsedMs = [start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    uploadPrefetched(elapsedMs());
+    if (m_worker) {
+        if (elapsedMs() < m_lookAheadWithinMs || m_lookAheadPutOff >= kLookAheadPutOff) {
+            m_lookAheadPutOff = 0;
+            prefetch(stage);
+        } else {
+            ++m_lookAheadPutOff;
+        }
+    }
     if (m_frame % 60 == 0) sweep();
 }
 
-void StageRenderer::prepare(int outW, int outH)
+void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
 {
     // Only for the size drawn last: art made for another would be dropped at the next render().
     if (!m_renderer || outW != m_outW || outH != m_outH) return;
+    // The look ahead the last frame left, then what it made ahead in the rest of the frame.
+    if (m_worker && m_lookAheadPutOff > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        m_lookAheadPutOff = 0;
+        prefetch(stage);
+        uploadPrefetched(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+        return;
+    }
     uploadPrefetched(0);
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.

@@ -43,9 +43,10 @@ public:
     // not: what the display list draws and where, not its frames, and the exact rasters of art
     // at rest that it asked for, once they are made. Cheap, for a host that presents only what is new.
     bool changed(const rt::Stage& stage, int outW, int outH) const;
-    // For a frame the host does not draw (nothing changed): makes textures of the art made ahead
-    // in the frame's budget, so that the screen that comes next finds them.
-    void prepare(int outW, int outH);
+    // For a frame the host does not draw (nothing changed): looks ahead at what can come next,
+    // where the last frame left that, and makes textures of the art made ahead in the frame's
+    // budget, so that the screen that comes next finds them.
+    void prepare(rt::Stage& stage, int outW, int outH);
     // Whether the output keeps its pixels from one render() to the next, as a window surface or
     // a surface that SDL's software renderer draws into does. Then render() draws only where the
     // picture differs from the last one (what changed, or what was added on top).
@@ -53,6 +54,10 @@ public:
     // The output has lost what was drawn on it (a window shown again, resized or exposed): the
     // next render() draws all of it.
     void redrawAll() { m_lastCommands.reset(); }
+    // How long a frame may have taken for it to look ahead at what can come next itself, in
+    // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
+    // frames). Where frames take long on a machine in any case, a host may allow them more.
+    void lookAheadWithin(double ms) { m_lookAheadWithinMs = ms; }
     // Output pixels the last render() drew: all of them, or the part that changed.
     uint64_t lastDrawnPixels() const { return m_lastDrawnPixels; }
     // Another renderer (a recreated window): every texture belonged to the old one.
@@ -312,6 +317,8 @@ private:
     std::unique_ptr<ArtWorker> m_worker;
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
+    double m_lookAheadWithinMs = 5;
+    int m_lookAheadPutOff = 0;  // frames since a look ahead was left to the next frame
     uint64_t m_drawnState = 0;  // what the last render() drew, hashed
     bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
     double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel

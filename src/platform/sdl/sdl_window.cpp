@@ -124,7 +124,7 @@ bool SdlWindow::step()
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
     if (!f.redraw && !m_stageRenderer->changed(app.stage(), outW, outH)) {
-        m_stageRenderer->prepare(outW, outH);
+        m_stageRenderer->prepare(app.stage(), outW, outH);
         return true;
     }
     // Between ticks only input changes the picture: a finger moving fast is drawn at most about
