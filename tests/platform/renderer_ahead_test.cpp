@@ -110,6 +110,47 @@ TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
     EXPECT_EQ(canvas.pixel(250, 250) & 0xffffff, 0xffffffu) << "frame 1's square is gone";
 }
 
+// Art that a screen to come scales and turns as it plays is made ahead at every size it passes
+// through, upright as it is drawn while it moves: the screen plays without rasterising.
+TEST_F(AheadTest, ArtTweenedOnAScreenToComeIsMadeAheadAtEverySizeItPassesThrough)
+{
+    rt::SymbolDef pulse;
+    pulse.name = "pulse";
+    pulse.frameCount = 24;
+    rt::Placement square{"square", "square", 1, 24, {}, true};
+    square.keyframes = {{1, 0, 0, 0.8, 0.8, -12, 1, true},
+                        {12, 0, 0, 1.4, 1.4, 12, 1, true},
+                        {24, 0, 0, 0.8, 0.8, -12, 1, false}};
+    pulse.children.push_back(square);
+    stage.library().add(pulse);
+    rt::SymbolDef pages;
+    pages.name = "tweenPages";
+    pages.frameCount = 2;
+    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
+    pages.children.push_back({"two", "pulse", 2, 2, {{2, 400, 300, 1, 1}}, true});
+    useBook(pages);
+
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    // Still frames until the workers have made all they were asked for.
+    size_t textures = 0;
+    for (int same = 0; same < 40;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        canvas.stageRenderer().prepare(stage, 1024, 768);
+        const size_t now = canvas.stageRenderer().cachedTextures();
+        same = now == textures ? same + 1 : 0;
+        textures = now;
+    }
+    EXPECT_GT(textures, 3u) << "the box, and the square at several sizes";
+    const uint64_t before = canvas.stageRenderer().rasterisations();
+    book->gotoAndStop(2);
+    for (int frame = 1; frame <= 24; ++frame) {
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_EQ(canvas.stageRenderer().rasterisations(), before) << "on frame " << frame;
+        stage.tick();
+    }
+}
+
 // A frame that has taken long leaves looking ahead to the next frame: a still one, which the
 // window does not draw, or after a few frames a drawn one, however long they take.
 TEST_F(AheadTest, AFrameThatTookLongLeavesLookingAheadToALaterFrame)

@@ -640,14 +640,35 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
             ask(art.svg + "|", art.svgBox, w, h,
                 [&]() -> std::function<std::string()> { return [svg] { return *svg; }; });
     if (depth >= kPredictDepth) return;
-    for (const auto& p : def.children)
-        if (p.firstFrame <= 1 && 1 <= p.lastFrame) {
-            const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
-            if (!child) child = stageLib.find(p.symbol);
-            if (child)
-                predictSymbol(*child, m * placementAt(p, 1), still, lib, stageLib, depth + 1,
-                              wanted);
+    for (const auto& p : def.children) {
+        if (p.firstFrame > 1 || p.lastFrame < 1) continue;
+        const rt::SymbolDef* child = lib ? lib->find(p.symbol) : nullptr;
+        if (!child) child = stageLib.find(p.symbol);
+        if (!child) continue;
+        const bool tweened =
+            p.keyframes.size() > 1 && std::any_of(p.keyframes.begin(), p.keyframes.end(),
+                                                  [](const rt::Keyframe& k) { return k.tween; });
+        if (!tweened || !child->children.empty()) {
+            predictSymbol(*child, m * placementAt(p, 1), still && !tweened, lib, stageLib,
+                          depth + 1, wanted);
+            continue;
         }
+        // Art that a tween scales or turns is drawn upright while it moves, at each raster size
+        // it passes through: looked for on each frame where that size changes.
+        double lastX = -1, lastY = -1;
+        int lastFlip = -1;
+        for (int f = p.firstFrame; f <= p.lastFrame; ++f) {
+            const rt::Matrix at = m * placementAt(p, f);
+            const Decomposed d = decompose(at);
+            const double sx = rasterScale(d.sx, m_scaleX), sy = rasterScale(d.sy, m_scaleY);
+            const int flip = mirrorOf(at);
+            if (sx == lastX && sy == lastY && flip == lastFlip) continue;
+            lastX = sx;
+            lastY = sy;
+            lastFlip = flip;
+            predictSymbol(*child, at, false, lib, stageLib, depth + 1, wanted);
+        }
+    }
 }
 
 void StageRenderer::sweep()
