@@ -855,7 +855,7 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     int w = 0, h = 0;
     if (!text || !rasterSize(box, m, w, h)) return;
     sayFitted(file, box, m, w, h);
-    drawDocument(file + "|", text, box, m, color, settled, w, h);
+    drawDocument(file + "|", [&text] { return text; }, box, m, color, settled, w, h);
 }
 
 void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
@@ -866,14 +866,16 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     int w = 0, h = 0;
     if (!rasterSize(bounds, m, w, h)) return;
     sayFitted("a shape", bounds, m, w, h);
-    // The primitives as a small SVG document in their own bounds: smooth edges for free.
-    if (const ShapeDoc* doc = shapeDoc(g, true))
-        drawDocument(doc->id + "|", doc->doc, bounds, m, color, settled, w, h);
+    // The primitives as a small SVG document in their own bounds: smooth edges for free. It is
+    // written only where it is needed: art made ahead was written on the workers.
+    if (const ShapeDoc* doc = shapeDoc(g, false))
+        drawDocument(doc->id + "|", [this, &g] { return shapeDoc(g, true)->doc; }, bounds, m,
+                     color, settled, w, h);
 }
 
-void StageRenderer::drawDocument(const std::string& base, std::shared_ptr<const std::string> doc,
-                                 const rt::Rect& box, const rt::Matrix& m,
-                                 const rt::ColorTransform& color, bool settled, int w, int h)
+void StageRenderer::drawDocument(const std::string& base, const Document& doc, const rt::Rect& box,
+                                 const rt::Matrix& m, const rt::ColorTransform& color,
+                                 bool settled, int w, int h)
 {
     const Paint paint(color);
     const Turned turned = drawTurned(base, doc, box, m, paint, settled);
@@ -881,7 +883,7 @@ void StageRenderer::drawDocument(const std::string& base, std::shared_ptr<const 
     const int flip = mirrorOf(m);
     std::string key = base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
     if (settled && turned == Turned::No) refine(base, doc, box, m, flip, key, w, h);
-    if (auto sprite = svgSprite(key, *doc, w, h, paint, flip)) blit(*sprite, box, m, paint);
+    if (auto sprite = svgSprite(key, doc, w, h, paint, flip)) blit(*sprite, box, m, paint);
 }
 
 bool StageRenderer::filled(const rt::Graphics& g, const rt::Matrix& m)
@@ -1010,8 +1012,7 @@ void StageRenderer::requestTurned(const TurnedArt& t, const rt::Rect& box, const
         w, h);
 }
 
-StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
-                                                std::shared_ptr<const std::string> svg,
+StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const Document& svg,
                                                 const rt::Rect& box, const rt::Matrix& m,
                                                 const Paint& paint, bool settled)
 {
@@ -1021,13 +1022,15 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
     // and then copied straight, to the nearest whole pixel as the turned copy was. Tints with
     // offsets or baked ones keep to the turned copy.
     TurnedArt t;
-    if (!m_worker || !svg || paint.offsets || paint.bake || !turnedArt(base, box, m, t))
+    if (!m_worker || paint.offsets || paint.bake || !turnedArt(base, box, m, t))
         return Turned::No;
     auto it = m_textures.find(t.key);
     if (it == m_textures.end()) {
         if (!settled) return Turned::No;
+        const auto doc = svg();
+        if (!doc) return Turned::No;
         m_refining.insert(t.key);
-        requestTurned(t, box, m, [svg] { return *svg; });
+        requestTurned(t, box, m, [doc] { return *doc; });
         return Turned::Asked;
     }
     Cached& entry = it->second;
@@ -1039,9 +1042,8 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base,
     return Turned::Drawn;
 }
 
-void StageRenderer::refine(const std::string& base, std::shared_ptr<const std::string> svg,
-                           const rt::Rect& box, const rt::Matrix& m, int flip, std::string& key,
-                           int& w, int& h)
+void StageRenderer::refine(const std::string& base, const Document& svg, const rt::Rect& box,
+                           const rt::Matrix& m, int flip, std::string& key, int& w, int& h)
 {
     int ew = 0, eh = 0;
     if (!m_worker || !rasterSize(box, m, ew, eh, true) || (ew == w && eh == h)) return;
@@ -1053,16 +1055,20 @@ void StageRenderer::refine(const std::string& base, std::shared_ptr<const std::s
         h = eh;
         return;
     }
+    auto doc = svg();
+    if (!doc) return;
     m_refining.insert(exact);
-    m_worker->request(exact, std::move(svg), ew, eh, flip);
+    m_worker->request(exact, std::move(doc), ew, eh, flip);
 }
 
 std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
-                                                              const std::string& svgText, int w,
-                                                              int h, const Paint& paint, int flip)
+                                                              const Document& svg, int w, int h,
+                                                              const Paint& paint, int flip)
 {
     auto out = sprite(cacheKey, paint, [&]() -> SDL_Surface* {
-        SDL_Surface* surface = rasteriseSvg(svgText, w, h, flip);
+        const auto doc = svg();
+        if (!doc) return nullptr;
+        SDL_Surface* surface = rasteriseSvg(*doc, w, h, flip);
         if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
         return surface;
     });

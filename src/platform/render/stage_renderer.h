@@ -142,11 +142,14 @@ private:
                    bool settled = false);
     void drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
                  const rt::ColorTransform& color, bool settled);
+    // An SVG document, as written when first needed (null where it cannot be): a shape's is
+    // written only to rasterise it here, or to ask the workers for another raster of it.
+    using Document = std::function<std::shared_ptr<const std::string>()>;
     // An SVG document (art's or a shape's, cached under base) drawn in box under m: turned,
     // refined to its exact size once settled, or from its raster at w x h.
-    void drawDocument(const std::string& base, std::shared_ptr<const std::string> doc,
-                      const rt::Rect& box, const rt::Matrix& m, const rt::ColorTransform& color,
-                      bool settled, int w, int h);
+    void drawDocument(const std::string& base, const Document& doc, const rt::Rect& box,
+                      const rt::Matrix& m, const rt::ColorTransform& color, bool settled, int w,
+                      int h);
     // Whether the shape, drawn under m, is one upright rectangle, which is filled, not rasterised.
     static bool filled(const rt::Graphics& g, const rt::Matrix& m);
     // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
@@ -158,15 +161,14 @@ private:
     // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
     // drawn stretched to its exact size. Once its scale has settled, the raster at the exact
     // size is asked of the workers and, when made, drawn instead (key, w and h become its).
-    void refine(const std::string& base, std::shared_ptr<const std::string> svg,
-                const rt::Rect& box, const rt::Matrix& m, int flip, std::string& key, int& w,
-                int& h);
+    void refine(const std::string& base, const Document& svg, const rt::Rect& box,
+                const rt::Matrix& m, int flip, std::string& key, int& w, int& h);
     // Settled art that is turned: drawn straight from a raster made turned on the workers once
     // it is made, asked for until then; No for art that is not turned or cannot be so.
     // Unsettled, it is drawn so only where it was made ahead.
     enum class Turned { No, Asked, Drawn };
-    Turned drawTurned(const std::string& base, std::shared_ptr<const std::string> svg,
-                      const rt::Rect& box, const rt::Matrix& m, const Paint& paint, bool settled);
+    Turned drawTurned(const std::string& base, const Document& svg, const rt::Rect& box,
+                      const rt::Matrix& m, const Paint& paint, bool settled);
     // The raster of art in box turned as m turns it: its key, its size, and its box under m's
     // linear part. False for art that is not turned, or too large for a texture.
     struct TurnedArt {
@@ -182,7 +184,7 @@ private:
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
-    std::optional<Sprite> svgSprite(const std::string& cacheKey, const std::string& svgText, int w,
+    std::optional<Sprite> svgSprite(const std::string& cacheKey, const Document& svg, int w,
                                     int h, const Paint& paint, int flip);
     // The art cached under key, rasterised by rasterise() the first time (a failure is
     // remembered too, so a drawing that fails is not retried each frame), with what the paint
