@@ -35,6 +35,8 @@ constexpr int kLookAheadEvery = 8;
 // that has taken long already (see lookAheadWithin()) leaves it to the next frame, drawn or not,
 // for at most this many frames.
 constexpr int kLookAheadPutOff = 3;
+// How many frames of a tween on a screen to come are looked through for the sizes it passes.
+constexpr int kTweenFramesAhead = 250;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
 constexpr int kSettleFrames = 5;
 // A see-through rectangle of at least this many pixels is copied from strips of its colour, this
@@ -654,10 +656,12 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
             continue;
         }
         // Art that a tween scales or turns is drawn upright while it moves, at each raster size
-        // it passes through: looked for on each frame where that size changes.
+        // it passes through: looked for on each frame where that size changes, over the first
+        // seconds of its placement.
         double lastX = -1, lastY = -1;
         int lastFlip = -1;
-        for (int f = p.firstFrame; f <= p.lastFrame; ++f) {
+        const int until = std::min(p.lastFrame, p.firstFrame + kTweenFramesAhead - 1);
+        for (int f = p.firstFrame; f <= until; ++f) {
             const rt::Matrix at = m * placementAt(p, f);
             const Decomposed d = decompose(at);
             const double sx = rasterScale(d.sx, m_scaleX), sy = rasterScale(d.sy, m_scaleY);
