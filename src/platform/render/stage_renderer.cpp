@@ -45,6 +45,13 @@ constexpr int kStripFillArea = 64 * 1024;
 constexpr int kStripRows = 32;
 constexpr size_t kStripColours = 8;
 
+// Milliseconds since `start`.
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 uint8_t clampByte(double v)
 {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -443,13 +450,9 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         m_recording = false;
         drawRecorded();
     }
-    const auto elapsedMs = [start] {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    };
-    uploadPrefetched(elapsedMs());
+    uploadPrefetched(msSince(start));
     if (m_worker) {
-        if (elapsedMs() < m_lookAheadWithinMs || m_lookAheadPutOff >= kLookAheadPutOff) {
+        if (msSince(start) < m_lookAheadWithinMs || m_lookAheadPutOff >= kLookAheadPutOff) {
             m_lookAheadPutOff = 0;
             prefetch(stage);
         } else {
@@ -468,9 +471,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
         const auto start = std::chrono::steady_clock::now();
         m_lookAheadPutOff = 0;
         prefetch(stage);
-        uploadPrefetched(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count());
+        uploadPrefetched(msSince(start));
         return;
     }
     uploadPrefetched(0);
@@ -1040,9 +1041,7 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const D
     Cached& entry = it->second;
     if (!entry.texture) return Turned::No;  // it could not be drawn so
     entry.usedAt = m_frame;
-    Sprite sprite{entry.texture, nullptr, entry.w,      entry.h,
-                  entry.part,    false,   entry.opaque, entry.blocks};
-    blit(sprite, t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
+    blit(spriteOf(entry), t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
     return Turned::Drawn;
 }
 
@@ -1151,8 +1150,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         keep(entry, made);
     }
     if (!entry.texture) return std::nullopt;
-    Sprite out{entry.texture, nullptr, entry.w,      entry.h,
-               entry.part,    false,   entry.opaque, entry.blocks};
+    Sprite out = spriteOf(entry);
 
     if (paint.offsets) {
         if (!entry.silhouette) {

@@ -103,6 +103,12 @@ private:
         bool opaque = false;    // drawn fully, it hides what is under it
         std::shared_ptr<const BlockMap> blocks;  // of `texture`, where it has them
     };
+    // A cached raster as drawn untinted.
+    static Sprite spriteOf(const Cached& entry)
+    {
+        return {entry.texture, nullptr, entry.w,      entry.h,
+                entry.part,    false,   entry.opaque, entry.blocks};
+    }
     struct Paint;
     struct MaskCover {
         // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
