@@ -492,6 +492,46 @@ TEST_P(DrawTimeTest, ANewTintDrawsFromTheRasterAlreadyMade)
     EXPECT_EQ(pic->renderer().rasterisations(), rasterised);
 }
 
+// On the software renderer a colour that holds is drawn from a copy of the art in that colour,
+// made once; one that changes from frame to frame is modulated as it goes, and copied once it
+// holds. The pixels are those of the modulation either way.
+TEST_F(RendererTest, AColourThatHoldsIsCopiedOnceAndAMovingOneOnlyWhenItStops)
+{
+    addSvg("grey", "<rect width=\"100\" height=\"100\" fill=\"#c8c8c8\"/>", 100, 100);
+    auto pot = place("grey", 100, 100);
+    platform::SoftwareCanvas canvas(assets, &log);
+    const auto& renderer = canvas.stageRenderer();
+    const size_t copyBytes = 100 * 100 * 4;
+    // Draws a frame with the pot in that colour (multipliers alone), and checks its pixels.
+    auto frame = [&](double r, double g, double b) {
+        rt::ColorTransform c;
+        c.rMul = r, c.gMul = g, c.bMul = b;
+        pot->setColorTransform(c);
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_TRUE(close(canvas.pixel(150, 150), 200 * r, 200 * g, 200 * b));
+    };
+
+    frame(0.2, 0.5, 0.9);
+    const size_t first = renderer.cachedBytes();
+    frame(0.2, 0.5, 0.9);
+    EXPECT_EQ(renderer.cachedBytes(), first) << "a colour that holds is copied once";
+
+    // A tween: a new colour on each frame is drawn modulated, with no copy.
+    for (int i = 1; i <= 5; ++i) frame(0.2 + 0.1 * i, 0.5, 0.9 - 0.1 * i);
+    EXPECT_EQ(renderer.cachedBytes(), first) << "no copy while the colour moves";
+    frame(0.7, 0.5, 0.4);
+    EXPECT_EQ(renderer.cachedBytes(), first + copyBytes) << "copied once it holds";
+    frame(0.7, 0.5, 0.4);
+    EXPECT_EQ(renderer.cachedBytes(), first + copyBytes);
+
+    // After frames in one colour, a new one (a part painted) is copied at once.
+    frame(0.7, 0.5, 0.4);
+    frame(0.7, 0.5, 0.4);
+    frame(1.0, 0.1, 0.1);
+    EXPECT_EQ(renderer.cachedBytes(), first + 2 * copyBytes);
+    EXPECT_EQ(renderer.bakes(), 0u) << "multipliers alone need no baked transform";
+}
+
 TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
 {
     auto box = place("square", 100, 100);

@@ -18,6 +18,8 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kKeepUnusedFrames = 120;
+// Frames within which an art's second new colour makes it one that moves (see steadyColour).
+constexpr uint64_t kColourMoves = 2;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
 // Prefetched rasters made into textures per frame: at most this many screenfuls, and only in
@@ -221,6 +223,13 @@ struct StageRenderer::Paint {
     uint8_t mul[4] = {255, 255, 255, 255};  // r, g, b, a modulation
     uint8_t add[3] = {0, 0, 0};
     std::string key;  // what a baked copy depends on
+
+    // Colour multipliers alone, each of the texture's modulation: what a copy of the pixels
+    // can hold as well.
+    bool colourOnly() const
+    {
+        return !offsets && !bake && (mul[0] != 255 || mul[1] != 255 || mul[2] != 255);
+    }
 
     explicit Paint(const rt::ColorTransform& c) : color(c)
     {
@@ -1152,7 +1161,13 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     if (!entry.texture) return std::nullopt;
     Sprite out = spriteOf(entry);
 
-    if (paint.offsets) {
+    if (paint.colourOnly() && software()) {
+        if (const Baked* b = steadyColour(key, entry, paint)) {
+            // Its alpha is the art's own: what it covers and its blocks are the same.
+            out.texture = b->texture;
+            out.coloured = true;
+        }
+    } else if (paint.offsets) {
         if (!entry.silhouette) {
             if (SDL_Surface* px = pixelsOf(entry, rasterise)) {
                 SDL_Surface* white = SDL_DuplicateSurface(px);
@@ -1209,6 +1224,58 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     return out;
 }
 
+// SDL's software renderer copies a texture modulated by a colour at several times the cost of a
+// plain copy (4 to 6 ms a million pixels against 0.1 to 0.8 here), as it works out the colour of
+// each pixel apart. So there a colour that holds (a pot of paint, a painted part) is put into a
+// copy of the texture once, by one modulated copy that does not blend, and that copy is drawn
+// plainly from then on: the same pixels, as the same modulation made them. A colour that changes
+// from frame to frame (a tween) is modulated while it moves, as its copies would each be drawn
+// once; it is copied once it holds, from the next frame on.
+const StageRenderer::Baked* StageRenderer::steadyColour(const std::string& key, Cached& entry,
+                                                        const Paint& paint)
+{
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "|c%02x%02x%02x", paint.mul[0], paint.mul[1], paint.mul[2]);
+    auto [it, unseen] = m_baked.try_emplace(key + colour);
+    Baked& b = it->second;
+    const uint64_t last = b.usedAt;
+    b.usedAt = m_frame;
+    if (b.texture) return &b;
+    bool holds = false;
+    if (unseen) {
+        // A colour the art has not had: it holds unless the art took another on a recent frame
+        // (several on one frame are several drawings of it, each in its colour).
+        holds = entry.newColourAt == 0 || entry.newColourAt == m_frame ||
+                m_frame - entry.newColourAt > kColourMoves;
+        entry.newColourAt = m_frame;
+    } else {
+        holds = last + 1 == m_frame;  // drawn so on the last frame too
+    }
+    if (!holds) return nullptr;
+    int w = 0, h = 0;
+    SDL_QueryTexture(entry.texture, nullptr, nullptr, &w, &h);
+    SDL_Texture* copy =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return nullptr;  // modulated as before
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, copy);
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(entry.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
+    SDL_SetTextureAlphaMod(entry.texture, 255);
+    const bool copied = SDL_RenderCopy(m_renderer, entry.texture, nullptr, nullptr) == 0;
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(m_renderer, previous);
+    if (!copied) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+    fresh(copy);
+    b.texture = copy;
+    return &b;
+}
+
 void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m,
                          const Paint& paint)
 {
@@ -1247,7 +1314,10 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
         const SDL_FRect dst{float(centre.x - w / 2), float(centre.y - h / 2), float(w), float(h)};
         copyTurned(texture, dst, d.angleDeg, d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     };
-    SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
+    if (sprite.coloured)
+        SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
+    else
+        SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
     SDL_SetTextureAlphaMod(sprite.texture, paint.mul[3]);
     copy(sprite.texture);
     if (sprite.added) {

@@ -88,6 +88,7 @@ private:
         std::shared_ptr<const BlockMap> blocks;  // a large one's, on the software renderer
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
+        uint64_t newColourAt = 0;  // the last frame it was drawn in a colour it had not had
     };
     struct Baked {
         SDL_Texture* texture = nullptr;
@@ -102,6 +103,7 @@ private:
         bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
         bool opaque = false;    // drawn fully, it hides what is under it
         std::shared_ptr<const BlockMap> blocks;  // of `texture`, where it has them
+        bool coloured = false;  // `texture` holds the tint's colour: it is copied unmodulated
     };
     // A cached raster as drawn untinted.
     static Sprite spriteOf(const Cached& entry)
@@ -110,6 +112,8 @@ private:
                 entry.part,    false,   entry.opaque, entry.blocks};
     }
     struct Paint;
+    // A copy of the art's pixels in a colour that holds, or null: see the definition.
+    const Baked* steadyColour(const std::string& key, Cached& entry, const Paint& paint);
     struct MaskCover {
         // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
         // of output pixels. Paint added since is rasterised alone and merged in.
