@@ -1106,6 +1106,11 @@ SDL_Texture* StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
         warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
         return nullptr;
     }
+    return readied(texture, blend);
+}
+
+SDL_Texture* StageRenderer::readied(SDL_Texture* texture, SDL_BlendMode blend)
+{
     SDL_SetTextureBlendMode(texture, blend);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     fresh(texture);
@@ -1269,10 +1274,7 @@ const StageRenderer::Baked* StageRenderer::steadyColour(const std::string& key, 
         SDL_DestroyTexture(copy);
         return nullptr;
     }
-    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
-    fresh(copy);
-    b.texture = copy;
+    b.texture = readied(copy, SDL_BLENDMODE_BLEND);
     return &b;
 }
 

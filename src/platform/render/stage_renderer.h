@@ -207,6 +207,9 @@ private:
     // The entry takes the raster: its pixels, size, part, texture and whether it is opaque.
     void keep(Cached& entry, const Raster& raster);
     SDL_Texture* makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
+    // A texture just made, set to draw with the blend and smoothly when stretched, and new to
+    // the frame commands.
+    SDL_Texture* readied(SDL_Texture* texture, SDL_BlendMode blend);
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Drawing onto the output goes through these three: at once, or into the frame's commands
     // where the output keeps its pixels (the texture's modulation and blend mode, and the draw
