@@ -2,6 +2,9 @@
 // rasterising every piece of art once at 1024x768, with the memory the cached art then holds.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +113,13 @@ BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)
 // the reading before was there to take again.
 void BM_ParseSymbolsRatio(benchmark::State& state)
 {
+#if defined(__GLIBC__)
+    // The memory a reading lets go stays with the allocator: by default it hands the free top of
+    // its heap back to the system past a threshold that grows only with the blocks it maps apart,
+    // so whether the large reading finds its memory again, or takes every page of it afresh,
+    // would hang on the sizes of its largest allocations rather than on the parse.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     const std::string small = syntheticSceneFile(4000), large = syntheticSceneFile(40000);
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

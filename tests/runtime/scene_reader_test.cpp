@@ -204,6 +204,34 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
         {"hundreds of symbols, a fault and an unknown name",
          chainOfMany(600, R"("a_unknown": {"children": [{"name": "x", "symbol": "nope"}]}, )"
                           R"("w_fault": {"framez": 2}, )")},
+        // A file is read symbol by symbol, each child looked up as its symbol is read: names
+        // further on in the text are looked up at the end.
+        {"symbols placing ones further on",
+         R"({"symbols": {"a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "c"}]}, )"
+         R"("b": {"children": [{"name": "x", "symbol": "c"}, {"name": "y", "symbol": "a_b"}]}, )"
+         R"("a_b": {}, "c": {"children": [{"name": "x", "symbol": "a_b"}]}}})"},
+        {"a cycle through symbols further on",
+         R"({"symbols": {"a": {"children": [{"name": "x", "symbol": "b"}]}, "z": {}, )"
+         R"("b": {"children": [{"name": "x", "symbol": "z"}, {"name": "y", "symbol": "a"}]}}})"},
+        {"a symbol placing itself",
+         R"({"symbols": {"b": {}, "a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "a"}]}}})"},
+        {"a name none knows besides one further on",
+         R"({"symbols": {"a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "nope"}]}, "b": {}}})"},
+        {"a symbol given twice, the second further on", R"({"symbols": {"a": {}, "b": {}, "a": {"frames": 2}}})"},
+        {"an escaped symbol name, placed by its plain name",
+         R"({"symbols": {"sA": {}, "t": {"children": [{"name": "x", "symbol": "sA"}]}}})"},
+        {"the top object's other member first", R"({"x": 1, "symbols": {}})"},
+        {"the symbols given twice", R"({"symbols": {"a": {}}, "symbols": {"b": {}}})"},
+        {"no symbols", R"({"symbols": {}})"},
+        {"a symbol of thousands of values and members", [] {
+             std::string labels, points;
+             for (int i = 1; i <= 3000; ++i) {
+                 labels += (i > 1 ? ", \"l" : "\"l") + std::to_string((i * 7919) % 3001) + "\": " + std::to_string(i);
+                 points += (i > 1 ? ", [" : "[") + std::to_string(i) + ", " + std::to_string(i % 7) + "]";
+             }
+             return R"({"symbols": {"a": {}, "big": {"frames": 3000, "labels": {)" + labels +
+                    R"(}, "shape": [{"polygon": [)" + points + R"(]}]}, "z": {"frames": 2}}})";
+         }()},
         {"colons in strings", colonsInEvery(1)},
         {"colons in the strings of hundreds of symbols", colonsInEvery(500)},
         {"every kind of space", "\r\n\t {\t\"symbols\"\r:\n{ \"s\" :{ }\n}\t}\r\n "},

@@ -217,15 +217,53 @@ public:
         m_text = text;
         m_at = 0;
         m_maxDepth = maxDepth;
-        m_tooDeep = false;
-        m_duplicateAt = std::string_view::npos;
-        m_values.clear();
-        m_fullValueBlocks.clear();
-        m_members.clear();
-        m_textOrders.clear();
+        m_decoded.clear();
+        clearValues();
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
         reserve();
         if (!value(m_root, 0)) return false;
+        skipSpace();
+        return m_at == m_text.size();
+    }
+
+    // Reading a text one value at a time, for a large object whose members are each used and
+    // then dropped: start() takes the text, the calls below each step over what they read, and
+    // next() reads one value as the root, in place of the one before (what root() gave before
+    // is gone). Each returns false where the text is not as asked or not taken; hasDuplicate()
+    // and tooDeep() then tell of the last value read. Space is skipped before each token.
+    void start(std::string_view text, int maxDepth)
+    {
+        m_text = text.size() < UINT32_MAX ? text : std::string_view();
+        m_at = 0;
+        m_maxDepth = maxDepth;
+        m_decoded.clear();
+        clearValues();
+        // Room for the values of a symbol of a few hundred shapes and children; a larger one
+        // goes on in blocks of its own.
+        m_values.reserve(1024);
+        m_members.reserve(1024);
+    }
+    bool token(char c)
+    {
+        skipSpace();
+        if (m_at >= m_text.size() || m_text[m_at] != c) return false;
+        ++m_at;
+        return true;
+    }
+    bool key(std::string_view& k)
+    {
+        skipSpace();
+        return m_at < m_text.size() && m_text[m_at] == '"' && string(k);
+    }
+    // `depth` arrays and objects are open around the value.
+    bool next(int depth)
+    {
+        clearValues();
+        // Strings with escapes stay: a key read before the value may be one of them.
+        return value(m_root, depth);
+    }
+    bool atEnd()
+    {
         skipSpace();
         return m_at == m_text.size();
     }
@@ -258,6 +296,19 @@ private:
         size_t at;  // of the key in the text
         Value value;
     };
+
+    // Forgets every value read, keeping the room they had (the blocks of more room are let go:
+    // the room of the last block is what a value then gets).
+    void clearValues()
+    {
+        m_tooDeep = false;
+        m_duplicateAt = std::string_view::npos;
+        m_values.clear();
+        m_fullValueBlocks.clear();
+        m_members.clear();
+        m_fullMemberBlocks.clear();
+        m_textOrders.clear();
+    }
 
     // Room for the values and members of the text, so that the arrays never move and a value
     // can point at its items as soon as they are placed; the count is one plain pass over the
@@ -388,6 +439,15 @@ private:
         m_values.reserve(room);
     }
 
+    // As moreRoomForValues(), for members: reading value by value, the room is not counted.
+    void moreRoomForMembers(size_t count)
+    {
+        const size_t room = std::max({count, 2 * m_members.capacity(), size_t{64}});
+        m_fullMemberBlocks.push_back(std::move(m_members));
+        m_members = {};
+        m_members.reserve(room);
+    }
+
     bool object(Value& out, int depth)
     {
         ++m_at;  // {
@@ -428,7 +488,7 @@ private:
         }
         out.m_kind = Value::Kind::Object;
         out.m_count = static_cast<uint32_t>(last - first);
-        if (m_members.capacity() - m_members.size() < out.m_count) return false;
+        if (m_members.capacity() - m_members.size() < out.m_count) moreRoomForMembers(out.m_count);
         out.m_members = m_members.data() + m_members.size();
         for (auto it = first; it != last; ++it) {
             // The library keeps the last of equal keys; a duplicate is refused anyway.
@@ -810,6 +870,7 @@ private:
     std::vector<Value> m_values;
     std::vector<std::vector<Value>> m_fullValueBlocks;  // values placed before m_values
     std::vector<Member> m_members;
+    std::vector<std::vector<Member>> m_fullMemberBlocks;  // members placed before m_members
     std::deque<std::string> m_decoded;  // strings with escapes; a deque keeps them in place
     std::vector<Value> m_itemStack;
     std::vector<Pending> m_memberStack;

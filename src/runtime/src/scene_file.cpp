@@ -781,6 +781,109 @@ std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fi
     return lib;
 }
 
+// Definitions made one at a time that stay where they are, in blocks that grow: the symbols of
+// one file, owned together as they share their lifetime.
+class DefBlocks {
+public:
+    SymbolDef& add()
+    {
+        if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+            const size_t room = m_blocks.empty() ? 16 : std::min<size_t>(2 * m_blocks.back().capacity(), 256);
+            m_blocks.emplace_back().reserve(room);
+        }
+        return m_blocks.back().emplace_back();
+    }
+
+private:
+    std::vector<std::vector<SymbolDef>> m_blocks;
+};
+
+// A file as the book writes them, {"symbols": {...}}, read symbol by symbol: each symbol's value
+// is read, made into its definition and dropped before the next, so that what is read stays
+// small and at hand however large the file. Children are looked up as their symbol is read; a
+// name the file defines further on is looked up at the end. Anything else (another shape of
+// file, a fault, a name none knows, a cycle) gives nullopt: the whole file is then read as one
+// document, which tells the first fault as a reading in name order finds it.
+std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std::string& fileName,
+                                                const ArtChecker& checkArt,
+                                                const std::function<bool(const std::string&)>& known)
+{
+    json::Document doc;
+    doc.start(text, kMaxDepth);
+    std::string_view key;
+    if (!doc.token('{') || !doc.key(key) || key != "symbols" || !doc.token(':') || !doc.token('{'))
+        return std::nullopt;
+    auto defs = std::make_shared<DefBlocks>();
+    SymbolLibrary lib;
+    SymbolParser<json::Value> parser(checkArt);
+    SymbolGraph g;
+    // Children naming a symbol not yet read: (its symbol, its place among the children).
+    std::vector<std::pair<uint32_t, uint32_t>> later;
+    // An edge to the symbol itself or one after it: without one, there is no cycle.
+    bool forward = false;
+    bool more = !doc.token('}');
+    try {
+        while (more) {
+            if (!doc.key(key) || key.empty() || !doc.token(':') || !doc.next(2) ||
+                doc.hasDuplicate())
+                return std::nullopt;
+            SymbolDef& def = defs->add();
+            def.name = std::string(key);
+            parser.parse(def.name, doc.root(), def);
+            def.file = fileName;
+            const auto at = static_cast<uint32_t>(g.defs.size());
+            g.defs.push_back(&def);
+            if (!lib.insert(std::shared_ptr<const SymbolDef>(defs, &def))) return std::nullopt;
+            for (size_t i = 0; i < def.children.size(); ++i) {
+                const size_t to = lib.placeOf(def.children[i].symbol);
+                if (to == std::string_view::npos) {
+                    later.emplace_back(at, static_cast<uint32_t>(i));
+                } else {
+                    forward = forward || to == at;
+                    g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to)});
+                }
+            }
+            g.endSymbol();
+            if (doc.token('}')) break;
+            if (!doc.token(',')) return std::nullopt;
+        }
+    } catch (const Fault&) {
+        return std::nullopt;
+    }
+    if (!doc.token('}') || !doc.atEnd()) return std::nullopt;
+    // The children named before their symbol: each is now an edge, or must be known elsewhere.
+    bool laterInFile = false;
+    for (const auto& [from, child] : later) {
+        const std::string& name = g.defs[from]->children[child].symbol;
+        if (lib.contains(name))
+            laterInFile = true;
+        else if (!(known && known(name)))
+            return std::nullopt;
+    }
+    if (laterInFile) {
+        // Those edges go in with their symbols' others (their order among them tells only which
+        // cycle the whole reading names).
+        SymbolGraph all;
+        all.defs = g.defs;
+        all.edges.reserve(g.edges.size() + later.size());
+        size_t next = 0;
+        for (uint32_t d = 0; d < g.defs.size(); ++d) {
+            all.edges.insert(all.edges.end(), g.edges.begin() + g.firstEdge[d],
+                             g.edges.begin() + g.firstEdge[d + 1]);
+            for (; next < later.size() && later[next].first == d; ++next) {
+                const uint32_t child = later[next].second;
+                const size_t to = lib.placeOf(g.defs[d]->children[child].symbol);
+                if (to != std::string_view::npos) all.edges.push_back({child, static_cast<uint32_t>(to)});
+            }
+            all.endSymbol();
+        }
+        g = std::move(all);
+        forward = true;
+    }
+    if (forward && firstCycle(g, nullptr)) return std::nullopt;
+    return lib;
+}
+
 }  // namespace
 
 std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::string& fileName,
@@ -804,6 +907,10 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
 {
     err = SceneError{fileName, {}, {}, {}};
     try {
+        if (auto lib = readSymbolBySymbol(text, fileName, checkArt, known)) {
+            err = SceneError{};
+            return lib;
+        }
         {
             json::Document fast;
             if (fast.parse(text, kMaxDepth)) {

@@ -34,15 +34,23 @@ void SymbolLibrary::add(SymbolDef def)
 
 void SymbolLibrary::add(DefPtr def)
 {
+    if (DefPtr* existing = insertOrFind(def)) *existing = std::move(def);
+}
+
+bool SymbolLibrary::insert(DefPtr def)
+{
+    return insertOrFind(def) == nullptr;
+}
+
+SymbolLibrary::DefPtr* SymbolLibrary::insertOrFind(DefPtr& def)
+{
     if ((m_defs.size() + 1) * 4 > m_slots.size() * 3) rehash(std::max<size_t>(16, m_slots.size() * 2));
     const uint32_t hash = nameHash(def->name);
     Slot& slot = m_slots[slotOf(def->name, hash)];
-    if (slot.index != 0) {
-        m_defs[slot.index - 1] = std::move(def);
-        return;
-    }
+    if (slot.index != 0) return &m_defs[slot.index - 1];
     m_defs.push_back(std::move(def));
     slot = {static_cast<uint32_t>(m_defs.size()), hash};
+    return nullptr;
 }
 
 void SymbolLibrary::reserve(size_t count)

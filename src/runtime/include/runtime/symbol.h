@@ -158,6 +158,9 @@ public:
     // Adds or replaces a symbol (a replaced one keeps its place in symbols()).
     void add(SymbolDef def);
     void add(DefPtr def);
+    // Adds a symbol the library lacks; false, the library left as it was, when it has one of
+    // that name.
+    bool insert(DefPtr def);
     // Room for this many symbols in all, so that adding them does not grow the table.
     void reserve(size_t count);
     // Merges another library in (its symbols win).
@@ -166,6 +169,12 @@ public:
     // The shared definition of a symbol, or null when there is none.
     const DefPtr* share(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
+    // The place of a symbol in symbols(), or npos when there is none.
+    size_t placeOf(std::string_view name) const
+    {
+        const DefPtr* def = share(name);
+        return def ? static_cast<size_t>(def - m_defs.data()) : std::string_view::npos;
+    }
     // Every symbol, in the order each name was first added.
     Symbols symbols() const { return Symbols(m_defs); }
 
@@ -180,6 +189,8 @@ private:
     // The slot of a name: its own, or the free one where it would go.
     size_t slotOf(std::string_view name, uint32_t hash) const;
     void rehash(size_t slots);
+    // Adds def when its name is new (null), else gives the definition of that name.
+    DefPtr* insertOrFind(DefPtr& def);
 
     std::vector<DefPtr> m_defs;
     std::vector<Slot> m_slots;  // a power of two in size, at most three quarters used
