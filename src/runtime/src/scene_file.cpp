@@ -824,9 +824,10 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
     bool more = !doc.token('}');
     try {
         while (more) {
-            if (!doc.key(key) || key.empty() || !doc.token(':') || !doc.next(2) ||
-                doc.hasDuplicate())
-                return std::nullopt;
+            if (!doc.key(key) || key.empty()) return std::nullopt;
+            // The name goes into the library once its symbol is read: its slot can be on its way.
+            lib.prefetch(key);
+            if (!doc.token(':') || !doc.next(2) || doc.hasDuplicate()) return std::nullopt;
             SymbolDef& def = defs->add();
             def.name = std::string(key);
             parser.parse(def.name, doc.root(), def);

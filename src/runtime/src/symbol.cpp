@@ -53,6 +53,14 @@ SymbolLibrary::DefPtr* SymbolLibrary::insertOrFind(DefPtr& def)
     return nullptr;
 }
 
+void SymbolLibrary::prefetch(std::string_view name) const
+{
+    if (m_slots.empty()) return;
+#if defined(__GNUC__)
+    __builtin_prefetch(&m_slots[nameHash(name) & (m_slots.size() - 1)]);
+#endif
+}
+
 void SymbolLibrary::reserve(size_t count)
 {
     m_defs.reserve(count);

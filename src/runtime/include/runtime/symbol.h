@@ -161,6 +161,9 @@ public:
     // Adds a symbol the library lacks; false, the library left as it was, when it has one of
     // that name.
     bool insert(DefPtr def);
+    // Starts bringing the slot a name is looked up in into the cache: for a name that will be
+    // added or looked up a little later, in a library too large to stay in the cache.
+    void prefetch(std::string_view name) const;
     // Room for this many symbols in all, so that adding them does not grow the table.
     void reserve(size_t count);
     // Merges another library in (its symbols win).
