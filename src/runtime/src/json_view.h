@@ -262,6 +262,8 @@ public:
         // Strings with escapes stay: a key read before the value may be one of them.
         return value(m_root, depth);
     }
+    // How far into the text the reading is, in bytes.
+    size_t offset() const { return m_at; }
     bool atEnd()
     {
         skipSpace();

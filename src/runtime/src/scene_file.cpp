@@ -798,6 +798,9 @@ private:
     std::vector<std::vector<SymbolDef>> m_blocks;
 };
 
+// After how many symbols a file's reader guesses how many it has, from how far into it they went.
+constexpr size_t kSymbolsToGuessFrom = 256;
+
 // A file as the book writes them, {"symbols": {...}}, read symbol by symbol: each symbol's value
 // is read, made into its definition and dropped before the next, so that what is read stays
 // small and at hand however large the file. Children are looked up as their symbol is read; a
@@ -845,6 +848,15 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
                 }
             }
             g.endSymbol();
+            if (g.defs.size() == kSymbolsToGuessFrom && doc.offset() < text.size()) {
+                // Room for as many symbols as the whole text holds at this rate, so that the
+                // library and the graph seldom grow.
+                const size_t guess = kSymbolsToGuessFrom * (text.size() / doc.offset() + 1);
+                lib.reserve(guess);
+                g.defs.reserve(guess);
+                g.firstEdge.reserve(guess + 1);
+                g.edges.reserve(g.edges.size() * (guess / kSymbolsToGuessFrom));
+            }
             if (doc.token('}')) break;
             if (!doc.token(',')) return std::nullopt;
         }
