@@ -791,7 +791,16 @@ public:
             const size_t room = m_blocks.empty() ? 16 : std::min<size_t>(2 * m_blocks.back().capacity(), 256);
             m_blocks.emplace_back().reserve(room);
         }
-        return m_blocks.back().emplace_back();
+        std::vector<SymbolDef>& block = m_blocks.back();
+        SymbolDef& def = block.emplace_back();
+#if defined(__GNUC__)
+        // The definition after next is written soon: its memory can be on its way.
+        if (block.size() + 2 <= block.capacity()) {
+            const char* ahead = reinterpret_cast<const char*>(block.data() + block.size() + 1);
+            for (size_t i = 0; i < sizeof(SymbolDef); i += 64) __builtin_prefetch(ahead + i, 1);
+        }
+#endif
+        return def;
     }
 
 private:
