@@ -833,9 +833,9 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
     std::vector<std::pair<uint32_t, uint32_t>> later;
     // An edge to the symbol itself or one after it: without one, there is no cycle.
     bool forward = false;
-    bool more = !doc.token('}');
+    // A symbol is read unless the symbols end, and another after each comma.
     try {
-        while (more) {
+        for (bool more = !doc.token('}'); more; more = doc.token(',')) {
             if (!doc.key(key) || key.empty()) return std::nullopt;
             // The name goes into the library once its symbol is read: its slot can be on its way.
             lib.prefetch(key);
@@ -866,12 +866,13 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
                 g.firstEdge.reserve(guess + 1);
                 g.edges.reserve(g.edges.size() * (guess / kSymbolsToGuessFrom));
             }
-            if (doc.token('}')) break;
-            if (!doc.token(',')) return std::nullopt;
         }
     } catch (const Fault&) {
         return std::nullopt;
     }
+    // The symbols' closing brace (read already when there were none), then the top object's,
+    // which ends the text.
+    if (!g.defs.empty() && !doc.token('}')) return std::nullopt;
     if (!doc.token('}') || !doc.atEnd()) return std::nullopt;
     // The children named before their symbol: each is now an edge, or must be known elsewhere.
     bool laterInFile = false;
