@@ -12,9 +12,9 @@ namespace rt {
 struct ShapePrimitive {
     enum class Kind { Rect, Ellipse, Polygon };
     Kind kind = Kind::Rect;
+    uint32_t color = 0x000000;  // 0xRRGGBB (beside kind, where it takes no room of its own)
     Rect box;                   // Rect, Ellipse: the bounding box
     std::vector<Point> points;  // Polygon: closed outline
-    uint32_t color = 0x000000;  // 0xRRGGBB
     double opacity = 1.0;       // 0 is a transparent fill, which still counts for hit tests
 
     bool contains(Point p) const;
