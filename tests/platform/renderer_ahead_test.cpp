@@ -18,6 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A child's one pose: where it stands and how large it is drawn.
+rt::Keyframe pose(int frame, double x, double y, double scaleX, double scaleY)
+{
+    rt::Keyframe k;
+    k.frame = frame;
+    k.x = x;
+    k.y = y;
+    k.scaleX = scaleX;
+    k.scaleY = scaleY;
+    return k;
+}
+
 // A two-frame book on the software canvas: frame 1 shows a blue square, frame 2 a red box.
 class AheadTest : public ::testing::Test {
 protected:
@@ -49,8 +61,8 @@ protected:
         rt::SymbolDef pages;
         pages.name = "pages";
         pages.frameCount = 2;
-        pages.children.push_back({"one", "square", 1, 1, {{1, 100, 100, 2, 2}}, true});
-        pages.children.push_back({"two", "redBox", 2, 2, {{2, 300, 300, 1.5, 1.5}}, true});
+        pages.children.push_back({"one", "square", 1, 1, {pose(1, 100, 100, 2, 2)}, true});
+        pages.children.push_back({"two", "redBox", 2, 2, {pose(2, 300, 300, 1.5, 1.5)}, true});
         stage.library().add(pages);
         book = stage.create("pages");
         book->stop();
@@ -118,16 +130,18 @@ TEST_F(AheadTest, ArtTweenedOnAScreenToComeIsMadeAheadAtEverySizeItPassesThrough
     pulse.name = "pulse";
     pulse.frameCount = 24;
     rt::Placement square{"square", "square", 1, 24, {}, true};
-    square.keyframes = {{1, 0, 0, 0.8, 0.8, -12, 1, true},
-                        {12, 0, 0, 1.4, 1.4, 12, 1, true},
-                        {24, 0, 0, 0.8, 0.8, -12, 1, false}};
+    square.keyframes = {pose(1, 0, 0, 0.8, 0.8), pose(12, 0, 0, 1.4, 1.4),
+                        pose(24, 0, 0, 0.8, 0.8)};
+    square.keyframes[0].rotation = square.keyframes[2].rotation = -12;
+    square.keyframes[1].rotation = 12;
+    square.keyframes[0].tween = square.keyframes[1].tween = true;
     pulse.children.push_back(square);
     stage.library().add(pulse);
     rt::SymbolDef pages;
     pages.name = "tweenPages";
     pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
-    pages.children.push_back({"two", "pulse", 2, 2, {{2, 400, 300, 1, 1}}, true});
+    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true});
+    pages.children.push_back({"two", "pulse", 2, 2, {pose(2, 400, 300, 1, 1)}, true});
     useBook(pages);
 
     platform::SoftwareCanvas canvas(assets, &log);
@@ -189,10 +203,10 @@ TEST_F(AheadTest, ArtMadeAheadBecomesTexturesWhileTheScreenIsStill)
     rt::SymbolDef pages;
     pages.name = "bigPages";
     pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
+    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true});
     // The square over the whole stage, and a box made after it.
-    pages.children.push_back({"back", "square", 2, 2, {{2, 0, 0, 10.24, 7.68}}, true});
-    pages.children.push_back({"two", "redBox", 2, 2, {{2, 300, 300, 1.5, 1.5}}, true});
+    pages.children.push_back({"back", "square", 2, 2, {pose(2, 0, 0, 10.24, 7.68)}, true});
+    pages.children.push_back({"two", "redBox", 2, 2, {pose(2, 300, 300, 1.5, 1.5)}, true});
     useBook(pages);
 
     platform::SoftwareCanvas canvas(assets, &log);
@@ -296,8 +310,8 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
     rt::SymbolDef pages;
     pages.name = "turnedPages";
     pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {{1, 100, 100, 1, 1}}, true});
-    rt::Keyframe turned{2, 500, 300, 1.2, 1.2};
+    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true});
+    rt::Keyframe turned = pose(2, 500, 300, 1.2, 1.2);
     turned.rotation = 30;
     pages.children.push_back({"two", "square", 2, 2, {turned}, true});
     useBook(pages);

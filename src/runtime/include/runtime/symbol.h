@@ -18,11 +18,12 @@ namespace rt {
 // A keyframe of a placed child. Values not given keep the previous keyframe's.
 struct Keyframe {
     int frame = 1;
+    bool tween = false;  // interpolate from this keyframe to the next one (kept beside frame,
+                         // where it takes no room of its own)
     double x = 0, y = 0;
     double scaleX = 1, scaleY = 1;
     double rotation = 0;
     double alpha = 1;
-    bool tween = false;  // interpolate from this keyframe to the next one
 };
 
 // A child placed on a range of frames of its parent's timeline.
