@@ -213,6 +213,14 @@ TEST(SceneReader, TrickyTextsReadAsTheFullLibraryReadsThem)
         {"a cycle through symbols further on",
          R"({"symbols": {"a": {"children": [{"name": "x", "symbol": "b"}]}, "z": {}, )"
          R"("b": {"children": [{"name": "x", "symbol": "z"}, {"name": "y", "symbol": "a"}]}}})"},
+        {"a cycle after symbols placing only ones before them",
+         R"({"symbols": {"z": {}, "y": {"children": [{"name": "x", "symbol": "z"}]}, )"
+         R"("a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "z"}]}, )"
+         R"("b": {"children": [{"name": "x", "symbol": "y"}, {"name": "y", "symbol": "a"}]}}})"},
+        {"no cycle after symbols placing only ones before them",
+         R"({"symbols": {"z": {}, "y": {"children": [{"name": "x", "symbol": "z"}]}, )"
+         R"("a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "z"}]}, )"
+         R"("b": {"children": [{"name": "x", "symbol": "y"}, {"name": "y", "symbol": "z"}]}}})"},
         {"a symbol placing itself",
          R"({"symbols": {"b": {}, "a": {"children": [{"name": "x", "symbol": "b"}, {"name": "y", "symbol": "a"}]}}})"},
         {"a name none knows besides one further on",
