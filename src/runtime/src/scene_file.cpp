@@ -829,8 +829,13 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
     SymbolLibrary lib;
     SymbolParser<json::Value> parser(checkArt);
     SymbolGraph g;
-    // Children naming a symbol not yet read: (its symbol, its place among the children).
-    std::vector<std::pair<uint32_t, uint32_t>> later;
+    // Children naming a symbol not yet read, and the place of that symbol once all are read.
+    struct Later {
+        uint32_t from;   // the child's symbol
+        uint32_t child;  // its place among the children
+        size_t to = std::string_view::npos;
+    };
+    std::vector<Later> later;
     // An edge to the symbol itself or one after it: without one, there is no cycle.
     bool forward = false;
     // A symbol is read unless the symbols end, and another after each comma.
@@ -850,7 +855,7 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
             for (size_t i = 0; i < def.children.size(); ++i) {
                 const size_t to = lib.placeOf(def.children[i].symbol);
                 if (to == std::string_view::npos) {
-                    later.emplace_back(at, static_cast<uint32_t>(i));
+                    later.push_back({at, static_cast<uint32_t>(i)});
                 } else {
                     forward = forward || to == at;
                     g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to)});
@@ -876,9 +881,10 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
     if (!doc.token('}') || !doc.atEnd()) return std::nullopt;
     // The children named before their symbol: each is now an edge, or must be known elsewhere.
     bool laterInFile = false;
-    for (const auto& [from, child] : later) {
-        const std::string& name = g.defs[from]->children[child].symbol;
-        if (lib.contains(name))
+    for (Later& l : later) {
+        const std::string& name = g.defs[l.from]->children[l.child].symbol;
+        l.to = lib.placeOf(name);
+        if (l.to != std::string_view::npos)
             laterInFile = true;
         else if (!(known && known(name)))
             return std::nullopt;
@@ -893,11 +899,9 @@ std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std
         for (uint32_t d = 0; d < g.defs.size(); ++d) {
             all.edges.insert(all.edges.end(), g.edges.begin() + g.firstEdge[d],
                              g.edges.begin() + g.firstEdge[d + 1]);
-            for (; next < later.size() && later[next].first == d; ++next) {
-                const uint32_t child = later[next].second;
-                const size_t to = lib.placeOf(g.defs[d]->children[child].symbol);
-                if (to != std::string_view::npos) all.edges.push_back({child, static_cast<uint32_t>(to)});
-            }
+            for (; next < later.size() && later[next].from == d; ++next)
+                if (later[next].to != std::string_view::npos)
+                    all.edges.push_back({later[next].child, static_cast<uint32_t>(later[next].to)});
             all.endSymbol();
         }
         g = std::move(all);
