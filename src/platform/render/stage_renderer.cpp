@@ -29,6 +29,10 @@ constexpr size_t kCacheScreens = 40;
 constexpr double kUploadScreensPerFrame = 0.5;
 constexpr double kUploadBudgetMs = 7;
 constexpr double kUploadBudgetCapMs = 14;
+// Nor more than this many times what a frame drawing the whole output costs here (though never
+// less than kUploadBudgetMs): where a screen's frame is quick, a frame that makes textures is
+// not the one that runs long.
+constexpr double kUploadOverWholeDraw = 1.5;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -424,6 +428,8 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
+        m_wholeDrawMs.clear();
+        m_wholeDrawsSeen = 0;
         m_outW = outW;
         m_outH = outH;
         m_scaleX = outW / rt::Stage::kWidth;
@@ -431,6 +437,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     }
     ++m_frame;
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t rasterisedBefore = m_rasterised;
     // Where the output keeps its pixels, the frame is recorded and drawn where it differs from
     // the last one (the software renderer's; a GPU's output is not kept from frame to frame).
     m_recording = m_keepsPixels && software();
@@ -459,6 +466,8 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
         m_recording = false;
         drawRecorded();
     }
+    if (m_lastDrawnPixels == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
+        noteWholeDraw(msSince(start));
     uploadPrefetched(msSince(start));
     if (m_worker) {
         if (msSince(start) < m_lookAheadWithinMs || m_lookAheadPutOff >= kLookAheadPutOff) {
@@ -513,15 +522,19 @@ void StageRenderer::uploadPrefetched(double drawnMs)
 {
     if (!m_worker) return;
     // What the frame's budget has left, at the speed textures have been made so far.
-    const double budgetMs =
+    double budgetMs =
         std::min(kUploadBudgetCapMs,
                  kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight));
+    if (const double whole = typicalWholeDrawMs(); whole > 0)
+        budgetMs = std::min(budgetMs, std::max(kUploadBudgetMs, kUploadOverWholeDraw * whole));
     const double leftMs = budgetMs - drawnMs;
     if (leftMs <= 0) return;
     const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
                                       size_t(leftMs * 1e6 / m_uploadNsPerPixel));
-    // A frame with half its budget left may take one raster larger than its share alone.
-    for (auto& r : m_worker->collect(maxPixels, leftMs >= budgetMs / 2)) {
+    // A frame that has drawn next to nothing may take one raster larger than its share alone:
+    // one drawn in part and made into a texture of a screenful's size would take longer than
+    // the frame of a new screen.
+    for (auto& r : m_worker->collect(maxPixels, drawnMs <= budgetMs / 8)) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
         SDL_Surface* surface = r.raster.surface;
         if (fresh) {
@@ -541,6 +554,23 @@ void StageRenderer::uploadPrefetched(double drawnMs)
         }
         if (surface) SDL_FreeSurface(surface);
     }
+}
+
+void StageRenderer::noteWholeDraw(double ms)
+{
+    if (m_wholeDrawMs.size() < kWholeDrawsKept)
+        m_wholeDrawMs.push_back(ms);
+    else
+        m_wholeDrawMs[m_wholeDrawsSeen % kWholeDrawsKept] = ms;
+    ++m_wholeDrawsSeen;
+}
+
+double StageRenderer::typicalWholeDrawMs() const
+{
+    if (m_wholeDrawMs.empty()) return 0;
+    std::vector<double> sorted = m_wholeDrawMs;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    return sorted[sorted.size() / 2];
 }
 
 void StageRenderer::prefetch(rt::Stage& stage)

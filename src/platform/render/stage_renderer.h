@@ -337,6 +337,13 @@ private:
     uint64_t m_drawnState = 0;  // what the last render() drew, hashed
     bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
     double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel
+    // The last frames that drew the whole output and rasterised nothing themselves, in ms, as a
+    // ring: what a new screen's frame costs here, which the textures a frame makes are held to.
+    static constexpr size_t kWholeDrawsKept = 15;
+    std::vector<double> m_wholeDrawMs;
+    size_t m_wholeDrawsSeen = 0;
+    void noteWholeDraw(double ms);
+    double typicalWholeDrawMs() const;  // their median; 0 before the first
 };
 
 }  // namespace platform
