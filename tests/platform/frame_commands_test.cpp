@@ -30,6 +30,17 @@ std::string rectText(const SDL_Rect& r)
            std::to_string(r.h);
 }
 
+// The rectangles in order, so that a list compares whatever order it was found in.
+std::string rectsText(const std::vector<SDL_Rect>& rects)
+{
+    std::vector<std::string> texts;
+    for (const SDL_Rect& r : rects) texts.push_back(rectText(r));
+    std::sort(texts.begin(), texts.end());
+    std::string out;
+    for (const std::string& t : texts) out += "[" + t + "]";
+    return out;
+}
+
 TEST(FrameCommandsTest, WhatAFrameRedraws)
 {
     const DrawCommand back = at(1, 0, 0, 1000, 1000);
@@ -38,6 +49,7 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
     const DrawCommand far = at(3, 800, 800, 20, 20);
     const DrawCommand farMoved = at(3, 810, 800, 20, 20);
     const DrawCommand stretched = at(4, 140, 140, 200, 200, false);
+    const DrawCommand wide = at(8, 140, 140, 670, 670, false);
     DrawCommand newer = small;
     newer.version = 2;
     DrawCommand faded = small;
@@ -51,33 +63,38 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
         const char* what;
         std::vector<DrawCommand> last, now;
         Redraw::How how;
-        SDL_Rect rect;  // Within
-        size_t from;    // Over
+        std::vector<SDL_Rect> rects;  // Within
+        size_t from;                  // Over
     };
     const std::vector<Case> cases = {
         {"the same", {back, small}, {back, small}, Redraw::How::Nothing, {}, 0},
         {"one moves: where it was and where it is",
-         {back, small, far}, {back, moved, far}, Redraw::How::Within, {99, 99, 62, 52}, 0},
+         {back, small, far}, {back, moved, far}, Redraw::How::Within, {{99, 99, 62, 52}}, 0},
         {"its pixels made again", {back, small}, {back, newer}, Redraw::How::Within,
-         {99, 99, 52, 52}, 0},
-        {"faded", {back, small}, {back, faded}, Redraw::How::Within, {99, 99, 52, 52}, 0},
-        {"two apart move: both, and what lies between",
-         {back, small, far}, {back, moved, farMoved}, Redraw::How::Within, {99, 99, 732, 722}, 0},
+         {{99, 99, 52, 52}}, 0},
+        {"faded", {back, small}, {back, faded}, Redraw::How::Within, {{99, 99, 52, 52}}, 0},
+        {"two apart move: each where it was and is, not what lies between",
+         {back, small, far}, {back, moved, farMoved}, Redraw::How::Within,
+         {{99, 99, 62, 52}, {799, 799, 32, 22}}, 0},
+        {"two apart move, over a stretched drawing both meet: one round all three",
+         {back, small, far, wide}, {back, moved, farMoved, wide}, Redraw::How::Within,
+         {{99, 99, 732, 722}}, 0},
         {"added on top: drawn over", {back, small}, {back, small, far}, Redraw::How::Over, {}, 2},
         {"added under: all of it from there",
-         {back, far}, {back, small, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
-        {"taken away", {back, small, far}, {back, far}, Redraw::How::Within, {99, 99, 52, 52}, 0},
+         {back, far}, {back, small, far}, Redraw::How::Within, {{99, 99, 52, 52}}, 0},
+        {"taken away", {back, small, far}, {back, far}, Redraw::How::Within, {{99, 99, 52, 52}},
+         0},
         {"one moves as one is added on top: not all between",
          {back, small, far}, {back, moved, far, at(7, 120, 100, 10, 10)}, Redraw::How::Within,
-         {99, 99, 62, 52}, 0},
+         {{99, 99, 62, 52}}, 0},
         {"a stretched drawing it meets is redrawn whole",
          {back, small, stretched}, {back, moved, stretched}, Redraw::How::Within,
-         {99, 99, 242, 242}, 0},
+         {{99, 99, 242, 242}}, 0},
         {"one that it does not meet is left",
          {back, far, stretched}, {back, farMoved, stretched}, Redraw::How::Within,
-         {799, 799, 32, 22}, 0},
+         {{799, 799, 32, 22}}, 0},
         {"turned: its turned bounds", {back, small}, {back, turned}, Redraw::How::Within,
-         {88, 88, 74, 74}, 0},
+         {{88, 88, 74, 74}}, 0},
         {"most of the output: all of it", {back, small}, {at(5, 0, 0, 1000, 1000), small},
          Redraw::How::All, {}, 0},
         {"off the output: nothing to draw", {back, at(6, 2000, 2000, 10, 10)},
@@ -87,12 +104,45 @@ TEST(FrameCommandsTest, WhatAFrameRedraws)
         const Redraw r = platform::redrawOf(c.last, c.now, 1000, 1000);
         EXPECT_EQ(int(r.how), int(c.how)) << c.what;
         if (c.how == Redraw::How::Within) {
-            EXPECT_EQ(rectText(r.rect), rectText(c.rect)) << c.what;
+            EXPECT_EQ(rectsText(r.rects), rectsText(c.rects)) << c.what;
         }
         if (c.how == Redraw::How::Over) {
             EXPECT_EQ(r.from, c.from) << c.what;
         }
     }
+}
+
+// Many small changes all over the output: each lies in one of few rectangles, apart from one
+// another, that together are much less than the one round them all.
+TEST(FrameCommandsTest, ChangesAllOverAreRedrawnInFewRectangles)
+{
+    std::vector<DrawCommand> last{at(1, 0, 0, 1000, 1000)}, now = last;
+    SDL_Rect round{0, 0, 0, 0};
+    for (int k = 0; k < 12; ++k) {
+        const float x = 40 + 75.0f * k, y = 60 + float((k * 37) % 9) * 100;
+        last.push_back(at(10 + k, x, y, 20, 20));
+        now.push_back(at(10 + k, x + 4, y + 3, 20, 20));
+        for (const auto* c : {&last.back(), &now.back()}) SDL_UnionRect(&round, &c->bounds, &round);
+    }
+    const Redraw r = platform::redrawOf(last, now, 1000, 1000);
+    ASSERT_EQ(int(r.how), int(Redraw::How::Within));
+    EXPECT_LE(r.rects.size(), platform::kMostRedrawRects);
+    double area = 0;
+    for (size_t i = 0; i < r.rects.size(); ++i) {
+        area += double(r.rects[i].w) * r.rects[i].h;
+        for (size_t j = i + 1; j < r.rects.size(); ++j)
+            EXPECT_FALSE(SDL_HasIntersection(&r.rects[i], &r.rects[j])) << i << " and " << j;
+    }
+    for (size_t k = 1; k < now.size(); ++k)
+        for (const auto* c : {&last[k], &now[k]}) {
+            const bool inOne = std::any_of(r.rects.begin(), r.rects.end(), [&](const SDL_Rect& rect) {
+                SDL_Rect cut;
+                return SDL_IntersectRect(&rect, &c->bounds, &cut) && cut.w == c->bounds.w &&
+                       cut.h == c->bounds.h;
+            });
+            EXPECT_TRUE(inOne) << "change " << k << " at " << rectText(c->bounds);
+        }
+    EXPECT_LT(area, 0.25 * double(round.w) * round.h);
 }
 
 TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)

@@ -50,6 +50,69 @@ SDL_Rect boundsOf(const SDL_FRect& d, double angle)
     return {x, y, int(std::ceil(r)) + 1 - x, int(std::ceil(b)) + 1 - y};
 }
 
+namespace {
+
+double areaOf(const SDL_Rect& r)
+{
+    return double(r.w) * r.h;
+}
+
+double areaOf(const std::vector<SDL_Rect>& rects)
+{
+    double a = 0;
+    for (const SDL_Rect& r : rects) a += areaOf(r);
+    return a;
+}
+
+// Rectangles that meet become one, and each grows over every stretched or turned drawing it
+// meets without holding it whole (cut at a rectangle's edge, such a drawing would not meet
+// itself drawn whole outside it), until no rectangle meets another or such a drawing.
+void settle(std::vector<SDL_Rect>& rects, const std::vector<DrawCommand>& now)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (SDL_Rect& r : rects)
+            for (const DrawCommand& c : now)
+                if (!c.exact && SDL_HasIntersection(&r, &c.bounds) && !contains(r, c.bounds)) {
+                    r = united(r, c.bounds);
+                    changed = true;
+                }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size();) {
+                if (SDL_HasIntersection(&rects[i], &rects[j])) {
+                    rects[i] = united(rects[i], rects[j]);
+                    rects.erase(rects.begin() + long(j));
+                    changed = true;
+                } else {
+                    ++j;
+                }
+            }
+    }
+}
+
+// At most `most` rectangles: the two whose union adds the least are joined, again and again.
+void fewest(std::vector<SDL_Rect>& rects, const std::vector<DrawCommand>& now, size_t most)
+{
+    while (rects.size() > most) {
+        size_t a = 0, b = 1;
+        double best = -1;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const double added =
+                    areaOf(united(rects[i], rects[j])) - areaOf(rects[i]) - areaOf(rects[j]);
+                if (best < 0 || added < best) best = added, a = i, b = j;
+            }
+        rects[a] = united(rects[a], rects[b]);
+        rects.erase(rects.begin() + long(b));
+        settle(rects, now);
+    }
+}
+
+// Changes past this many are redrawn in one rectangle round them all, found at once.
+constexpr size_t kMostChangesApart = 64;
+
+}  // namespace
+
 Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
                 int outW, int outH, double most)
 {
@@ -69,11 +132,24 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
     // Where the frames differ, found two ways, of which the smaller is taken. Place by place:
     // the commands that differ at one place, and those past the end of the shorter list. And
     // where commands were put in or taken out: all between the common start and the common end.
-    SDL_Rect rect{0, 0, 0, 0};
+    std::vector<SDL_Rect> changes;
+    const auto change = [&](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) changes.push_back(r);
+    };
     for (size_t i = first; i < n; ++i)
-        if (!(last[i] == now[i])) rect = united(rect, united(last[i].bounds, now[i].bounds));
+        if (!(last[i] == now[i])) {
+            change(last[i].bounds);
+            change(now[i].bounds);
+        }
     for (const auto* longer : {&last, &now})
-        for (size_t i = n; i < longer->size(); ++i) rect = united(rect, (*longer)[i].bounds);
+        for (size_t i = n; i < longer->size(); ++i) change((*longer)[i].bounds);
+    if (changes.size() > kMostChangesApart) {
+        SDL_Rect all{0, 0, 0, 0};
+        for (const SDL_Rect& r : changes) all = united(all, r);
+        changes = {all};
+    }
+    settle(changes, now);
+    fewest(changes, now, kMostRedrawRects);
     if (last.size() != now.size()) {
         size_t tail = 0;
         while (tail < n - first && last[last.size() - 1 - tail] == now[now.size() - 1 - tail])
@@ -82,27 +158,24 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
         for (size_t i = first; i < last.size() - tail; ++i)
             between = united(between, last[i].bounds);
         for (size_t i = first; i < now.size() - tail; ++i) between = united(between, now[i].bounds);
-        if (double(between.w) * between.h < double(rect.w) * rect.h) rect = between;
+        std::vector<SDL_Rect> within{between};
+        settle(within, now);
+        if (between.w > 0 && areaOf(within) < areaOf(changes)) changes = within;
     }
     const SDL_Rect output{0, 0, outW, outH};
-    // A stretched or turned drawing cut by the rectangle would not meet itself drawn whole at
-    // the rectangle's edge: the rectangle grows over every such drawing it meets.
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const DrawCommand& c : now) {
-            if (c.exact || !SDL_HasIntersection(&rect, &c.bounds) || contains(rect, c.bounds)) continue;
-            rect = united(rect, c.bounds);
-            grown = true;
-        }
+    for (const SDL_Rect& r : changes) {
+        SDL_Rect cut;
+        if (SDL_IntersectRect(&r, &output, &cut)) redraw.rects.push_back(cut);
     }
-    SDL_Rect cut;
-    if (!SDL_IntersectRect(&rect, &output, &cut)) {
+    if (redraw.rects.empty()) {
         redraw.how = Redraw::How::Nothing;
         return redraw;
     }
-    if (double(cut.w) * cut.h > most * double(outW) * outH) return redraw;
+    if (areaOf(redraw.rects) > most * double(outW) * outH) {
+        redraw.rects.clear();
+        return redraw;
+    }
     redraw.how = Redraw::How::Within;
-    redraw.rect = cut;
     return redraw;
 }
 

@@ -52,17 +52,20 @@ struct Redraw {
     enum class How {
         All,     // clear and draw everything
         Over,    // the last frame's commands are this one's first: draw the rest over them
-        Within,  // clear `rect` and draw what falls in it, cut to it
+        Within,  // clear each of `rects` and draw what falls in it, cut to it
         Nothing  // the same commands
     };
     How how = How::All;
-    SDL_Rect rect{0, 0, 0, 0};
-    size_t from = 0;  // Over: the first command to draw
+    std::vector<SDL_Rect> rects;  // Within: apart from one another, inside the output
+    size_t from = 0;              // Over: the first command to draw
 };
 
-// A pixel outside the rectangle returned is drawn by the same commands in the same order in both
-// frames, so it keeps its colour. The rectangle covers whole any stretched or turned command it
-// meets, and is the whole output (All) once it would be more than `most` of it.
+// A pixel outside the rectangles returned is drawn by the same commands in the same order in
+// both frames, so it keeps its colour. Changes far apart (a pulsing arrow in one corner, a
+// spoon in another) are redrawn each in a rectangle of its own, at most `kMostRedrawRects`.
+// Each rectangle covers whole any stretched or turned command it meets; the whole output (All)
+// is redrawn once they would be more than `most` of it.
+constexpr size_t kMostRedrawRects = 8;
 Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
                 int outW, int outH, double most = 0.6);
 

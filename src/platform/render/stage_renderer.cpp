@@ -1467,13 +1467,15 @@ void StageRenderer::drawRecorded()
             break;
         }
         case Redraw::How::Within: {
-            const SDL_Rect& r = redraw.rect;
-            SDL_RenderSetClipRect(m_renderer, &r);
-            whiteOut(&r);
-            for (size_t i = 0; i < m_commands.size(); ++i)
-                if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
+            m_lastDrawnPixels = 0;
+            for (const SDL_Rect& r : redraw.rects) {
+                SDL_RenderSetClipRect(m_renderer, &r);
+                whiteOut(&r);
+                for (size_t i = 0; i < m_commands.size(); ++i)
+                    if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
+                m_lastDrawnPixels += uint64_t(r.w) * r.h;
+            }
             SDL_RenderSetClipRect(m_renderer, nullptr);
-            m_lastDrawnPixels = uint64_t(r.w) * r.h;
             break;
         }
         case Redraw::How::All:
