@@ -30,8 +30,8 @@ constexpr double kUploadScreensPerFrame = 0.5;
 constexpr double kUploadBudgetMs = 7;
 constexpr double kUploadBudgetCapMs = 14;
 // Nor more than this many times what a frame drawing the whole output costs here (though never
-// less than kUploadBudgetMs): where a screen's frame is quick, a frame that makes textures is
-// not the one that runs long.
+// less than kUploadBudgetMs, and that until such a frame has been drawn): where a screen's frame
+// is quick, a frame that makes textures is not the one that runs long.
 constexpr double kUploadOverWholeDraw = 1.5;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
@@ -492,7 +492,11 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
         uploadPrefetched(msSince(start));
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     uploadPrefetched(0);
+    // What follows costs most of a frame at the largest outputs: it waits for a frame that
+    // has made next to no textures.
+    if (msSince(start) > uploadBudgetMs() / 8) return;
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
@@ -522,11 +526,7 @@ void StageRenderer::uploadPrefetched(double drawnMs)
 {
     if (!m_worker) return;
     // What the frame's budget has left, at the speed textures have been made so far.
-    double budgetMs =
-        std::min(kUploadBudgetCapMs,
-                 kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight));
-    if (const double whole = typicalWholeDrawMs(); whole > 0)
-        budgetMs = std::min(budgetMs, std::max(kUploadBudgetMs, kUploadOverWholeDraw * whole));
+    const double budgetMs = uploadBudgetMs();
     const double leftMs = budgetMs - drawnMs;
     if (leftMs <= 0) return;
     const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
@@ -554,6 +554,17 @@ void StageRenderer::uploadPrefetched(double drawnMs)
         }
         if (surface) SDL_FreeSurface(surface);
     }
+}
+
+double StageRenderer::uploadBudgetMs() const
+{
+    const double budgetMs =
+        std::min(kUploadBudgetCapMs,
+                 kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight));
+    // Until a frame has drawn the whole output, how long one takes here is not known.
+    const double whole = typicalWholeDrawMs();
+    return std::min(budgetMs, whole > 0 ? std::max(kUploadBudgetMs, kUploadOverWholeDraw * whole)
+                                        : kUploadBudgetMs);
 }
 
 void StageRenderer::noteWholeDraw(double ms)

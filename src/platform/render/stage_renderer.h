@@ -265,6 +265,8 @@ private:
                        std::unordered_set<std::string>& wanted);
     // Makes textures of what the workers finished, in the time the frame has left.
     void uploadPrefetched(double drawnMs);
+    // The milliseconds a frame may spend on drawing and on making textures of art made ahead.
+    double uploadBudgetMs() const;
     // Where the layer is masked in memory: reads the clip alone back into the cover unless what
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
