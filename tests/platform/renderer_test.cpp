@@ -800,6 +800,10 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     const std::vector<Step> steps = {
         {"nothing changes", [] {}, true},
         {"a square moves", [&] { a->setPosition(107, 96); }, true},
+        {"two clips far apart move, and the turned one turns", [&] {
+             a->setPosition(103, 99);
+             box->setPosition(406, 305);
+         }, true},
         {"a clip is added on top", [&] { added = place("redBox", 600, 600); }, true},
         {"one under others is tinted", [&] { box->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, true},
         {"the text changes", [&] { label->setText("Kelmo!"); }, true},
