@@ -532,6 +532,33 @@ TEST_F(RendererTest, AColourThatHoldsIsCopiedOnceAndAMovingOneOnlyWhenItStops)
     EXPECT_EQ(renderer.bakes(), 0u) << "multipliers alone need no baked transform";
 }
 
+// A raster made when it is first drawn is kept a while for the tints that may follow, then let
+// go of, its texture staying: at most a screenful of them in a frame, and every one in the end.
+TEST_F(RendererTest, RastersPastTheirTimeAreLetGoOfAScreenfulAFrame)
+{
+    for (const char* name : {"wall", "floor", "sky"}) {
+        addSvg(name, std::string("<rect width=\"1024\" height=\"768\" fill=\"#") +
+                         (name[0] == 'w' ? "a08060" : name[0] == 'f' ? "60a080" : "6080a0") +
+                         "\" fill-opacity=\"0.5\"/>",
+               1024, 768);
+        place(name, 0, 0);
+    }
+    platform::SoftwareCanvas canvas(assets, &log);
+    const auto& renderer = canvas.stageRenderer();
+    const size_t screenful = 1024 * 768 * 4;
+    ASSERT_TRUE(canvas.draw(stage));
+    ASSERT_EQ(renderer.cachedBytes(), 6 * screenful) << "three textures, and their rasters";
+    // The first sweep after the rasters' time (120 frames) comes at frame 180.
+    for (int frame = 2; frame < 180; ++frame) ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(renderer.cachedBytes(), 6 * screenful) << "kept until the sweep";
+    for (int frame = 180; frame <= 182; ++frame) {
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_EQ(renderer.cachedBytes(), size_t(185 - frame) * screenful) << "frame " << frame;
+    }
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(renderer.cachedBytes(), 3 * screenful) << "the textures stay";
+}
+
 TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
 {
     auto box = place("square", 100, 100);

@@ -477,7 +477,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
             ++m_lookAheadPutOff;
         }
     }
-    if (m_frame % 60 == 0) sweep();
+    if (m_frame % 60 == 0 || m_sweepLeft) m_sweepLeft = !sweep();
 }
 
 void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
@@ -726,7 +726,7 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
     }
 }
 
-void StageRenderer::sweep()
+bool StageRenderer::sweep()
 {
     auto sweepMap = [this](auto& map, auto free) {
         for (auto it = map.begin(); it != map.end();) {
@@ -760,9 +760,23 @@ void StageRenderer::sweep()
         }
     }
     // A raster is kept a while after it was made or last tinted from, for the tints that
-    // usually follow soon (a picture being painted), then only its texture stays.
+    // usually follow soon (a picture being painted), then only its texture stays. A screenful of
+    // them at most is let go of in a frame: the rasters of a whole screen made at a tablet's
+    // size take most of a frame to free.
+    const size_t screenful = size_t(std::max(m_outW, 1)) * size_t(std::max(m_outH, 1));
+    size_t freeable = screenful;
+    bool done = true;
     for (auto& [key, c] : m_textures)
-        if (c.pixels && m_frame - c.pixelsUsedAt > kKeepUnusedFrames) destroy(c.pixels);
+        if (c.pixels && m_frame - c.pixelsUsedAt > kKeepUnusedFrames) {
+            const size_t pixels = size_t(c.pixels->w) * c.pixels->h;
+            // One larger than a screenful goes alone.
+            if (pixels > freeable && freeable < screenful) {
+                done = false;
+                continue;
+            }
+            freeable -= std::min(pixels, freeable);
+            destroy(c.pixels);
+        }
     sweepMap(m_baked, [](Baked& b) { release(b); });
     sweepMap(m_maskCovers, [](MaskCover& c) { release(c); });
     sweepMap(m_shapeDocs, [](ShapeDoc&) {});
@@ -774,6 +788,7 @@ void StageRenderer::sweep()
     for (const auto& [serial, c] : m_maskCovers) live.insert({c.texture, c.shown});
     for (const auto& [colour, strip] : m_strips) live.insert(strip);
     std::erase_if(m_versions, [&live](const auto& v) { return !live.count(v.first); });
+    return done;
 }
 
 void StageRenderer::drawClip(const rt::Clip& clip, const rt::Matrix& parent,

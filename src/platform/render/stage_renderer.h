@@ -287,7 +287,10 @@ private:
     int textureLimit();
     // Says once per art that it is drawn smaller than asked (rasterSize fitted it to a texture).
     void sayFitted(const std::string& what, const rt::Rect& box, const rt::Matrix& m, int w, int h);
-    void sweep();
+    // Lets go of art unused for a while, and of art past the cache's bound; false when it left
+    // some rasters to let go of at the next frame (freeing memory costs time).
+    bool sweep();
+    bool m_sweepLeft = false;  // the last sweep left rasters to let go of
     void warnOnce(const std::string& what);
 
     SDL_Renderer* m_renderer;
