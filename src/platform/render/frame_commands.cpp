@@ -90,8 +90,9 @@ void settle(std::vector<SDL_Rect>& rects, const std::vector<DrawCommand>& now)
     }
 }
 
-// At most `most` rectangles: the two whose union adds the least are joined, again and again.
-void fewest(std::vector<SDL_Rect>& rects, const std::vector<DrawCommand>& now, size_t most)
+// At most `most` rectangles: the two whose union adds the least are joined, again and again
+// (to be settled again after).
+void fewest(std::vector<SDL_Rect>& rects, size_t most)
 {
     while (rects.size() > most) {
         size_t a = 0, b = 1;
@@ -104,7 +105,6 @@ void fewest(std::vector<SDL_Rect>& rects, const std::vector<DrawCommand>& now, s
             }
         rects[a] = united(rects[a], rects[b]);
         rects.erase(rects.begin() + long(b));
-        settle(rects, now);
     }
 }
 
@@ -149,7 +149,10 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
         changes = {all};
     }
     settle(changes, now);
-    fewest(changes, now, kMostRedrawRects);
+    if (changes.size() > kMostRedrawRects) {
+        fewest(changes, kMostRedrawRects);
+        settle(changes, now);
+    }
     if (last.size() != now.size()) {
         size_t tail = 0;
         while (tail < n - first && last[last.size() - 1 - tail] == now[now.size() - 1 - tail])
