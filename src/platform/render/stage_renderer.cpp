@@ -33,6 +33,8 @@ constexpr double kUploadBudgetCapMs = 14;
 // less than kUploadBudgetMs, and that until such a frame has been drawn): where a screen's frame
 // is quick, a frame that makes textures is not the one that runs long.
 constexpr double kUploadOverWholeDraw = 1.5;
+// A frame that has spent at most this share of that budget has done next to nothing.
+constexpr double kNextToNothing = 1.0 / 8;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
@@ -496,7 +498,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
     uploadPrefetched(0);
     // What follows costs most of a frame at the largest outputs: it waits for a frame that
     // has made next to no textures.
-    if (msSince(start) > uploadBudgetMs() / 8) return;
+    if (msSince(start) > kNextToNothing * uploadBudgetMs()) return;
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
@@ -534,7 +536,7 @@ void StageRenderer::uploadPrefetched(double drawnMs)
     // A frame that has drawn next to nothing may take one raster larger than its share alone:
     // one drawn in part and made into a texture of a screenful's size would take longer than
     // the frame of a new screen.
-    for (auto& r : m_worker->collect(maxPixels, drawnMs <= budgetMs / 8)) {
+    for (auto& r : m_worker->collect(maxPixels, drawnMs <= kNextToNothing * budgetMs)) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
         SDL_Surface* surface = r.raster.surface;
         if (fresh) {

@@ -267,6 +267,10 @@ private:
     void uploadPrefetched(double drawnMs);
     // The milliseconds a frame may spend on drawing and on making textures of art made ahead.
     double uploadBudgetMs() const;
+    // The frames that drew the whole output lately (see m_wholeDrawMs), and their median; 0
+    // before the first.
+    void noteWholeDraw(double ms);
+    double typicalWholeDrawMs() const;
     // Where the layer is masked in memory: reads the clip alone back into the cover unless what
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
@@ -290,7 +294,6 @@ private:
     // Lets go of art unused for a while, and of art past the cache's bound; false when it left
     // some rasters to let go of at the next frame (freeing memory costs time).
     bool sweep();
-    bool m_sweepLeft = false;  // the last sweep left rasters to let go of
     void warnOnce(const std::string& what);
 
     SDL_Renderer* m_renderer;
@@ -347,8 +350,7 @@ private:
     static constexpr size_t kWholeDrawsKept = 15;
     std::vector<double> m_wholeDrawMs;
     size_t m_wholeDrawsSeen = 0;
-    void noteWholeDraw(double ms);
-    double typicalWholeDrawMs() const;  // their median; 0 before the first
+    bool m_sweepLeft = false;  // the last sweep left rasters to let go of
 };
 
 }  // namespace platform

@@ -214,11 +214,7 @@ public:
     // stops there, before it recurses any deeper).
     bool parse(std::string_view text, int maxDepth)
     {
-        m_text = text;
-        m_at = 0;
-        m_maxDepth = maxDepth;
-        m_decoded.clear();
-        clearValues();
+        begin(text, maxDepth);
         if (text.size() >= UINT32_MAX || text.substr(0, 3) == "\xEF\xBB\xBF") return false;
         reserve();
         if (!value(m_root, 0)) return false;
@@ -233,11 +229,7 @@ public:
     // and tooDeep() then tell of the last value read. Space is skipped before each token.
     void start(std::string_view text, int maxDepth)
     {
-        m_text = text.size() < UINT32_MAX ? text : std::string_view();
-        m_at = 0;
-        m_maxDepth = maxDepth;
-        m_decoded.clear();
-        clearValues();
+        begin(text.size() < UINT32_MAX ? text : std::string_view(), maxDepth);
         // Room for the values of a symbol of a few hundred shapes and children; a larger one
         // goes on in blocks of its own.
         m_values.reserve(1024);
@@ -298,6 +290,16 @@ private:
         size_t at;  // of the key in the text
         Value value;
     };
+
+    // Takes a text to read from its start, forgetting everything read before.
+    void begin(std::string_view text, int maxDepth)
+    {
+        m_text = text;
+        m_at = 0;
+        m_maxDepth = maxDepth;
+        m_decoded.clear();
+        clearValues();
+    }
 
     // Forgets every value read, keeping the room they had (the blocks of more room are let go:
     // the room of the last block is what a value then gets).
