@@ -289,8 +289,9 @@ TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
     ASSERT_TRUE(canvas.draw(stage));
     check("turned by the renderer");
     const uint64_t first = canvas.stageRenderer().rasterisations();
-    // One upright raster for each size, and then one made turned for each square.
-    const size_t upright = canvas.stageRenderer().cachedTextures();
+    // One upright raster for each size (the first drawn here, the others made on the workers
+    // while it stands in for them), and then one made turned for each square.
+    const size_t upright = clips.size();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (canvas.stageRenderer().cachedTextures() < upright + clips.size() &&
            std::chrono::steady_clock::now() < until) {
@@ -338,6 +339,67 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
         EXPECT_EQ(canvas.pixel(int(q.x), int(q.y)) & 0xffffff, blue ? 0x0000ffu : 0xffffffu)
             << x << "," << y << " of the square";
     }
+}
+
+// Art that a screen to come shows still at a scale of its own is made ahead at that very size,
+// and copied pixel for pixel from the screen's first frame: it needs no other raster after.
+TEST_F(AheadTest, ArtStillOnTheNextScreenIsMadeAtTheVerySizeItIsDrawn)
+{
+    rt::SymbolDef pages;
+    pages.name = "scaledPages";
+    pages.frameCount = 2;
+    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true});
+    pages.children.push_back({"two", "square", 2, 2, {pose(2, 100, 100, 0.93, 0.93)}, true});
+    useBook(pages);
+
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    stillUntil(canvas, 2);
+    const uint64_t before = canvas.stageRenderer().rasterisations();
+    book->gotoAndStop(2);
+    for (int frame = 0; frame < 20; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(canvas.draw(stage));
+        ASSERT_EQ(canvas.stageRenderer().rasterisations(), before) << "frame " << frame;
+        ASSERT_EQ(canvas.stageRenderer().cachedTextures(), 2u)
+            << "frame 1's box and the square at 93 pixels, none at a step's size, frame " << frame;
+    }
+    for (auto [x, y, blue] : {std::tuple{101, 101, true}, {192, 192, true}, {194, 150, false},
+                              {150, 194, false}}) {
+        EXPECT_EQ(canvas.pixel(x, y) & 0xffffff, blue ? 0x0000ffu : 0xffffffu) << x << "," << y;
+    }
+}
+
+// Art wanted at a size not made yet (a piece picked up grows) is drawn from the raster it had,
+// stretched, while the workers make that size: the frame of the touch rasterises nothing.
+TEST_F(AheadTest, ArtAtANewSizeIsDrawnFromTheRasterItHadUntilItsOwnIsMade)
+{
+    stage.root().removeChild(book);
+    auto square = stage.create("square");
+    square->setPosition(100, 100);
+    stage.root().addChild(square);
+    platform::SoftwareCanvas canvas(assets, &log);
+    ASSERT_TRUE(canvas.draw(stage));
+    const uint64_t first = canvas.stageRenderer().rasterisations();
+    ASSERT_EQ(canvas.stageRenderer().cachedTextures(), 1u);
+    square->setScale(1.2, 1.2);
+    auto check = [&](const char* when) {
+        for (auto [x, y, blue] : {std::tuple{101, 101, true}, {218, 218, true}, {218, 101, true},
+                                  {223, 150, false}, {150, 223, false}}) {
+            EXPECT_EQ(canvas.pixel(x, y) & 0xffffff, blue ? 0x0000ffu : 0xffffffu)
+                << when << ", at " << x << "," << y;
+        }
+    };
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), first) << "nothing rasterised for it";
+    check("stretched from the raster it had");
+    // As the window does: frames drawn while something changed, the rest prepared.
+    stillUntil(canvas, 2);
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u) << "its own raster, made on a worker";
+    EXPECT_TRUE(canvas.stageRenderer().changed(stage, 1024, 768)) << "drawn again from it";
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), first);
+    check("from its own raster");
 }
 
 // Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.
@@ -417,6 +479,13 @@ TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
         c.change();
         EXPECT_EQ(renderer.changed(stage, 1024, 768), c.isNew) << c.what;
         ASSERT_TRUE(canvas.draw(stage));
+        // Art at a new size may be drawn from the raster it had until the workers make it, and
+        // once more when they have.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (renderer.changed(stage, 1024, 768) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(canvas.draw(stage));
+        }
         EXPECT_FALSE(renderer.changed(stage, 1024, 768)) << c.what << ", once drawn";
     }
     EXPECT_TRUE(renderer.changed(stage, 800, 600)) << "another output size";

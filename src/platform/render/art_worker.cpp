@@ -312,6 +312,12 @@ bool ArtWorker::pending(const std::string& key) const
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const Job& j) { return j.key == key; });
 }
 
+bool ArtWorker::begun(const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inHand.count(key) || m_doneKeys.count(key);
+}
+
 Raster ArtWorker::take(const std::string& key, bool& known)
 {
     std::unique_lock lock(m_mutex);
@@ -357,6 +363,10 @@ void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, 
 void ArtWorker::request(const std::string&, std::function<std::string()>, int, int, int) {}
 void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
 bool ArtWorker::pending(const std::string&) const
+{
+    return false;
+}
+bool ArtWorker::begun(const std::string&) const
 {
     return false;
 }

@@ -72,6 +72,8 @@ public:
     // hold back what was made after it for good.
     std::vector<Result> collect(size_t maxPixels, bool oneLarger = false);
     bool pending(const std::string& key) const;
+    // Whether a worker has taken it up or made it: take() then gives its raster.
+    bool begun(const std::string& key) const;
 
 private:
     struct Job {

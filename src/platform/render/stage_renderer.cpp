@@ -305,6 +305,7 @@ void StageRenderer::dropCaches()
     m_maskCovers.clear();
     m_shapeDocs.clear();
     m_settle.clear();
+    m_shownAs.clear();
     if (m_layer) SDL_DestroyTexture(m_layer);
     m_layer = nullptr;
     m_layerMasking = -1;
@@ -675,6 +676,9 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
             if (!m_textures.count(turned.key)) requestTurned(turned, box, m, document());
             return;
         }
+        // Art that stands still is made at its very size, as it would be once drawn a while:
+        // copied pixel for pixel from the screen's first frame, not stretched.
+        if (still) rasterSize(box, m, w, h, true);
         const int flip = mirrorOf(m);
         const std::string key =
             base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
@@ -760,6 +764,7 @@ bool StageRenderer::sweep()
             release(m_textures[key]);
             m_textures.erase(key);
         }
+        std::erase_if(m_shownAs, [this](const auto& s) { return !m_textures.count(s.second.key); });
     }
     // A raster is kept a while after it was made or last tinted from, for the tints that
     // usually follow soon (a picture being painted), then only its texture stays. A screenful of
@@ -954,8 +959,39 @@ void StageRenderer::drawDocument(const std::string& base, const Document& doc, c
     if (turned == Turned::Drawn) return;
     const int flip = mirrorOf(m);
     std::string key = base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (settled && turned == Turned::No) refine(base, doc, box, m, flip, key, w, h);
-    if (auto sprite = svgSprite(key, doc, w, h, paint, flip)) blit(*sprite, box, m, paint);
+    if (turned == Turned::No) refine(base, doc, box, m, flip, settled, key, w, h);
+    if (!m_textures.count(key) && drawStandIn(base, doc, box, m, paint, flip, key, w, h)) return;
+    if (auto sprite = svgSprite(key, doc, w, h, paint, flip)) {
+        blit(*sprite, box, m, paint);
+        Shown& shown = m_shownAs[base + mirrorKey(flip)];
+        if (shown.key != key) shown = {key, w, h};
+    }
+}
+
+bool StageRenderer::drawStandIn(const std::string& base, const Document& svg, const rt::Rect& box,
+                                const rt::Matrix& m, const Paint& paint, int flip,
+                                const std::string& key, int w, int h)
+{
+    if (!m_worker) return false;
+    const auto shown = m_shownAs.find(base + mirrorKey(flip));
+    if (shown == m_shownAs.end()) return false;
+    const auto held = m_textures.find(shown->second.key);
+    if (held == m_textures.end() || !held->second.texture) {
+        m_shownAs.erase(shown);
+        return false;
+    }
+    // Not from a size far off, which would show blurred or blocky.
+    const Shown was = shown->second;
+    if (2 * was.w < w || was.w > 2 * w || 2 * was.h < h || was.h > 2 * h) return false;
+    // One the workers have made already is taken as it would be.
+    if (m_worker->begun(key)) return false;
+    auto doc = svg();
+    if (!doc) return false;
+    m_refining.insert(key);
+    m_worker->request(key, std::move(doc), w, h, flip);
+    if (auto sprite = svgSprite(was.key, svg, was.w, was.h, paint, flip))
+        blit(*sprite, box, m, paint);
+    return true;
 }
 
 bool StageRenderer::filled(const rt::Graphics& g, const rt::Matrix& m)
@@ -1113,16 +1149,24 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const D
 }
 
 void StageRenderer::refine(const std::string& base, const Document& svg, const rt::Rect& box,
-                           const rt::Matrix& m, int flip, std::string& key, int& w, int& h)
+                           const rt::Matrix& m, int flip, bool settled, std::string& key, int& w,
+                           int& h)
 {
     int ew = 0, eh = 0;
     if (!m_worker || !rasterSize(box, m, ew, eh, true) || (ew == w && eh == h)) return;
     std::string exact = base + std::to_string(ew) + "x" + std::to_string(eh) + mirrorKey(flip);
-    if (auto it = m_textures.find(exact); it != m_textures.end()) {
-        if (!it->second.texture) return;  // it could not be drawn at that size
+    const auto use = [&] {
         key = std::move(exact);
         w = ew;
         h = eh;
+    };
+    if (auto it = m_textures.find(exact); it != m_textures.end()) {
+        if (it->second.texture) use();  // else it could not be drawn at that size
+        return;
+    }
+    if (!settled) {
+        // Made ahead, as art standing still on a screen to come is: taken from the workers.
+        if (!m_textures.count(key) && m_worker->pending(exact)) use();
         return;
     }
     auto doc = svg();

@@ -171,8 +171,16 @@ private:
     // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
     // drawn stretched to its exact size. Once its scale has settled, the raster at the exact
     // size is asked of the workers and, when made, drawn instead (key, w and h become its).
+    // Unsettled, it is drawn at its exact size only where that raster was made ahead (art that
+    // stands still on a screen to come) and no stepped one is held.
     void refine(const std::string& base, const Document& svg, const rt::Rect& box,
-                const rt::Matrix& m, int flip, std::string& key, int& w, int& h);
+                const rt::Matrix& m, int flip, bool settled, std::string& key, int& w, int& h);
+    // Art wanted at a size not made yet (a piece picked up, a tween begun), just shown at
+    // another: that raster is drawn stretched to the box while a worker makes this one, rather
+    // than rasterising it here. False where the art has no raster shown to stand in.
+    bool drawStandIn(const std::string& base, const Document& svg, const rt::Rect& box,
+                     const rt::Matrix& m, const Paint& paint, int flip, const std::string& key,
+                     int w, int h);
     // Settled art that is turned: drawn straight from a raster made turned on the workers once
     // it is made, asked for until then; No for art that is not turned or cannot be so.
     // Unsettled, it is drawn so only where it was made ahead.
@@ -316,6 +324,12 @@ private:
     };
     std::unordered_map<uint64_t, Settle> m_settle;  // by clip serial
     std::unordered_set<std::string> m_refining;     // exact rasters asked for this frame
+    // The raster each piece of art (by its base key and mirroring) was last drawn from.
+    struct Shown {
+        std::string key;
+        int w = 0, h = 0;
+    };
+    std::unordered_map<std::string, Shown> m_shownAs;
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
