@@ -186,6 +186,30 @@ TEST(FrameCommandsTest, WhatALaterOpaqueDrawingHides)
         const std::vector<bool> hidden = platform::hiddenOf(c.commands);
         EXPECT_EQ(hidden, c.hidden) << c.what;
     }
+
+    // Nor is the output cleared where one covers all that is drawn again.
+    DrawCommand short1 = opaque;  // the last column of pixels only partly covered
+    short1.dest = {99.5f, 100, 200, 200};
+    DrawCommand left = opaque, right = opaque;  // each half of it
+    left.dest = {100, 100, 100, 200};
+    right.dest = {200, 100, 100, 200};
+    const SDL_Rect area{100, 100, 200, 200};
+    const struct {
+        const char* what;
+        std::vector<DrawCommand> commands;
+        bool covered;
+    } clears[] = {
+        {"an opaque copy over it", {inside, opaque}, true},
+        {"an opaque fill", {fill}, true},
+        {"one over its whole pixels", {halfPixel}, true},
+        {"one a fraction short of it", {short1}, false},
+        {"a see-through fill", {seeThrough}, false},
+        {"a blended copy", {same}, false},
+        {"a turned copy", {turned}, false},
+        {"two opaque ones, each over half of it", {left, right}, false},
+    };
+    for (const auto& c : clears)
+        EXPECT_EQ(platform::coveredWhole(c.commands, area), c.covered) << c.what;
 }
 
 // An opaque background under an opaque picture: only what the picture leaves is drawn, from

@@ -286,6 +286,14 @@ std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands)
     return hidden;
 }
 
+bool coveredWhole(const std::vector<DrawCommand>& commands, const SDL_Rect& rect)
+{
+    return std::any_of(commands.begin(), commands.end(), [&](const DrawCommand& c) {
+        SDL_Rect cover;
+        return coverOf(c, cover) && contains(cover, rect);
+    });
+}
+
 std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size)
 {
     if (!argb || argb->format->format != SDL_PIXELFORMAT_ARGB8888 || size <= 0) return nullptr;

@@ -73,6 +73,10 @@ Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawComm
 // they need not be drawn.
 std::vector<bool> hiddenOf(const std::vector<DrawCommand>& commands);
 
+// Whether one opaque drawing among the commands covers the whole rectangle: nothing under it,
+// the output's clear among it, need be drawn there.
+bool coveredWhole(const std::vector<DrawCommand>& commands, const SDL_Rect& rect);
+
 // The parts of an opaque drawing at its own size (a background) that no later opaque drawing
 // covers, as copies or fills of those parts alone; the drawing itself where it is not such a
 // one, or is cut in too many parts to be worth it.

@@ -1542,7 +1542,7 @@ void StageRenderer::drawRecorded()
             m_lastDrawnPixels = 0;
             for (const SDL_Rect& r : redraw.rects) {
                 SDL_RenderSetClipRect(m_renderer, &r);
-                whiteOut(&r);
+                if (!coveredWhole(m_commands, r)) whiteOut(&r);
                 for (size_t i = 0; i < m_commands.size(); ++i)
                     if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
                 m_lastDrawnPixels += uint64_t(r.w) * r.h;
@@ -1551,7 +1551,8 @@ void StageRenderer::drawRecorded()
             break;
         }
         case Redraw::How::All:
-            whiteOut(nullptr);
+            // A page's background covers the output: clearing it first would cost as much again.
+            if (!coveredWhole(m_commands, {0, 0, m_outW, m_outH})) whiteOut(nullptr);
             for (size_t i = 0; i < m_commands.size(); ++i) draw(i);
             m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
             break;
