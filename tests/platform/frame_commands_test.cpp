@@ -291,12 +291,21 @@ TEST(FrameCommandsTest, ACopyBlockByBlockIsThePlainCopy)
         const char* what;
         uint8_t rgba[4];
         SDL_BlendMode blend;
+        SDL_Rect clip = {0, 0, 0, 0};  // the part of the output drawn, where not all of it
     };
     const Case cases[] = {
         {"plain", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND},
         {"tinted", {255, 120, 40, 255}, SDL_BLENDMODE_BLEND},
         {"faded", {255, 255, 255, 100}, SDL_BLENDMODE_BLEND},
         {"added", {255, 255, 255, 255}, SDL_BLENDMODE_ADD},
+        {"cut to a rectangle across blocks", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND,
+         {60, 50, 71, 45}},
+        {"cut through its opaque corner", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND,
+         {20, 30, 60, 50}},
+        {"cut to its last corner and past it", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND,
+         {170, 140, 90, 60}},
+        {"cut to a rectangle left of it", {255, 255, 255, 255}, SDL_BLENDMODE_BLEND,
+         {0, 0, 16, 200}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -321,7 +330,9 @@ TEST(FrameCommandsTest, ACopyBlockByBlockIsThePlainCopy)
             std::copy(std::begin(k.rgba), std::end(k.rgba), c.rgba);
             c.bounds = platform::boundsOf(c.dest, 0);
             if (byBlocks) c.blocks = map;
+            if (k.clip.w > 0) SDL_RenderSetClipRect(r, &k.clip);
             platform::issue(r, c);
+            SDL_RenderSetClipRect(r, nullptr);
             SDL_BlendMode after = SDL_BLENDMODE_INVALID;
             SDL_GetTextureBlendMode(t, &after);
             EXPECT_EQ(after, SDL_BLENDMODE_BLEND) << "the texture's blend mode as it was";

@@ -338,12 +338,25 @@ namespace {
 void issueByBlocks(SDL_Renderer* renderer, const DrawCommand& c, const BlockMap& map)
 {
     const bool straight = c.blend == SDL_BLENDMODE_BLEND && c.rgba[3] == 255;
-    for (int by = 0; by < map.rows; ++by) {
+    // Only the blocks in the part of the output drawn (a frame redrawn where it changed).
+    int firstRow = 0, endRow = map.rows, firstCol = 0, endCol = map.cols;
+    if (SDL_RenderIsClipEnabled(renderer)) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer, &clip);
+        const auto block = [&](double at, int count) {
+            return std::clamp(int(std::floor(at / map.size)), 0, count);
+        };
+        firstCol = block(clip.x - c.dest.x - 1, map.cols);
+        endCol = block(clip.x + clip.w - c.dest.x + map.size, map.cols);
+        firstRow = block(clip.y - c.dest.y - 1, map.rows);
+        endRow = block(clip.y + clip.h - c.dest.y + map.size, map.rows);
+    }
+    for (int by = firstRow; by < endRow; ++by) {
         const int top = by * map.size, h = std::min(map.size, map.h - top);
-        for (int bx = 0; bx < map.cols;) {
+        for (int bx = firstCol; bx < endCol;) {
             const uint8_t kind = map.kinds[size_t(by) * map.cols + bx];
             int end = bx + 1;
-            while (end < map.cols && map.kinds[size_t(by) * map.cols + end] == kind) ++end;
+            while (end < endCol && map.kinds[size_t(by) * map.cols + end] == kind) ++end;
             if (kind != BlockMap::Empty) {
                 const int left = bx * map.size, w = std::min(end * map.size, map.w) - left;
                 const SDL_Rect source{left, top, w, h};

@@ -11,15 +11,17 @@ namespace platform {
 // A large picture's pixels in square blocks, each with nothing in it, nothing to see through, or
 // both: copied pixel for pixel, it is copied block by block, the empty blocks left out and the
 // opaque ones copied without blending (line art is mostly empty, a painted area mostly opaque).
+// The blocks are small: a colouring page's lines run through most blocks of 64 pixels, and
+// through a fifth of those of 16, and a row's blocks of one kind are copied in one.
 struct BlockMap {
     enum Kind : uint8_t { Empty, Opaque, Mixed };
-    int size = 64;  // a block's side in pixels; those of the last row and column may be smaller
+    int size = 16;  // a block's side in pixels; those of the last row and column may be smaller
     int w = 0, h = 0;
     int cols = 0, rows = 0;
     std::vector<uint8_t> kinds;  // row by row
 };
 // The blocks of an ARGB8888 surface.
-std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size = 64);
+std::shared_ptr<const BlockMap> blockMapOf(SDL_Surface* argb, int size = 16);
 
 // One drawing onto the output: a texture copied (straight or turned) or a rectangle filled,
 // with the state it is drawn with, and the output pixels it can touch.
