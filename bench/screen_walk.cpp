@@ -28,6 +28,7 @@
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/render/stage_renderer.h"
+#include "platform/sdl/sdl_memory.h"
 #include "shell/book.h"
 
 namespace {
@@ -77,8 +78,10 @@ struct Walk {
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
         stageRenderer = std::make_unique<platform::StageRenderer>(renderer, assets, &quiet);
-        // As the window's software renderer, whose surface keeps its pixels between frames.
+        // As the window's software renderer, whose surface keeps its pixels between frames and
+        // whose textures are made on memory made ready.
         stageRenderer->keepPixels(true);
+        platform::warmLargeAllocations();
         book = std::make_unique<book::Book>(device);
         book->start();
         nextFrame = Clock::now();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -114,6 +115,24 @@ private:
     struct Paint;
     // A copy of the art's pixels in a colour that holds, or null: see the definition.
     const Baked* steadyColour(const std::string& key, Cached& entry, const Paint& paint);
+    // Pixels kept in memory SDL allocates, as a texture's are: where the window makes SDL's
+    // large allocations ready ahead, a screenful read back costs no fresh memory either.
+    template <class T>
+    struct SdlAllocator {
+        using value_type = T;
+        SdlAllocator() = default;
+        template <class U>
+        SdlAllocator(const SdlAllocator<U>&) {}
+        T* allocate(size_t n)
+        {
+            if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+            if (auto* p = static_cast<T*>(SDL_malloc(n * sizeof(T)))) return p;
+            throw std::bad_alloc();
+        }
+        void deallocate(T* p, size_t) { SDL_free(p); }
+        bool operator==(const SdlAllocator&) const { return true; }
+    };
+    using Pixels = std::vector<uint32_t, SdlAllocator<uint32_t>>;
     struct MaskCover {
         // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
         // of output pixels. Paint added since is rasterised alone and merged in.
@@ -135,7 +154,7 @@ private:
         uint64_t usedAt = 0;
         // Where the layer is masked in memory: the clip alone as last read back (colour
         // multiplied by alpha) over clipRect, what it drew then, and the masked result.
-        std::vector<uint32_t> clipPixels;
+        Pixels clipPixels;
         SDL_Rect clipRect{0, 0, 0, 0};
         uint64_t clipState = 0;
         SDL_Texture* shown = nullptr;
@@ -335,7 +354,7 @@ private:
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
     std::unordered_set<std::string> m_warned;
     SDL_Texture* m_layer = nullptr;
-    std::vector<uint32_t> m_maskPixels;
+    Pixels m_maskPixels;
     int m_layerMasking = -1;  // unknown until the first mask is drawn
     int m_software = -1;      // whether the renderer is the software one; unknown until asked
     std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// From now on, SDL's large allocations made on the calling thread (the pixels of a texture it
+// makes: a screenful at a tablet's size is 22 MB) are served from memory that a helper thread has
+// already had the system map in, two of them kept ready. On the software renderer a texture made
+// on memory touched for the first time costs five times the copy of its pixels, all of it on
+// the thread that draws. The helper also hands the memory back to the system when SDL frees it.
+// Small allocations and other threads' go to the C library as before. Call it from the thread
+// that draws; more calls do nothing. Where there are no threads (the web build) it does nothing.
+void warmLargeAllocations();
+
+// What of SDL's memory was served so and is not freed yet, in bytes.
+size_t warmBytesInUse();
+
+}  // namespace platform
