@@ -79,6 +79,21 @@ protected:
         book->stop();
         stage.root().addChild(book);
     }
+    // The book replaced by one of two frames with these children, its first frame drawn and
+    // then held still until the renderer holds `textures` textures, what it made ahead for the
+    // second among them: the rasterisations by then.
+    uint64_t heldOnFirstFrame(platform::SoftwareCanvas& canvas, const char* name,
+                              std::vector<rt::Placement> children, size_t textures)
+    {
+        rt::SymbolDef pages;
+        pages.name = name;
+        pages.frameCount = 2;
+        pages.children = std::move(children);
+        useBook(pages);
+        EXPECT_TRUE(canvas.draw(stage));
+        stillUntil(canvas, textures);
+        return canvas.stageRenderer().rasterisations();
+    }
     // Frames on which nothing changes, as the window leaves them undrawn, until the renderer
     // holds `textures` textures (five seconds at most).
     void stillUntil(platform::SoftwareCanvas& canvas, size_t textures)
@@ -200,21 +215,16 @@ TEST_F(AheadTest, AFrameThatTookLongLeavesLookingAheadToALaterFrame)
 // leads to then finds it.
 TEST_F(AheadTest, ArtMadeAheadBecomesTexturesWhileTheScreenIsStill)
 {
-    rt::SymbolDef pages;
-    pages.name = "bigPages";
-    pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true});
-    // The square over the whole stage, and a box made after it.
-    pages.children.push_back({"back", "square", 2, 2, {pose(2, 0, 0, 10.24, 7.68)}, true});
-    pages.children.push_back({"two", "redBox", 2, 2, {pose(2, 300, 300, 1.5, 1.5)}, true});
-    useBook(pages);
-
     platform::SoftwareCanvas canvas(assets, &log);
-    ASSERT_TRUE(canvas.draw(stage));
-    stillUntil(canvas, 3);
+    // The square over the whole stage, and a box made after it.
+    const uint64_t before =
+        heldOnFirstFrame(canvas, "bigPages",
+                         {{"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true},
+                          {"back", "square", 2, 2, {pose(2, 0, 0, 10.24, 7.68)}, true},
+                          {"two", "redBox", 2, 2, {pose(2, 300, 300, 1.5, 1.5)}, true}},
+                         3);
     EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 3u)
         << "frame 1's box, and frame 2's background and box";
-    const uint64_t before = canvas.stageRenderer().rasterisations();
     book->gotoAndStop(2);
     ASSERT_TRUE(canvas.draw(stage));
     EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
@@ -308,19 +318,14 @@ TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
 // raster on the screen's very first frame.
 TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
 {
-    rt::SymbolDef pages;
-    pages.name = "turnedPages";
-    pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true});
     rt::Keyframe turned = pose(2, 500, 300, 1.2, 1.2);
     turned.rotation = 30;
-    pages.children.push_back({"two", "square", 2, 2, {turned}, true});
-    useBook(pages);
-
     platform::SoftwareCanvas canvas(assets, &log);
-    ASSERT_TRUE(canvas.draw(stage));
-    stillUntil(canvas, 2);
-    const uint64_t before = canvas.stageRenderer().rasterisations();
+    const uint64_t before = heldOnFirstFrame(
+        canvas, "turnedPages",
+        {{"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true},
+         {"two", "square", 2, 2, {turned}, true}},
+        2);
     book->gotoAndStop(2);
     ASSERT_TRUE(canvas.draw(stage));
     EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
@@ -345,17 +350,12 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
 // and copied pixel for pixel from the screen's first frame: it needs no other raster after.
 TEST_F(AheadTest, ArtStillOnTheNextScreenIsMadeAtTheVerySizeItIsDrawn)
 {
-    rt::SymbolDef pages;
-    pages.name = "scaledPages";
-    pages.frameCount = 2;
-    pages.children.push_back({"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true});
-    pages.children.push_back({"two", "square", 2, 2, {pose(2, 100, 100, 0.93, 0.93)}, true});
-    useBook(pages);
-
     platform::SoftwareCanvas canvas(assets, &log);
-    ASSERT_TRUE(canvas.draw(stage));
-    stillUntil(canvas, 2);
-    const uint64_t before = canvas.stageRenderer().rasterisations();
+    const uint64_t before = heldOnFirstFrame(
+        canvas, "scaledPages",
+        {{"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true},
+         {"two", "square", 2, 2, {pose(2, 100, 100, 0.93, 0.93)}, true}},
+        2);
     book->gotoAndStop(2);
     for (int frame = 0; frame < 20; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
