@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -35,10 +36,10 @@ struct Range {
 struct Warm {
     std::mutex mutex;
     std::condition_variable wake;
-    std::thread::id owner;
-    size_t size = 0;                          // of the mappings made ready; 0: none wanted
-    std::vector<Range> ready;                 // mapped in, waiting to be handed out
-    std::vector<Range> letGo;                 // for the helper to hand back to the system
+    std::atomic<std::thread::id> owner;  // the drawing thread, read by every thread's allocations
+    size_t size = 0;                     // of the mappings made ready; 0: none wanted
+    std::vector<Range> ready;            // mapped in, waiting to be handed out
+    std::vector<Range> letGo;            // for the helper to hand back to the system
     std::unordered_map<void*, size_t> inUse;  // handed out: the length of its mapping
     size_t bytesInUse = 0;
 };
@@ -94,7 +95,8 @@ void helper()
 // A mapping made ready for n bytes on the drawing thread, else null.
 void* fromReady(size_t n)
 {
-    if (n < kLarge || std::this_thread::get_id() != warm().owner) return nullptr;
+    if (n < kLarge || std::this_thread::get_id() != warm().owner.load(std::memory_order_acquire))
+        return nullptr;
     Warm& w = warm();
     const size_t length = pages(n);
     std::lock_guard lock(w.mutex);
@@ -177,7 +179,7 @@ void warmLargeAllocations()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        warm().owner = std::this_thread::get_id();
+        warm().owner.store(std::this_thread::get_id(), std::memory_order_release);
         std::thread(helper).detach();
         // Memory SDL took before is freed by the C library, as these do for all they did not
         // hand out.
