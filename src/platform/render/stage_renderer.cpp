@@ -975,11 +975,9 @@ bool StageRenderer::drawStandIn(const std::string& base, const Document& svg, co
     if (!m_worker) return false;
     const auto shown = m_shownAs.find(base + mirrorKey(flip));
     if (shown == m_shownAs.end()) return false;
+    // Still held: sweep() forgets the rasters it lets go of, so this is only a safeguard.
     const auto held = m_textures.find(shown->second.key);
-    if (held == m_textures.end() || !held->second.texture) {
-        m_shownAs.erase(shown);
-        return false;
-    }
+    if (held == m_textures.end() || !held->second.texture) return false;
     // Not from a size far off, which would show blurred or blocky.
     const Shown was = shown->second;
     if (2 * was.w < w || was.w > 2 * w || 2 * was.h < h || was.h > 2 * h) return false;

@@ -41,7 +41,6 @@ struct Warm {
     std::vector<Range> ready;            // mapped in, waiting to be handed out
     std::vector<Range> letGo;            // for the helper to hand back to the system
     std::unordered_map<void*, size_t> inUse;  // handed out: the length of its mapping
-    size_t bytesInUse = 0;
 };
 
 // Never destroyed: SDL frees memory after the destructors that run at exit.
@@ -51,10 +50,16 @@ Warm& warm()
     return *w;
 }
 
-size_t pages(size_t n)
+size_t pageSize()
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (n + page - 1) / page * page;
+    return page;
+}
+
+// n bytes rounded up to whole pages.
+size_t pages(size_t n)
+{
+    return (n + pageSize() - 1) / pageSize() * pageSize();
 }
 
 void helper()
@@ -76,10 +81,8 @@ void helper()
         // Its pages touched one by one rather than mapped in at once (MAP_POPULATE), which
         // would hold the process's mappings from the drawing thread's own faults till the end.
         void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (at != MAP_FAILED) {
-            static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-            for (size_t i = 0; i < size; i += page) static_cast<volatile char*>(at)[i] = 0;
-        }
+        if (at != MAP_FAILED)
+            for (size_t i = 0; i < size; i += pageSize()) static_cast<volatile char*>(at)[i] = 0;
         lock.lock();
         if (at == MAP_FAILED) {
             // No memory to spare: allocations go to the C library until a larger one is asked.
@@ -116,7 +119,6 @@ void* fromReady(size_t n)
     w.ready.erase(it);
     if (r.length > length) w.letGo.push_back({r.at + length, r.length - length});
     w.inUse.emplace(r.at, length);
-    w.bytesInUse += length;
     w.wake.notify_one();
     return r.at;
 }
@@ -153,7 +155,6 @@ void SDLCALL warmFree(void* p)
         const auto it = w.inUse.find(p);
         if (it != w.inUse.end()) {
             w.letGo.push_back({static_cast<char*>(p), it->second});
-            w.bytesInUse -= it->second;
             w.inUse.erase(it);
             w.wake.notify_one();
             return;
@@ -191,7 +192,9 @@ size_t warmBytesInUse()
 {
     Warm& w = warm();
     std::lock_guard lock(w.mutex);
-    return w.bytesInUse;
+    size_t bytes = 0;
+    for (const auto& [at, length] : w.inUse) bytes += length;
+    return bytes;
 }
 
 #else
