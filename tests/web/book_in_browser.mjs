@@ -62,7 +62,9 @@ execFileSync(nativeExe, ['--headless', '--script', '-'], {
 
 const browser = await chromium.launch({
   executablePath: browserExe,
-  args: ['--no-sandbox', '--enable-unsafe-swiftshader'],
+  // Sound only after a touch, as a phone's browser has it, rather than as this browser guesses
+  // from what the page has done before.
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'],
 });
 try {
   const context = await browser.newContext({ viewport: STAGE, hasTouch: true });
