@@ -816,7 +816,7 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     // A square under an opaque panel, which is left undrawn.
     add("panel", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 200, 150, 0x00aa00); });
     place("square", 820, 520);
-    place("panel", 800, 500);
+    auto panel = place("panel", 800, 500);
     rt::ClipPtr added;
 
     struct Step {
@@ -841,6 +841,7 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
         {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); }, true},
         {"a clip is taken away", [&] { stage.root().removeChild(added); }, true},
         {"one fades", [&] { a->setAlpha(0.4); }, true},
+        {"the panel moves by fractions of a pixel", [&] { panel->setPosition(800.4, 500.7); }, true},
         {"everything moves", [&] {
              for (const auto& c : stage.root().children()) c->setPosition(c->x() + 3, c->y() + 2);
          }, false},

@@ -1017,7 +1017,12 @@ bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
                          channel(p.color & 0xff, c.bMul, c.bOff);
     const uint8_t alpha = uint8_t(std::lround(a));
     if (alpha < 255 && fillByStrips(r, rgb, alpha)) return true;
-    const SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+    SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
+    // The software renderer fills the whole pixels it cuts the rectangle to: recorded so, what
+    // covers those exact pixels later is seen to hide it.
+    if (software())
+        dst = {float(int(r.x)), float(int(r.y)), float(std::max(int(r.w), 1)),
+               float(std::max(int(r.h), 1))};
     SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, alpha);
     fill(dst);
