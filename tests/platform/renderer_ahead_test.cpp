@@ -346,6 +346,41 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
     }
 }
 
+// A screen to come's text is made ahead on the workers, each of its texts: a page shows one of
+// several laid over each other (a language's) and hides the others. The one shown is drawn
+// from its first frame without rasterising; the others, never drawn, are let go of once the
+// screen no longer leads to them.
+TEST_F(AheadTest, TextOnTheNextScreenIsMadeAheadAndWhatItHidesIsLetGo)
+{
+    rt::SymbolDef other;
+    other.name = "otherLabel";
+    other.art.text = rt::TextArt{};
+    other.art.text->frames = {"Lapin"};
+    stage.library().add(other);
+    platform::SoftwareCanvas canvas(assets, &log);
+    const uint64_t before =
+        heldOnFirstFrame(canvas, "textPages",
+                         {{"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true},
+                          {"shown", "label", 2, 2, {pose(2, 100, 100, 1, 1)}, true},
+                          {"hidden", "otherLabel", 2, 2, {pose(2, 100, 100, 1, 1)}, true}},
+                         3);
+    ASSERT_EQ(canvas.stageRenderer().cachedTextures(), 3u) << "the box and both texts";
+    book->gotoAndStop(2);
+    book->at("hidden").setVisible(false);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
+    int ink = 0;
+    for (int y = 100; y < 140; ++y)
+        for (int x = 100; x < 200; ++x) ink += (canvas.pixel(x, y) & 0xff) < 0x80;
+    EXPECT_GT(ink, 50) << "the text is drawn";
+    // The cache is swept once a second.
+    for (int frame = 0; frame < 61; ++frame) ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u) << "the box and the text shown";
+    book->at("hidden").setVisible(true);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(canvas.stageRenderer().rasterisations(), before + 1) << "shown later, it is made";
+}
+
 // Art that a screen to come shows still at a scale of its own is made ahead at that very size,
 // and copied pixel for pixel from the screen's first frame: it needs no other raster after.
 TEST_F(AheadTest, ArtStillOnTheNextScreenIsMadeAtTheVerySizeItIsDrawn)

@@ -264,9 +264,14 @@ void ArtWorker::work()
         m_queue.pop_front();
         m_inHand.insert(job.key);
         lock.unlock();
-        std::string made;
-        if (!job.svg) made = job.make();
-        Raster raster = trimmed(rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip));
+        Raster raster;
+        if (job.raster) {
+            raster = trimmed(job.raster());
+        } else {
+            std::string made;
+            if (!job.svg) made = job.make();
+            raster = trimmed(rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip));
+        }
         lock.lock();
         m_inHand.erase(job.key);
         m_done.push_back({job.key, raster});
@@ -278,13 +283,18 @@ void ArtWorker::work()
 void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
                         int h, int flip)
 {
-    queue({key, std::move(svg), nullptr, w, h, flip});
+    queue({key, std::move(svg), nullptr, w, h, flip, nullptr});
 }
 
 void ArtWorker::request(const std::string& key, std::function<std::string()> make, int w, int h,
                         int flip)
 {
-    queue({key, nullptr, std::move(make), w, h, flip});
+    queue({key, nullptr, std::move(make), w, h, flip, nullptr});
+}
+
+void ArtWorker::requestRaster(const std::string& key, std::function<SDL_Surface*()> raster)
+{
+    queue({key, nullptr, nullptr, 0, 0, 0, std::move(raster)});
 }
 
 void ArtWorker::queue(Job job)
@@ -361,6 +371,7 @@ ArtWorker::ArtWorker() = default;
 ArtWorker::~ArtWorker() = default;
 void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
 void ArtWorker::request(const std::string&, std::function<std::string()>, int, int, int) {}
+void ArtWorker::requestRaster(const std::string&, std::function<SDL_Surface*()>) {}
 void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
 bool ArtWorker::pending(const std::string&) const
 {

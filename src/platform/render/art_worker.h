@@ -57,6 +57,9 @@ public:
     // The same for a document that is costly to write: make() writes it on the worker.
     void request(const std::string& key, std::function<std::string()> make, int w, int h,
                  int flip = 0);
+    // The same for a raster made otherwise than from a document (a line of text): raster()
+    // gives it whole, in ARGB8888, or null.
+    void requestRaster(const std::string& key, std::function<SDL_Surface*()> raster);
     // Drops what is still queued and not wanted any more (a screen left before its art was made).
     void keepOnly(const std::unordered_set<std::string>& wanted);
     struct Result {
@@ -82,6 +85,7 @@ private:
         std::function<std::string()> make;  // where svg is null
         int w, h;
         int flip;
+        std::function<SDL_Surface*()> raster;  // where neither is given
     };
     void work();
     void queue(Job job);

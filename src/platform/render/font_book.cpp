@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -43,18 +44,28 @@ std::string findSystemFont(const char* fileName)
     return {};
 }
 
+// The font engine opens and closes faces in one library for every thread: the books of
+// several threads (the workers' and the drawing thread's) do so one at a time.
+std::mutex& engineLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 FontBook::FontBook(const Assets& assets, Log* log) : m_assets(assets), m_log(log)
 {
     // Counted: each book starts the font engine and stops it once, so that one going away
     // leaves the engine to the others (another renderer's fonts).
+    std::lock_guard lock(engineLock());
     m_ttf = TTF_Init() == 0;
     if (!m_ttf && m_log) m_log->line(std::string("text: no font engine: ") + TTF_GetError());
 }
 
 FontBook::~FontBook()
 {
+    std::lock_guard lock(engineLock());
     for (auto& [key, font] : m_fonts)
         if (font) TTF_CloseFont(font);
     if (m_ttf) TTF_Quit();
@@ -91,12 +102,14 @@ TTF_Font* FontBook::font(const std::string& family, int pixelSize)
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
     const Source& s = source(family);
     TTF_Font* font = nullptr;
+    std::unique_lock lock(engineLock());
     if (!s.bytes.empty()) {
         SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
         font = TTF_OpenFontRW(rw, 1, pixelSize);
     } else if (!s.path.empty()) {
         font = TTF_OpenFontIndex(s.path.c_str(), pixelSize, s.index);
     }
+    lock.unlock();
     if (!font && s.found && m_log)
         m_log->line("text: cannot open the font of \"" + family + "\": " + TTF_GetError());
     m_fonts[key] = font;

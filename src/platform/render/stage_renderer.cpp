@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "platform/render/art_worker.h"
@@ -266,13 +267,22 @@ struct StageRenderer::Paint {
     }
 };
 
+struct StageRenderer::SharedFonts {
+    explicit SharedFonts(const Assets& assets) : fonts(assets, nullptr) {}
+    std::mutex mutex;
+    FontBook fonts;
+};
+
 StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log)
     : m_renderer(renderer),
       m_assets(assets),
       m_log(log),
       m_fonts(std::make_unique<FontBook>(assets, log))
 {
-    if (ArtWorker::available()) m_worker = std::make_unique<ArtWorker>();
+    if (!ArtWorker::available()) return;
+    m_worker = std::make_unique<ArtWorker>();
+    // Unlogged: a font missing is said once by the book thread's, which draws the same texts.
+    m_workerFonts = std::make_shared<SharedFonts>(assets);
 }
 
 StageRenderer::~StageRenderer()
@@ -620,6 +630,7 @@ void StageRenderer::prefetch(rt::Stage& stage)
     }
     wanted.insert(m_refining.begin(), m_refining.end());
     m_worker->keepOnly(wanted);
+    m_wantedAhead = std::move(wanted);
 }
 
 namespace {
@@ -698,6 +709,7 @@ void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m,
         if (auto svg = svgSource(art.svg))
             ask(art.svg + "|", art.svgBox, w, h,
                 [&]() -> std::function<std::string()> { return [svg] { return *svg; }; });
+    if (art.text && still) predictText(*art.text, m, wanted);
     if (depth >= kPredictDepth) return;
     for (const auto& p : def.children) {
         if (p.firstFrame > 1 || p.lastFrame < 1) continue;
@@ -744,6 +756,17 @@ bool StageRenderer::sweep()
             }
         }
     };
+    // A text made ahead for a screen that has come, or will not, and not drawn there, is one
+    // its screen hid (the other languages of a page's text): not kept.
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (!it->second.drawn && it->first.rfind("text|", 0) == 0 &&
+            !m_wantedAhead.count(it->first)) {
+            release(it->second);
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // Art stays while it fits the bound, the least recently drawn leaving first.
     size_t bytes = 0;
     std::vector<std::pair<uint64_t, const std::string*>> byAge;
@@ -1262,6 +1285,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     auto [it, fresh] = m_textures.try_emplace(key);
     Cached& entry = it->second;
     entry.usedAt = m_frame;
+    entry.drawn = true;
     if (fresh) {
         bool known = false;
         Raster made = m_worker ? m_worker->take(key, known) : Raster{};
@@ -1572,9 +1596,8 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
                              const rt::ColorTransform& color)
 {
     if (text.empty() || art.size <= 0) return;
-    const Decomposed d = decompose(m);
-    const double scale = rasterScale(d.sy, m_scaleY);
-    const int px = static_cast<int>(std::lround(art.size * scale));
+    const double scale = rasterScale(decompose(m).sy, m_scaleY);
+    const int px = textPx(art, m);
     TTF_Font* font = m_fonts->font(art.font, px);
     if (!font) return;
     const double step = art.size * art.lineHeight;
@@ -1585,8 +1608,7 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
     std::string line;
     for (int i = 0; std::getline(lines, line); ++i) {
         if (line.empty()) continue;
-        const std::string key =
-            "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+        const std::string key = textKey(art, px, line);
         auto sprite = this->sprite(key, paint,
                                    [&] { return TTF_RenderUTF8_Blended(font, line.c_str(), ink); });
         if (!sprite) continue;
@@ -1596,6 +1618,43 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
         if (art.align == rt::TextArt::Align::Right) x += art.box.w - w;
         const double y = art.box.y + i * step + (step - fontHeight) / 2;
         blit(*sprite, {x, y, w, h}, m, paint);
+    }
+}
+
+std::string StageRenderer::textKey(const rt::TextArt& art, int px, const std::string& line)
+{
+    return "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+}
+
+int StageRenderer::textPx(const rt::TextArt& art, const rt::Matrix& m) const
+{
+    return static_cast<int>(std::lround(art.size * rasterScale(decompose(m).sy, m_scaleY)));
+}
+
+void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m,
+                                std::unordered_set<std::string>& wanted)
+{
+    if (!m_workerFonts || art.frames.empty() || art.size <= 0) return;
+    const int px = textPx(art, m);
+    std::istringstream lines(art.frames.front());
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        std::string key = textKey(art, px, line);
+        wanted.insert(key);
+        if (m_textures.count(key)) continue;
+        m_worker->requestRaster(key, [fonts = m_workerFonts, family = art.font, px, color = art.color,
+                                line]() -> SDL_Surface* {
+            std::lock_guard lock(fonts->mutex);
+            TTF_Font* font = fonts->fonts.font(family, px);
+            if (!font) return nullptr;
+            const SDL_Color ink{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255};
+            SDL_Surface* made = TTF_RenderUTF8_Blended(font, line.c_str(), ink);
+            if (!made || made->format->format == SDL_PIXELFORMAT_ARGB8888) return made;
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(made);
+            return argb;
+        });
     }
 }
 

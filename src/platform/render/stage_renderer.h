@@ -90,6 +90,7 @@ private:
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
         uint64_t newColourAt = 0;  // the last frame it was drawn in a colour it had not had
+        bool drawn = false;        // made ahead, it may never be drawn
     };
     struct Baked {
         SDL_Texture* texture = nullptr;
@@ -290,6 +291,13 @@ private:
                        const rt::SymbolLibrary* lib,
                        const rt::SymbolLibrary& stageLib, int depth,
                        std::unordered_set<std::string>& wanted);
+    // The cache key of one line of text at px pixels.
+    static std::string textKey(const rt::TextArt& art, int px, const std::string& line);
+    // The pixel size a text is rasterised at under m.
+    int textPx(const rt::TextArt& art, const rt::Matrix& m) const;
+    // Asks the workers for the lines a text on a screen to come shows on its first frame.
+    void predictText(const rt::TextArt& art, const rt::Matrix& m,
+                     std::unordered_set<std::string>& wanted);
     // Makes textures of what the workers finished, in the time the frame has left.
     void uploadPrefetched(double drawnMs);
     // The milliseconds a frame may spend on drawing and on making textures of art made ahead.
@@ -370,9 +378,13 @@ private:
     int m_textureLimit = 0;  // found at the first need
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
+    // The workers' own fonts, one worker at a time: a font is used by one thread at once.
+    struct SharedFonts;
+    std::shared_ptr<SharedFonts> m_workerFonts;
     std::unique_ptr<ArtWorker> m_worker;
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
+    std::unordered_set<std::string> m_wantedAhead;  // what the last look ahead asked for
     double m_lookAheadWithinMs = 5;
     int m_lookAheadPutOff = 0;  // frames since a look ahead was left to the next frame
     uint64_t m_drawnState = 0;  // what the last render() drew, hashed
