@@ -82,6 +82,7 @@ struct Walk {
         // whose textures are made on memory made ready.
         stageRenderer->keepPixels(true);
         platform::warmLargeAllocations();
+        stageRenderer->memoryReadyWith(platform::largeAllocationReady);
         book = std::make_unique<book::Book>(device);
         book->start();
         nextFrame = Clock::now();

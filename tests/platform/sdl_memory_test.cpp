@@ -101,4 +101,26 @@ TEST(SdlMemoryTest, ReallocatedMemoryKeepsWhatItHeldWhereverItComesFrom)
     }
 }
 
+// Work that can wait a frame asks first whether its allocation would come ready: the first time
+// a size is asked, it would not, and the helper makes that size ready; a surface of that size
+// then comes from it.
+TEST(SdlMemoryTest, ASizeAskedAheadIsMadeReady)
+{
+    EXPECT_TRUE(platform::largeAllocationReady(16 * kMB)) << "nothing made ready: nothing to wait for";
+    platform::warmLargeAllocations();
+    EXPECT_TRUE(platform::largeAllocationReady(1000)) << "small ones are never made ready";
+    bool otherThread = false;
+    std::thread([&] { otherThread = platform::largeAllocationReady(16 * kMB); }).join();
+    EXPECT_TRUE(otherThread) << "another thread's go to the C library";
+    EXPECT_FALSE(platform::largeAllocationReady(16 * kMB)) << "a size none asked for yet";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!platform::largeAllocationReady(16 * kMB) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(platform::largeAllocationReady(16 * kMB));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2048, 2048, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(platform::warmBytesInUse(), 16 * kMB) << "the surface's pixels came ready";
+    SDL_FreeSurface(s);
+}
+
 }  // namespace

@@ -59,6 +59,9 @@ public:
     // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
     // frames). Where frames take long on a machine in any case, a host may allow them more.
     void lookAheadWithin(double ms) { m_lookAheadWithinMs = ms; }
+    // Where the host makes large allocations ready ahead (see warmLargeAllocations()): whether
+    // one of so many bytes would come ready now. What is made ahead of need waits for it.
+    void memoryReadyWith(std::function<bool(size_t)> ready) { m_memoryReady = std::move(ready); }
     // Output pixels the last render() drew: all of them, or the part that changed.
     uint64_t lastDrawnPixels() const { return m_lastDrawnPixels; }
     // Another renderer (a recreated window): every texture belonged to the old one.
@@ -368,6 +371,7 @@ private:
     std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips
     std::vector<SDL_Texture*> m_retired;  // strips let go of while the frame is recorded
     bool m_keepsPixels = false;
+    std::function<bool(size_t)> m_memoryReady;  // none: memory is never made ready
     bool m_recording = false;  // the frame's drawing onto the output goes into m_commands
     std::vector<DrawCommand> m_commands;
     std::optional<std::vector<DrawCommand>> m_lastCommands;  // none: the output's pixels unknown

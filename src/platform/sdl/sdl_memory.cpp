@@ -188,6 +188,26 @@ void warmLargeAllocations()
     });
 }
 
+bool largeAllocationReady(size_t bytes)
+{
+    Warm& w = warm();
+    if (bytes < kLarge || std::this_thread::get_id() != w.owner.load(std::memory_order_acquire))
+        return true;
+    // Room for what SDL adds to a surface's pixels to align them.
+    const size_t length = pages(bytes) + pageSize();
+    std::lock_guard lock(w.mutex);
+    if (std::any_of(w.ready.begin(), w.ready.end(),
+                    [&](const Range& r) { return r.length >= length; }))
+        return true;
+    if (length > w.size) {
+        w.letGo.insert(w.letGo.end(), w.ready.begin(), w.ready.end());
+        w.ready.clear();
+        w.size = length;
+        w.wake.notify_one();
+    }
+    return false;
+}
+
 size_t warmBytesInUse()
 {
     Warm& w = warm();
@@ -200,6 +220,11 @@ size_t warmBytesInUse()
 #else
 
 void warmLargeAllocations() {}
+
+bool largeAllocationReady(size_t)
+{
+    return true;
+}
 
 size_t warmBytesInUse()
 {

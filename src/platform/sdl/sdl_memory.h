@@ -13,6 +13,11 @@ namespace platform {
 // that draws; more calls do nothing. Where there are no threads (the web build) it does nothing.
 void warmLargeAllocations();
 
+// Whether an allocation of `bytes` made now on the drawing thread would be served from memory
+// made ready: always where large allocations are not made ready. Where it would not, mappings of
+// that size are made ready from now on, for work that can wait a frame (a layer made ahead).
+bool largeAllocationReady(size_t bytes);
+
 // What of SDL's memory was served so and is not freed yet, in bytes.
 size_t warmBytesInUse();
 

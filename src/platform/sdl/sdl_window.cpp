@@ -57,7 +57,10 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     // frames: only what changed is drawn again. Its textures are made on memory made ready.
     const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     m_stageRenderer->keepPixels(software);
-    if (software) warmLargeAllocations();
+    if (software) {
+        warmLargeAllocations();
+        m_stageRenderer->memoryReadyWith(largeAllocationReady);
+    }
 
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)
