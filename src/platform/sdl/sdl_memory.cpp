@@ -4,6 +4,9 @@
 
 #ifndef __EMSCRIPTEN__
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +30,8 @@ namespace {
 constexpr size_t kLarge = size_t(1) << 20;
 // Mappings kept ready, each the size of the largest allocation served so far.
 constexpr size_t kReady = 2;
+// What the C library's heap grows by at least.
+constexpr size_t kHeapStep = size_t(16) << 20;
 
 struct Range {
     char* at;
@@ -182,6 +187,13 @@ void warmLargeAllocations()
     std::call_once(once, [] {
         warm().owner.store(std::this_thread::get_id(), std::memory_order_release);
         std::thread(helper).detach();
+#if defined(__GLIBC__)
+        // The C library grows its heap by a good step at a time, not by what each allocation
+        // lacks: the textures of a few hundred kilobytes the drawing thread makes would
+        // otherwise each grow it, and each growth waits for the process's mappings, which the
+        // workers and the helper take in turn (a millisecond or two, many times a screen).
+        mallopt(M_TOP_PAD, int(kHeapStep));
+#endif
         // Memory SDL took before is freed by the C library, as these do for all they did not
         // hand out.
         SDL_SetMemoryFunctions(warmMalloc, warmCalloc, warmRealloc, warmFree);

@@ -9,7 +9,8 @@ namespace platform {
 // already had the system map in, two of them kept ready. On the software renderer a texture made
 // on memory touched for the first time costs five times the copy of its pixels, all of it on
 // the thread that draws. The helper also hands the memory back to the system when SDL frees it.
-// Small allocations and other threads' go to the C library as before. Call it from the thread
+// Small allocations and other threads' go to the C library, whose heap then grows by 16 MB at a
+// time rather than by what each allocation lacks. Call it from the thread
 // that draws; more calls do nothing. Where there are no threads (the web build) it does nothing.
 void warmLargeAllocations();
 
