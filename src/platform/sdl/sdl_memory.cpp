@@ -100,26 +100,37 @@ void helper()
     }
 }
 
+// Whether an allocation of n bytes made on this thread is one served from ready mappings.
+bool servedReady(size_t n)
+{
+    return n >= kLarge && std::this_thread::get_id() == warm().owner.load(std::memory_order_acquire);
+}
+
+// A ready mapping of at least `length` bytes, else ready.end(); where the ready ones are too
+// small for what is now asked, larger ones are made from now on. Called with the lock held.
+std::vector<Range>::iterator readyFor(Warm& w, size_t length)
+{
+    const auto it = std::find_if(w.ready.begin(), w.ready.end(),
+                                 [&](const Range& r) { return r.length >= length; });
+    if (it == w.ready.end() && length > w.size) {
+        w.letGo.insert(w.letGo.end(), w.ready.begin(), w.ready.end());
+        w.ready.clear();
+        w.size = length;
+        w.wake.notify_one();
+        return w.ready.end();
+    }
+    return it;
+}
+
 // A mapping made ready for n bytes on the drawing thread, else null.
 void* fromReady(size_t n)
 {
-    if (n < kLarge || std::this_thread::get_id() != warm().owner.load(std::memory_order_acquire))
-        return nullptr;
+    if (!servedReady(n)) return nullptr;
     Warm& w = warm();
     const size_t length = pages(n);
     std::lock_guard lock(w.mutex);
-    const auto it = std::find_if(w.ready.begin(), w.ready.end(),
-                                 [&](const Range& r) { return r.length >= length; });
-    if (it == w.ready.end()) {
-        if (length > w.size) {
-            // The ready ones are too small for what is now asked: larger ones from now on.
-            w.letGo.insert(w.letGo.end(), w.ready.begin(), w.ready.end());
-            w.ready.clear();
-            w.size = length;
-            w.wake.notify_one();
-        }
-        return nullptr;
-    }
+    const auto it = readyFor(w, length);
+    if (it == w.ready.end()) return nullptr;
     const Range r = *it;
     w.ready.erase(it);
     if (r.length > length) w.letGo.push_back({r.at + length, r.length - length});
@@ -202,22 +213,12 @@ void warmLargeAllocations()
 
 bool largeAllocationReady(size_t bytes)
 {
+    if (!servedReady(bytes)) return true;
     Warm& w = warm();
-    if (bytes < kLarge || std::this_thread::get_id() != w.owner.load(std::memory_order_acquire))
-        return true;
     // Room for what SDL adds to a surface's pixels to align them.
     const size_t length = pages(bytes) + pageSize();
     std::lock_guard lock(w.mutex);
-    if (std::any_of(w.ready.begin(), w.ready.end(),
-                    [&](const Range& r) { return r.length >= length; }))
-        return true;
-    if (length > w.size) {
-        w.letGo.insert(w.letGo.end(), w.ready.begin(), w.ready.end());
-        w.ready.clear();
-        w.size = length;
-        w.wake.notify_one();
-    }
-    return false;
+    return readyFor(w, length) != w.ready.end();
 }
 
 size_t warmBytesInUse()
