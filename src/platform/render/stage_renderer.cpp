@@ -215,6 +215,28 @@ std::string svgOpen(double w, double h)
            "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\">";
 }
 
+// The whole output pixels the software renderer fills for a rectangle: its fractions dropped.
+SDL_Rect filledPixels(const rt::Rect& r)
+{
+    return {int(r.x), int(r.y), std::max(int(r.w), 1), std::max(int(r.h), 1)};
+}
+
+// A raster in ARGB8888, taking the one given; null when there is none or it cannot be converted.
+SDL_Surface* argbOf(SDL_Surface* surface)
+{
+    if (!surface) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    return argb;
+}
+
+// One line of text in its colour, as the font draws it.
+SDL_Surface* textLine(TTF_Font* font, const std::string& line, uint32_t color)
+{
+    const SDL_Color ink{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255};
+    return TTF_RenderUTF8_Blended(font, line.c_str(), ink);
+}
+
 }  // namespace
 
 // A colour transform as one drawing applies it. Multipliers are the texture's colour and alpha
@@ -1045,9 +1067,10 @@ bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
     SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
     // The software renderer fills the whole pixels it cuts the rectangle to: recorded so, what
     // covers those exact pixels later is seen to hide it.
-    if (software())
-        dst = {float(int(r.x)), float(int(r.y)), float(std::max(int(r.w), 1)),
-               float(std::max(int(r.h), 1))};
+    if (software()) {
+        const SDL_Rect px = filledPixels(r);
+        dst = {float(px.x), float(px.y), float(px.w), float(px.h)};
+    }
     SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, alpha);
     fill(dst);
@@ -1061,9 +1084,9 @@ bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
     // the whole screen (the quit dialog's) is copied from strips of its colour instead. The
     // rectangle is cut to whole pixels as the renderer cuts a filled one.
     if (!software()) return false;
-    const int x = std::max(int(r.x), 0), y = std::max(int(r.y), 0);
-    const int right = std::min(int(r.x) + std::max(int(r.w), 1), m_outW);
-    const int bottom = std::min(int(r.y) + std::max(int(r.h), 1), m_outH);
+    const SDL_Rect px = filledPixels(r);
+    const int x = std::max(px.x, 0), y = std::max(px.y, 0);
+    const int right = std::min(px.x + px.w, m_outW), bottom = std::min(px.y + px.h, m_outH);
     if (right <= x || bottom <= y) return true;
     if ((right - x) * (bottom - y) < kStripFillArea) return false;
     if (m_strips.size() >= kStripColours && !m_strips.count(rgb)) {
@@ -1223,8 +1246,7 @@ SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
     ++m_rasterised;
     SDL_Surface* surface = rasterise();
     if (!surface) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(surface);
+    SDL_Surface* argb = argbOf(surface);
     if (!argb) warnOnce(std::string("cannot convert a raster (") + SDL_GetError() + ")");
     return argb;
 }
@@ -1599,20 +1621,19 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
 {
     if (text.empty() || art.size <= 0) return;
     const double scale = rasterScale(decompose(m).sy, m_scaleY);
-    const int px = textPx(art, m);
+    const int px = textPx(art, scale);
     TTF_Font* font = m_fonts->font(art.font, px);
     if (!font) return;
     const double step = art.size * art.lineHeight;
     const double fontHeight = TTF_FontHeight(font) / scale;
     const Paint paint(color);
-    const SDL_Color ink{uint8_t(art.color >> 16), uint8_t(art.color >> 8), uint8_t(art.color), 255};
     std::istringstream lines(text);
     std::string line;
     for (int i = 0; std::getline(lines, line); ++i) {
         if (line.empty()) continue;
         const std::string key = textKey(art, px, line);
         auto sprite = this->sprite(key, paint,
-                                   [&] { return TTF_RenderUTF8_Blended(font, line.c_str(), ink); });
+                                   [&] { return textLine(font, line, art.color); });
         if (!sprite) continue;
         const double w = sprite->w / scale, h = sprite->h / scale;
         double x = art.box.x;
@@ -1628,16 +1649,16 @@ std::string StageRenderer::textKey(const rt::TextArt& art, int px, const std::st
     return "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
 }
 
-int StageRenderer::textPx(const rt::TextArt& art, const rt::Matrix& m) const
+int StageRenderer::textPx(const rt::TextArt& art, double scale)
 {
-    return static_cast<int>(std::lround(art.size * rasterScale(decompose(m).sy, m_scaleY)));
+    return static_cast<int>(std::lround(art.size * scale));
 }
 
 void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m,
                                 std::unordered_set<std::string>& wanted)
 {
     if (!m_workerFonts || art.frames.empty() || art.size <= 0) return;
-    const int px = textPx(art, m);
+    const int px = textPx(art, rasterScale(decompose(m).sy, m_scaleY));
     std::istringstream lines(art.frames.front());
     std::string line;
     while (std::getline(lines, line)) {
@@ -1645,18 +1666,13 @@ void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m,
         std::string key = textKey(art, px, line);
         wanted.insert(key);
         if (m_textures.count(key)) continue;
-        m_worker->requestRaster(key, [fonts = m_workerFonts, family = art.font, px, color = art.color,
-                                line]() -> SDL_Surface* {
+        auto make = [fonts = m_workerFonts, family = art.font, px, color = art.color,
+                     line]() -> SDL_Surface* {
             std::lock_guard lock(fonts->mutex);
             TTF_Font* font = fonts->fonts.font(family, px);
-            if (!font) return nullptr;
-            const SDL_Color ink{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255};
-            SDL_Surface* made = TTF_RenderUTF8_Blended(font, line.c_str(), ink);
-            if (!made || made->format->format == SDL_PIXELFORMAT_ARGB8888) return made;
-            SDL_Surface* argb = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(made);
-            return argb;
-        });
+            return font ? argbOf(textLine(font, line, color)) : nullptr;
+        };
+        m_worker->requestRaster(key, std::move(make));
     }
 }
 

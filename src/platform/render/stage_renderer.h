@@ -296,8 +296,8 @@ private:
                        std::unordered_set<std::string>& wanted);
     // The cache key of one line of text at px pixels.
     static std::string textKey(const rt::TextArt& art, int px, const std::string& line);
-    // The pixel size a text is rasterised at under m.
-    int textPx(const rt::TextArt& art, const rt::Matrix& m) const;
+    // The pixel size a text is rasterised at, at a raster scale.
+    static int textPx(const rt::TextArt& art, double scale);
     // Asks the workers for the lines a text on a screen to come shows on its first frame.
     void predictText(const rt::TextArt& art, const rt::Matrix& m,
                      std::unordered_set<std::string>& wanted);
