@@ -264,14 +264,7 @@ void ArtWorker::work()
         m_queue.pop_front();
         m_inHand.insert(job.key);
         lock.unlock();
-        Raster raster;
-        if (job.raster) {
-            raster = trimmed(job.raster());
-        } else {
-            std::string made;
-            if (!job.svg) made = job.make();
-            raster = trimmed(rasteriseSvg(job.svg ? *job.svg : made, job.w, job.h, job.flip));
-        }
+        const Raster raster = trimmed(job.make());
         lock.lock();
         m_inHand.erase(job.key);
         m_done.push_back({job.key, raster});
@@ -283,18 +276,18 @@ void ArtWorker::work()
 void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
                         int h, int flip)
 {
-    queue({key, std::move(svg), nullptr, w, h, flip, nullptr});
+    queue({key, [svg = std::move(svg), w, h, flip] { return rasteriseSvg(*svg, w, h, flip); }});
 }
 
 void ArtWorker::request(const std::string& key, std::function<std::string()> make, int w, int h,
                         int flip)
 {
-    queue({key, nullptr, std::move(make), w, h, flip, nullptr});
+    queue({key, [make = std::move(make), w, h, flip] { return rasteriseSvg(make(), w, h, flip); }});
 }
 
 void ArtWorker::requestRaster(const std::string& key, std::function<SDL_Surface*()> raster)
 {
-    queue({key, nullptr, nullptr, 0, 0, 0, std::move(raster)});
+    queue({key, std::move(raster)});
 }
 
 void ArtWorker::queue(Job job)

@@ -81,11 +81,7 @@ public:
 private:
     struct Job {
         std::string key;
-        std::shared_ptr<const std::string> svg;
-        std::function<std::string()> make;  // where svg is null
-        int w, h;
-        int flip;
-        std::function<SDL_Surface*()> raster;  // where neither is given
+        std::function<SDL_Surface*()> make;  // the raster, in ARGB8888, or null
     };
     void work();
     void queue(Job job);
