@@ -71,6 +71,8 @@ BENCHMARK(BM_LoadSceneFiles)->Unit(benchmark::kMillisecond);
 // A scene file of N symbols, each a small clip with two children: parsing should grow with the
 // file's size, so 40,000 symbols take about ten times what 4,000 take (the ratio is the figure).
 // Each size is run for a second, so that neither figure is one run's (the first pays for fresh memory).
+// Each iteration parses and lets the library go; the sizes between and past the two show how the
+// time a symbol takes grows as the library outgrows the processor's caches.
 std::string syntheticSceneFile(int symbols)
 {
     std::string text = "{\"symbols\": {\"sym0\": {\"shape\": [{\"rect\": [0, 0, 10, 10]}]}";
@@ -101,7 +103,7 @@ void BM_ParseSymbols(benchmark::State& state)
         static_cast<double>(parsed),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ParseSymbols)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // The figure itself: 4,000 and 40,000 symbols parsed in turn, so that a machine whose speed moves
 // from one second to the next moves both alike. Each round parses the small file ten times and
