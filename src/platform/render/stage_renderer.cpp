@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
@@ -214,6 +215,9 @@ std::string svgOpen(double w, double h)
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
            "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\">";
 }
+
+// What the cache key of every line of text starts with.
+constexpr std::string_view kTextKeyPrefix = "text|";
 
 // The whole output pixels the software renderer fills for a rectangle: its fractions dropped.
 SDL_Rect filledPixels(const rt::Rect& r)
@@ -783,7 +787,7 @@ bool StageRenderer::sweep()
     // A text made ahead for a screen that has come, or will not, and not drawn there, is one
     // its screen hid (the other languages of a page's text): not kept.
     for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (!it->second.drawn && it->first.rfind("text|", 0) == 0 &&
+        if (!it->second.drawn && it->first.starts_with(kTextKeyPrefix) &&
             !m_wantedAhead.count(it->first)) {
             release(it->second);
             it = m_textures.erase(it);
@@ -1646,7 +1650,7 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
 
 std::string StageRenderer::textKey(const rt::TextArt& art, int px, const std::string& line)
 {
-    return "text|" + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+    return std::string(kTextKeyPrefix) + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
 }
 
 int StageRenderer::textPx(const rt::TextArt& art, double scale)
