@@ -33,7 +33,8 @@ struct HeadlessSession::Parts {
     std::unique_ptr<platform::SoftwareCanvas> canvas;  // made at the first screenshot
 };
 
-HeadlessSession::HeadlessSession(const Options& options, const std::string& assetDir)
+HeadlessSession::HeadlessSession(const Options& options, const std::string& assetDir,
+                                 const platform::HttpClock* httpClock)
     : m_parts(std::make_unique<Parts>()), m_trace([this] { return m_book ? m_book->now() : 0.0; })
 {
     m_width = options.width;
@@ -42,9 +43,11 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_parts->assets = std::make_unique<platform::MemoryAssets>(*m_parts->files);
 #ifndef __EMSCRIPTEN__
     // A page has no HTTP client of its own here: the promotion then asks nothing.
-    m_parts->curl = std::make_unique<platform::CurlHttp>();
+    m_parts->curl = std::make_unique<platform::CurlHttp>(platform::HttpLimits{}, httpClock);
     m_parts->http = std::make_unique<automation::TracedHttp>(*m_parts->curl, m_trace);
     m_parts->images = std::make_unique<platform::NetImages>(*m_parts->http, *m_parts->assets);
+#else
+    (void)httpClock;
 #endif
     m_parts->random = std::make_unique<platform::SeededRandom>(
         options.seed ? *options.seed : std::random_device{}());

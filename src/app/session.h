@@ -10,6 +10,9 @@
 namespace book {
 class Book;
 }
+namespace platform {
+class HttpClock;
+}
 
 namespace app {
 
@@ -17,7 +20,9 @@ namespace app {
 // and log. The runner, the record/replay check and the benchmarks all start the book this way.
 class HeadlessSession {
 public:
-    HeadlessSession(const Options& options, const std::string& assetDir);
+    // The network's limits are measured on httpClock when one is given, else in real time.
+    HeadlessSession(const Options& options, const std::string& assetDir,
+                    const platform::HttpClock* httpClock = nullptr);
     ~HeadlessSession();
 
     // Loads the content and schedules the root timeline; false when there is none.

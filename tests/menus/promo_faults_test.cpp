@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "book/refs.h"
+#include "manual_clock.h"
 #include "promo_site.h"
 #include "runtime/stage.h"
 #include "shell/book.h"
@@ -23,6 +24,9 @@ struct Fault {
     bool moreAppsShown;
     bool bannerOnStage;
     const char* logged;  // start of the one log line the fault gives
+    // The request the site never answers in time: once the site has it, the network's clock
+    // is moved on past the book's time limit.
+    const char* stalled = "";
 };
 
 void PrintTo(const Fault& f, std::ostream* os)
@@ -33,7 +37,8 @@ void PrintTo(const Fault& f, std::ostream* os)
 const Fault kFaults[] = {
     {"probeRefused", "http://127.0.0.1:1/", "", false, false,
      "promotion: no answer from the probe"},
-    {"probeTimesOut", "probe/silent", "", false, false, "promotion: no answer from the probe"},
+    {"probeTimesOut", "probe/silent", "", false, false, "promotion: no answer from the probe",
+     "/probe/silent"},
     {"probeAnswers500", "probe/error", "", true, false, ""},
     {"probeRedirectsInALoop", "probe/loop", "", false, false,
      "promotion: no answer from the probe"},
@@ -44,7 +49,7 @@ const Fault kFaults[] = {
     {"bannerNotAnImage", "probe/redirect", "notimage/", false, true,
      "promotion: no banner (not a PNG picture)"},
     {"bannerDripsOneByteASecond", "probe/redirect", "drip/", false, true,
-     "promotion: no banner (Operation timed out"},
+     "promotion: no banner (Operation timed out", "/drip/kelmoapps/images/bannerBook03android.png"},
 };
 
 class PromoFault : public ::testing::TestWithParam<Fault> {
@@ -55,7 +60,8 @@ protected:
 
 // Each fault of the network leaves that one effect out with one log line, the menu answers
 // as before, and the book thread never waits for an answer: the longest frame while the
-// requests are out is reported.
+// requests are out is reported. The network's time limits pass on a clock of the test's, so
+// that real time gives no request up.
 TEST_P(PromoFault, TheMenuStaysUsable)
 {
     const Fault& f = GetParam();
@@ -67,7 +73,8 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     options.probeUrl = probe.starts_with("http://") ? probe : site.siteUrl() + probe;
     options.siteUrl = site.siteUrl() + f.site;
     options.seed = 2;
-    app::HeadlessSession session(options, KELMO_ASSET_DIR);
+    testing_net::ManualClock clock;
+    app::HeadlessSession session(options, KELMO_ASSET_DIR, &clock);
     ASSERT_TRUE(session.start());
     book::Book& b = session.book();
     b.runUntil(2100);
@@ -76,8 +83,16 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     // Frames at the window's pace while the requests are out.
     double longestMs = 0;
     int frames = 0;
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    bool stalledPassed = false;
+    const auto until = Clock::now() + std::chrono::seconds(2);
     while (b.busy() && Clock::now() < until) {
+        if (*f.stalled && !stalledPassed) {
+            const auto asked = site.siteRequests();
+            if (std::find(asked.begin(), asked.end(), f.stalled) != asked.end()) {
+                clock.advance(platform::HttpLimits{}.totalTimeoutMs);
+                stalledPassed = true;
+            }
+        }
         const auto start = Clock::now();
         b.runUntil(b.nextTickAt());
         longestMs = std::max(

@@ -1,29 +1,45 @@
 #include "platform/net/curl_http.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "manual_clock.h"
 #include "platform/net/net_images.h"
 #include "promo_site.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_net::ManualClock;
 
-// Short limits, so that the time-outs of the table come quickly.
-platform::HttpLimits quickLimits()
+// The book's own time limits, with a smaller cap on the body.
+platform::HttpLimits limits()
 {
     platform::HttpLimits l;
-    l.connectTimeoutMs = 1000;
-    l.totalTimeoutMs = 1500;
-    l.maxRedirects = 3;
     l.maxBodyBytes = 256 * 1024;
     return l;
 }
 
-// Pumps until the answer has come (at most 10 s of real time).
+// Pumps until the answer has come, for at most 2 s of real time: less than any time limit, so
+// that on a test's clock only the test can make one pass.
+bool pumpUntil(platform::CurlHttp& http, const bool& done)
+{
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    while (!done && Clock::now() < until) {
+        http.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done;
+}
+
 platform::HttpResponse fetch(platform::CurlHttp& http, const std::string& url)
 {
     platform::HttpResponse got;
@@ -32,14 +48,41 @@ platform::HttpResponse fetch(platform::CurlHttp& http, const std::string& url)
         got = r;
         done = true;
     });
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!done && Clock::now() < until) {
-        http.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(done) << url;
+    EXPECT_TRUE(pumpUntil(http, done)) << url;
     return got;
 }
+
+// A port on which a connection is never made: the one place of its queue is taken by a
+// connection it never accepts, so the next one waits for an answer that does not come.
+class FullListener {
+public:
+    FullListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        m_listening = socket(AF_INET, SOCK_STREAM, 0);
+        if (bind(m_listening, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(m_listening, 0) != 0 ||
+            getsockname(m_listening, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_filler = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(m_filler, reinterpret_cast<sockaddr*>(&address), size) != 0) return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        for (int fd : {m_filler, m_listening})
+            if (fd >= 0) close(fd);
+    }
+    bool ok() const { return m_port != 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    int m_listening = -1, m_filler = -1;
+    int m_port = 0;
+};
 
 class CurlHttpSite : public ::testing::Test {
 protected:
@@ -73,11 +116,11 @@ TEST_F(CurlHttpSite, AnswersAndFailures)
         {"probe/error", 500, false, ""},
         {"missing/kelmoapps/images/bannerBook03android.png", 404, false, ""},
         {"probe/loop", 0, false, "redirect"},
-        {"probe/silent", 0, false, "imed out"},
         {"huge/kelmoapps/images/bannerBook03android.png", 0, false, "larger than"},
-        {"drip/kelmoapps/images/bannerBook03android.png", 0, false, "imed out"},
     };
-    platform::CurlHttp http(quickLimits());
+    // A clock that stands still: an answer of the site, however late, never times out here.
+    ManualClock clock;
+    platform::CurlHttp http(limits(), &clock);
     for (const Case& c : cases) {
         const platform::HttpResponse r = fetch(http, site->siteUrl() + c.path);
         EXPECT_EQ(r.status, c.status) << c.path;
@@ -93,29 +136,107 @@ TEST_F(CurlHttpSite, AnswersAndFailures)
     EXPECT_FALSE(refused.error.empty());
 }
 
+// Each limit passes on the client's clock to the millisecond, whatever the real time: a
+// millisecond short of it the request still waits; at it, it ends with the reason.
+TEST_F(CurlHttpSite, TimeLimitsPassOnTheClock)
+{
+    FullListener neverAccepted;
+    ASSERT_TRUE(neverAccepted.ok());
+    struct Case {
+        const char* name;
+        std::string url;
+        long limitMs;
+        const char* error;  // the start of the reason
+    };
+    const Case cases[] = {
+        {"an answer that never comes", site->siteUrl() + "probe/silent", 4000,
+         "Operation timed out after 4000 milliseconds with 0 bytes received"},
+        {"a banner a byte a second",
+         site->siteUrl() + "drip/kelmoapps/images/bannerBook03android.png", 4000,
+         "Operation timed out after 4000 milliseconds"},
+        {"a connection never accepted", neverAccepted.url(), 3000,
+         "Connection timed out after 3000 milliseconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        platform::CurlHttp http(limits(), &clock);
+        platform::HttpResponse got;
+        bool done = false;
+        http.get(c.url, [&](const platform::HttpResponse& r) {
+            got = r;
+            done = true;
+        });
+        // The worker has read the transfer's start and looked at the clock once since.
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (clock.reads() < 2 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(clock.reads(), 2);
+        clock.advance(c.limitMs - 1);
+        // Time for a few looks at the clock, which must not give up yet.
+        const size_t looked = clock.reads();
+        while (clock.reads() < looked + 3 && Clock::now() < until + std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http.pump();
+        EXPECT_FALSE(done) << got.error;
+        clock.advance(1);
+        ASSERT_TRUE(pumpUntil(http, done));
+        EXPECT_EQ(got.status, 0);
+        EXPECT_TRUE(got.error.starts_with(c.error)) << got.error;
+    }
+}
+
+// Without a clock of its own the client measures its limits in real time, as the window does:
+// a server that never answers is given up on with no one moving anything.
+TEST_F(CurlHttpSite, LimitsPassInRealTimeWithoutAClock)
+{
+    platform::HttpLimits quick = limits();
+    quick.connectTimeoutMs = 150;
+    quick.totalTimeoutMs = 200;
+    platform::CurlHttp http(quick);
+    const platform::HttpResponse r = fetch(http, site->siteUrl() + "probe/silent");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.error.starts_with("Operation timed out")) << r.error;
+}
+
 // An answer waits for pump(), on the thread that pumps; get() itself never blocks on the network.
 TEST_F(CurlHttpSite, AnswersArriveOnlyThroughPump)
 {
-    platform::CurlHttp http(quickLimits());
+    ManualClock clock;
+    platform::CurlHttp http(limits(), &clock);
     const auto caller = std::this_thread::get_id();
+    std::atomic<bool> prepared{false};
     int calls = 0;
-    http.get(site->siteUrl() + "probe/silent", [&](const platform::HttpResponse&) {
-        EXPECT_EQ(std::this_thread::get_id(), caller);
-        ++calls;
-    });
+    http.get(
+        site->siteUrl() + "probe/silent", [&](platform::HttpResponse&) { prepared = true; },
+        [&](const platform::HttpResponse& r) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_TRUE(r.error.starts_with("Operation timed out")) << r.error;
+            ++calls;
+        });
     EXPECT_TRUE(http.pending());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    while (clock.reads() < 2 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock.advance(limits().totalTimeoutMs);
+    // The worker has given up; the answer is left for pump().
+    while (!prepared && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(prepared);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(http.pending());
-    http.pump();
+    while (calls == 0 && Clock::now() < until + std::chrono::seconds(1)) http.pump();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(http.pending());
+    http.pump();
+    EXPECT_EQ(calls, 1);
 }
 
 // Work on the answer (decoding a picture) runs on the worker, before the answer is handed over.
 TEST_F(CurlHttpSite, PreparationRunsOffTheBookThread)
 {
-    platform::CurlHttp http(quickLimits());
+    platform::CurlHttp http(limits());
     const auto caller = std::this_thread::get_id();
     std::thread::id preparedOn;
     std::string delivered;
@@ -130,28 +251,26 @@ TEST_F(CurlHttpSite, PreparationRunsOffTheBookThread)
             delivered = r.body;
             done = true;
         });
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!done && Clock::now() < until) {
-        http.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(pumpUntil(http, done));
     EXPECT_NE(preparedOn, caller);
     EXPECT_EQ(delivered, "prepared online");
 }
 
-// Going away with requests on their way calls no one, and does not wait for the six seconds the
-// silent probe keeps them.
+// Going away with requests on their way, one of them still connecting, calls no one, and does
+// not wait for the six seconds the silent probe keeps them.
 TEST_F(CurlHttpSite, RequestsInFlightAreDroppedWithTheClient)
 {
+    FullListener neverAccepted;
+    ASSERT_TRUE(neverAccepted.ok());
     int calls = 0;
     const auto before = Clock::now();
     {
-        platform::HttpLimits slow = quickLimits();
+        platform::HttpLimits slow = limits();
         slow.totalTimeoutMs = 8000;
         platform::CurlHttp http(slow);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i)
             http.get(site->siteUrl() + "probe/silent", [&](const auto&) { ++calls; });
+        http.get(neverAccepted.url(), [&](const auto&) { ++calls; });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(calls, 0);
@@ -177,7 +296,7 @@ TEST(PictureArt, DecodesPicturesAndRefusesTheRest)
 
     promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
     ASSERT_TRUE(site.start());
-    platform::CurlHttp http(quickLimits());
+    platform::CurlHttp http(limits());
     const platform::HttpResponse r =
         fetch(http, site.siteUrl() + "kelmoapps/images/bannerBook03android.png");
     ASSERT_EQ(r.status, 200);

@@ -43,6 +43,10 @@ void pause(std::atomic<bool>& stopping, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// A late answer: long after the few microseconds a test takes to act on the request, short
+// enough that waiting for it costs the suite little.
+constexpr int kLateMs = 300;
+
 }  // namespace
 
 PromoSite::PromoSite(const std::string& fixtureDir)
@@ -75,7 +79,7 @@ void PromoSite::routes()
     m_site.Get("/probe/late-redirect",
                [this, note](const httplib::Request& req, httplib::Response& res) {
                    note(req);
-                   pause(m_stopping, 1500);
+                   pause(m_stopping, kLateMs);
                    res.set_redirect("/probe/plain");
                });
     m_site.Get("/probe/error", [note](const httplib::Request& req, httplib::Response& res) {
@@ -127,7 +131,7 @@ void PromoSite::routes()
                                return sink.write(png.data() + offset, 1);
                            });
                    } else if (mode == "slow/") {
-                       pause(m_stopping, 1500);
+                       pause(m_stopping, kLateMs);
                        res.set_content(banner->second, "image/png");
                    } else {
                        res.set_content(banner->second, "image/png");

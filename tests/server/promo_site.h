@@ -23,7 +23,7 @@ public:
     ~PromoSite();
 
     // The site's prefixes: "" answers well, "missing/", "huge/", "notimage/", "drip/" and
-    // "slow/" (the banner after 1.5 s) serve every banner that way.
+    // "slow/" (the banner after 0.3 s) serve every banner that way.
     // Binds the site and the store service (0: any free port); false when a port is taken.
     bool start(int sitePort = 0, int storePort = 0);
     void stop();

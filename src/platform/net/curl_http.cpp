@@ -1,8 +1,10 @@
 #include "platform/net/curl_http.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
 
@@ -22,7 +24,7 @@ struct Transfer {
     std::string body;
     size_t cap = 0;
     bool tooBig = false;
-    const std::function<bool()>* cancelled = nullptr;
+    bool connected = false;
 };
 
 size_t onData(char* data, size_t size, size_t count, void* user)
@@ -37,19 +39,35 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Called once a connection is made (or reused), before the request goes out.
+int onConnected(void* user, char*, char*, int, int)
 {
-    auto* t = static_cast<Transfer*>(user);
-    return t->cancelled && *t->cancelled && (*t->cancelled)() ? 1 : 0;
+    static_cast<Transfer*>(user)->connected = true;
+    return CURL_PREREQFUNC_OK;
 }
+
+// How long a worker waits on the network before it looks at the clock again: a frame.
+constexpr int kPollMs = 20;
 
 }  // namespace
 
-CurlHttp::CurlHttp(HttpLimits limits) : m_limits(limits)
+int64_t SteadyHttpClock::nowMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+CurlHttp::CurlHttp(HttpLimits limits, const HttpClock* clock)
+    : m_limits(limits), m_clock(clock ? *clock : m_steady)
 {
     initCurlOnce();
-    for (int i = 0; i < std::max(1, m_limits.workers); ++i)
-        m_workers.emplace_back([this] { work(); });
+    for (int i = 0; i < std::max(1, m_limits.workers); ++i) {
+        CURLM* multi = curl_multi_init();
+        if (!multi) break;
+        m_multis.push_back(multi);
+        m_workers.emplace_back([this, multi] { work(multi); });
+    }
 }
 
 CurlHttp::~CurlHttp()
@@ -59,7 +77,10 @@ CurlHttp::~CurlHttp()
         m_stopping = true;
     }
     m_wake.notify_all();
+    // A worker waiting on the network hears it at once, and drops its transfer.
+    for (void* multi : m_multis) curl_multi_wakeup(multi);
     for (auto& worker : m_workers) worker.join();
+    for (void* multi : m_multis) curl_multi_cleanup(multi);
 }
 
 void CurlHttp::get(const std::string& url, std::function<void(const HttpResponse&)> done)
@@ -105,12 +126,15 @@ bool CurlHttp::pending() const
     return m_inFlight > 0;
 }
 
-void CurlHttp::work()
+bool CurlHttp::stopping() const
 {
-    const std::function<bool()> cancelled = [this] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopping;
-    };
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
+}
+
+void CurlHttp::work(void* multi)
+{
+    pthread_setname_np(pthread_self(), "book-http");
     for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -120,15 +144,15 @@ void CurlHttp::work()
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        job->response = fetch(job->url, m_limits, cancelled);
+        job->response = fetch(multi, job->url);
+        if (stopping()) return;
         if (job->prepare) job->prepare(job->response);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished.push_back(std::move(job));
     }
 }
 
-HttpResponse CurlHttp::fetch(const std::string& url, const HttpLimits& limits,
-                             const std::function<bool()>& cancelled)
+HttpResponse CurlHttp::fetch(void* multi, const std::string& url)
 {
     HttpResponse out;
     CURL* curl = curl_easy_init();
@@ -137,37 +161,74 @@ HttpResponse CurlHttp::fetch(const std::string& url, const HttpLimits& limits,
         return out;
     }
     Transfer transfer;
-    transfer.cap = limits.maxBodyBytes;
-    transfer.cancelled = &cancelled;
+    transfer.cap = m_limits.maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // Plain HTTP only, as the promotion asks; nothing else a redirect could point at.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(m_limits.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "kelmo-book");
+    curl_multi_add_handle(multi, curl);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    // The limits are the clock's to decide, not libcurl's, which would measure real time.
+    const int64_t start = m_clock.nowMs();
+    std::string failure;  // why the worker ended the transfer itself
+    for (;;) {
+        int running = 0;
+        if (const CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
+            failure = curl_multi_strerror(mc);
+            break;
+        }
+        if (running == 0) break;
+        if (stopping()) {
+            failure = "cancelled";
+            break;
+        }
+        const int64_t spent = m_clock.nowMs() - start;
+        if (!transfer.connected && spent >= m_limits.connectTimeoutMs) {
+            failure = "Connection timed out after " + std::to_string(spent) + " milliseconds";
+            break;
+        }
+        if (spent >= m_limits.totalTimeoutMs) {
+            failure = "Operation timed out after " + std::to_string(spent) + " milliseconds with " +
+                      std::to_string(transfer.body.size()) + " bytes received";
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    bool finished = false;
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) {
+            finished = true;
+            rc = msg->data.result;
+        }
     long status = 0, redirects = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl_multi_remove_handle(multi, curl);
     curl_easy_cleanup(curl);
 
+    if (failure.empty() && !finished) failure = "the transfer ended without an answer";
+    if (!failure.empty()) {
+        out.error = failure;
+        return out;
+    }
     if (rc != CURLE_OK) {
         if (transfer.tooBig || rc == CURLE_FILESIZE_EXCEEDED)
             out.error =
-                "the answer is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
+                "the answer is larger than " + std::to_string(m_limits.maxBodyBytes) + " bytes";
         else
             out.error = errorText[0] ? errorText : curl_easy_strerror(rc);
         return out;
