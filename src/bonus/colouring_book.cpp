@@ -10,6 +10,9 @@ namespace book {
 namespace {
 
 constexpr int kPots = 6;
+// The red pot and the first zone: the hint shows a bright paint on a large part.
+constexpr int kHintPot = 3;
+constexpr int kHintZone = 1;
 constexpr double kChosenScale = 1.3;
 
 // The pots' paint, in pot order: blue, white, red, yellow, pink, green. Scene files carry no
@@ -153,6 +156,20 @@ void bonusClip_567::pictureSetup(const Picture& p)
             on(button, rt::EventType::Click, g.handler(p), [this, &g](const rt::Event&) { go(g); });
     }
     on(p.resetButton(), p.gesture, p.resetHandler(), [this, &p](const rt::Event&) { reset(p); });
+    m_hint.attach(*this, [this, &p] { return hintFor(p); });
+}
+
+std::optional<HintShow> bonusClip_567::hintFor(const Picture& p)
+{
+    const auto middle = [this](rt::ClipPtr c) {
+        const rt::Rect r = c->bounds();
+        return globalToLocal({r.x + r.w / 2, r.y + r.h / 2});
+    };
+    const std::string pot = p.pot(kHintPot);
+    rt::ClipPtr potClip = get(pot);
+    rt::ClipPtr zone = get(p.zone(kHintZone));
+    if (!potClip || !zone || !potClip->visibleOnStage()) return std::nullopt;
+    return HintShow{pot, HintGesture::Tap, {middle(potClip), middle(zone)}};
 }
 
 void bonusClip_567::choosePot(const Picture& p, int pot)
@@ -176,6 +193,7 @@ void bonusClip_567::choosePot(const Picture& p, int pot)
 void bonusClip_567::paint(const Picture& p, int pot, rt::Clip& zone)
 {
     zone.setColorTransform(at(p.pot(pot)).colorTransform());
+    m_hint.finish();
     startFrom2("SONpeindre");
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "book/hint.h"
 #include "book/scene.h"
 
 namespace book {
@@ -36,6 +38,10 @@ private:
     void paint(const Picture& p, int pot, rt::Clip& zone);
     void reset(const Picture& p);
     void go(const GoButton& g);
+    std::optional<HintShow> hintFor(const Picture& p);
+
+    // Until a zone of the picture shown is painted, the hand taps a pot, then a zone.
+    Hint m_hint;
 };
 
 }  // namespace book

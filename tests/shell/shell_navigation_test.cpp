@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/main_timeline.h"
 #include "book/refs.h"
+#include "shell/main_timeline.h"
 #include "shell_fixture.h"
 #include "sound/sound_catalogue.h"
 
@@ -221,9 +221,10 @@ TEST(ShellTrace, ScreensSoundsAndTheExitAreTracedInTheirOrder)
     b.tick();
     b.book().back();
 
+    // The page's own lines (its log, the hint it shows while the book idles) are not the shell's.
     std::vector<std::string> lines;
     for (const auto& text : b.entriesSince(0))
-        if (!text.starts_with("log ")) lines.push_back(text);
+        if (!text.starts_with("log ") && !text.starts_with("hint")) lines.push_back(text);
     EXPECT_EQ(lines,
               (std::vector<std::string>{
                   "screen 1", "screen 11 mainMenu", "play soundKelmoV03 intro",

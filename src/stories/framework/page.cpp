@@ -135,13 +135,14 @@ void Page::watchZone(std::string_view piece, std::string_view zone, const std::s
     rt::ClipPtr z = get(zone);
     if (!p || !z) return;
     std::weak_ptr<rt::Clip> weakPiece = p, weakZone = z;
+    m_zoneTests.push_back({std::string(piece), std::string(zone), listener});
     on("", rt::EventType::EnterFrame, listener,
        [this, weakPiece, weakZone, form, listener, onHit = std::move(onHit)](const rt::Event&) {
            rt::ClipPtr p = weakPiece.lock();
            rt::ClipPtr z = weakZone.lock();
            if (!p || !z) return;
            if (p->hitTestObject(*z) != (form == ZoneTest::Enter)) return;
-           off("", rt::EventType::EnterFrame, listener);
+           unwatchZone(listener);
            onHit(*p);
        });
 }
@@ -149,6 +150,15 @@ void Page::watchZone(std::string_view piece, std::string_view zone, const std::s
 void Page::unwatchZone(const std::string& listener)
 {
     off("", rt::EventType::EnterFrame, listener);
+    for (ZoneWatch& w : m_zoneTests)
+        if (w.listener == listener) w.done = true;
+}
+
+bool Page::zonePending(std::string_view piece, std::string_view zone) const
+{
+    return std::any_of(m_zoneTests.begin(), m_zoneTests.end(), [&](const ZoneWatch& w) {
+        return !w.done && w.piece == piece && (zone.empty() || w.zone == zone);
+    });
 }
 
 void Page::watchGoal(const std::string& listener, std::function<bool()> goal,
@@ -158,6 +168,7 @@ void Page::watchGoal(const std::string& listener, std::function<bool()> goal,
        [this, listener, goal = std::move(goal), changes = std::move(changes)](const rt::Event&) {
            if (!goal()) return;
            off("", rt::EventType::EnterFrame, listener);
+           hintDone();
            startCompletionTimer();
            if (changes) changes();
        });
@@ -188,16 +199,72 @@ void Page::playHint()
     at("next_arrow_indication").gotoAndPlay("arrow_indication");
 }
 
+void Page::addHint(std::span<const HintStep> steps)
+{
+    m_hintSteps = steps;
+    m_hint.attach(*this, [this] { return chooseHint(); });
+}
+
+rt::Point Page::middleOf(const rt::Clip& clip) const
+{
+    const rt::Rect r = clip.bounds();
+    return globalToLocal({r.x + r.w / 2, r.y + r.h / 2});
+}
+
+std::optional<book::HintShow> Page::chooseHint()
+{
+    const auto shown = [this](std::string_view name) -> rt::ClipPtr {
+        rt::ClipPtr c = get(name);
+        return c && c->visibleOnStage() ? c : nullptr;
+    };
+    for (const HintStep& step : m_hintSteps) {
+        for (size_t k = 0; k < step.targets.size(); ++k) {
+            const std::string_view name = step.targets[k];
+            if (step.gesture == HintGesture::Tilt || step.gesture == HintGesture::Shake) {
+                // A device without an accelerometer cannot do the task: no hint asks for it.
+                if (!bookStage().accelerometerSupported()) break;
+                return book::HintShow{std::string(name), step.gesture, {step.at}};
+            }
+            rt::ClipPtr target = shown(name);
+            if (!target) continue;
+            const rt::Point from = middleOf(*target);
+            if (step.gesture == HintGesture::Tap)
+                return book::HintShow{std::string(name), step.gesture, {from}};
+            if (step.gesture == HintGesture::Scratch) {
+                const rt::Rect r = target->bounds();
+                const rt::Point a = globalToLocal({r.x + r.w * 0.2, r.y + r.h / 2});
+                const rt::Point b = globalToLocal({r.x + r.w * 0.8, r.y + r.h / 2});
+                return book::HintShow{std::string(name), step.gesture, {a, b}};
+            }
+            const std::string_view piece = k < step.moved.size() ? step.moved[k] : name;
+            if (step.to.empty()) {
+                if (zonePending(piece, {}))
+                    return book::HintShow{std::string(name),
+                                          step.gesture,
+                                          {from, {from.x + step.by.x, from.y + step.by.y}}};
+                continue;
+            }
+            for (std::string_view zone : step.to)
+                if (zonePending(piece, zone))
+                    if (rt::ClipPtr z = get(zone))
+                        return book::HintShow{
+                            std::string(name), step.gesture, {from, middleOf(*z)}};
+        }
+    }
+    return std::nullopt;
+}
+
 void Page::listenToTilt(bool book::RefsX::*flag,
                         std::function<void(const rt::AccelReading&)> reading,
                         std::function<void()> onStop)
 {
     bookStage().addAccelListener(*this, "accelerometer", std::move(reading));
-    on("", rt::EventType::EnterFrame, "accStop", [this, flag, onStop = std::move(onStop)](const rt::Event&) {
-        if (!(ctx().refsX.*flag)) return;
-        stopAcc();
-        if (onStop) onStop();
-    });
+    on("", rt::EventType::EnterFrame, "accStop",
+       [this, flag, onStop = std::move(onStop)](const rt::Event&) {
+           if (!(ctx().refsX.*flag)) return;
+           stopAcc();
+           if (onStop) onStop();
+       });
 }
 
 void Page::stopAccelerometer()

@@ -7,12 +7,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "book/hint.h"
 #include "book/refs.h"
 #include "book/scene.h"
 #include "runtime/stage.h"
 #include "runtime/timer.h"
 #include "sound/sound_catalogue.h"
+#include "stories/framework/hint_step.h"
 #include "stories/framework/task_touch.h"
 #include "stories/framework/toggle.h"
 
@@ -120,14 +123,33 @@ protected:
 
     // Tilt pages: hears the accelerometer from now on, and stops hearing it (running onStop) at
     // the first tick on which the book's tilt flag (RefsX::shakeIt04 or shakeIt03) is true.
-    void listenToTilt(bool book::RefsX::*flag,
-                      std::function<void(const rt::AccelReading&)> reading,
+    void listenToTilt(bool book::RefsX::*flag, std::function<void(const rt::AccelReading&)> reading,
                       std::function<void()> onStop = {});
     // Stops hearing the accelerometer at once; the flag watcher stays until it sees the flag.
     void stopAccelerometer();
 
+    // The hint for a child who cannot read yet (book/hint.h), by the page's table of steps,
+    // which must outlive the page. It ends for good when the goal check sees the goal met.
+    void addHint(std::span<const HintStep> steps);
+    // A page whose task is not seen by its goal check says so itself.
+    void hintDone() { m_hint.finish(); }
+
 private:
     void stopAcc();
+    std::optional<book::HintShow> chooseHint();
+    // Whether the zone test of the piece (against the zone; any zone when empty) has yet to
+    // succeed.
+    bool zonePending(std::string_view piece, std::string_view zone) const;
+    // The middle of a clip's stage bounds, in page coordinates.
+    rt::Point middleOf(const rt::Clip& clip) const;
+
+    struct ZoneWatch {
+        std::string piece, zone, listener;
+        bool done = false;
+    };
+    std::vector<ZoneWatch> m_zoneTests;
+    std::span<const HintStep> m_hintSteps;
+    book::Hint m_hint;
 
     std::string m_texts;
     Completion m_completion;

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story1/story1_hotspots.h"
 #include "stories/story1/story1_pages.h"
@@ -19,6 +20,9 @@ constexpr ToggleSide kDroite{"ACTballon01Page01", "ACTballon02Page01", "ballonPa
                              "ballonAnimDroite"};
 constexpr ToggleSide kGauche{"ACTballon02Page01", "ACTballon01Page01", "ballonPage01",
                              "ballonAnimGauche"};
+
+constexpr std::array<std::string_view, 2> kBallon{kDroite.area, kGauche.area};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kBallon}}};
 
 }  // namespace
 
@@ -43,6 +47,7 @@ void page01_73::setup()
     watchGoal(
         "enterFrameArrowPage01", [this] { return i == 2; }, [this] { textsGotoAndStop(2); });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

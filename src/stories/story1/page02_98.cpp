@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story1/story1_hotspots.h"
 #include "stories/story1/story1_pages.h"
@@ -16,6 +17,9 @@ constexpr std::array<SoundHotspot, 7> kHotspots{{
     {"ACTrenard02Page02", Cue::renardEtonne},
     {"ACTballon02Page02", Cue::ballonBouge},
 }};
+
+constexpr std::array<std::string_view, 1> kFicelle{"ACTballon01Page02"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kFicelle}}};
 
 }  // namespace
 
@@ -43,6 +47,7 @@ void page02_98::setup()
             textsGotoAndStop(2);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

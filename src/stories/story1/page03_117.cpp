@@ -20,6 +20,10 @@ constexpr std::array<SoundHotspot, 6> kHotspots{{
     {"ACTrenardPage03", Cue::renardTriste},
 }};
 
+// The tablet shakes in the sky, clear of the cast.
+constexpr std::array<std::string_view, 1> kArbre{"ballonPage03"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Shake, kArbre, {}, {}, {}, {770, 200}}}};
+
 }  // namespace
 
 page03_117::page03_117() : Page("textePage03", {.delayMs = 4300, .hintWithStars = false}) {}
@@ -58,6 +62,7 @@ void page03_117::setup()
         off("", rt::EventType::EnterFrame, "enterFrameArrowPage03");
     });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 void page03_117::tiltReaction()
@@ -72,6 +77,7 @@ void page03_117::tiltReaction()
         hide({"bullePage03"});
         textsGotoAndStop(2);
     });
+    hintDone();
     log("device has been shaked");
     accelerometerOk = true;
     stopAccelerometer();

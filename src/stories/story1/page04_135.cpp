@@ -28,6 +28,10 @@ constexpr std::array<FeuilleComptee, 7> kComptees{{
     {"drag014", "zone02"},
 }};
 
+// Brushed away: the hand takes a leaf still on its spot up and off it.
+constexpr auto kSurZones = namesOf(kComptees, &FeuilleComptee::piece);
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Drag, kSurZones, {}, {}, {-130, -60}}}};
+
 constexpr std::array<SoundHotspot, 3> kHotspots{{
     kTronc,
     {"ACTkelmoPage04", Cue::kelmoContent},
@@ -61,6 +65,7 @@ void page04_135::setup()
                 unwatchZone(collisionListener(n + 1));
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

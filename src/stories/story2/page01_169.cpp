@@ -22,6 +22,9 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     {"ACTkelmo2Page01", Cue::kelmoContent},
 }};
 
+constexpr std::array<std::string_view, 1> kTas{"zonePage01"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Drag, kFeuilles, kTas}}};
+
 }  // namespace
 
 page01_169::page01_169() : Page("textePage01", {.delayMs = 700}) {}
@@ -52,6 +55,7 @@ void page01_169::setup()
             textsGotoAndStop(2);
             removeDragGrabs(kFeuilles);
         });
+    addHint(kHint);
 }
 
 }  // namespace stories

@@ -20,6 +20,8 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     {"ACTkelmo02Page02", Cue::kelmoContent},
 }};
 
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kFeuillesVolantes}}};
+
 }  // namespace
 
 page02_199::page02_199() : Page("textePage02", {.delayMs = 700}) {}
@@ -48,6 +50,7 @@ void page02_199::setup()
             show({"ACTkelmo02Page02"});
             textsGotoAndStop(2);
         });
+    addHint(kHint);
 }
 
 }  // namespace stories

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story2/story2_hotspots.h"
 #include "stories/story2/story2_pages.h"
@@ -13,6 +14,10 @@ constexpr std::array<SoundHotspot, 4> kHotspots{{
     kTasFeuille,
     {"ACTkelmoPage03", Cue::kelmoContent},
 }};
+
+// The fox's ears stick out of the pile.
+constexpr std::array<std::string_view, 1> kOreilles{"ACTrenardPage02"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kOreilles}}};
 
 }  // namespace
 
@@ -44,6 +49,7 @@ void page03_218::setup()
         textsGotoAndStop(3);
     });
     watchGoal("enterFrameArrowPage03", [this] { return renardCache; }, {});
+    addHint(kHint);
 }
 
 }  // namespace stories

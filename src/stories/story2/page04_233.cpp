@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story2/story2_hotspots.h"
 #include "stories/story2/story2_pages.h"
@@ -18,6 +19,9 @@ constexpr std::array<SoundHotspot, 6> kHotspots{{
 
 // The laughing fox neither hides nor waits: each touch laughs again over the last.
 constexpr std::array<CueArea, 1> kCueAreas{{{"ACTrenard01Page04", Cue::renardRire}}};
+
+constexpr std::array<std::string_view, 1> kKelmoFache{"ACTkelmo01Page04"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kKelmoFache}}};
 
 }  // namespace
 
@@ -43,6 +47,7 @@ void page04_233::setup()
             gotoAndStopAll({"kelmoPage04", "renard01Page04"}, 2);
             textsGotoAndStop(2);
         });
+    addHint(kHint);
 }
 
 }  // namespace stories

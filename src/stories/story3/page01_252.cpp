@@ -23,6 +23,11 @@ constexpr std::array<SoundHotspot, 3> kHotspots{{
     {"ACTkelmoPage01", Cue::kelmoNormal},
 }};
 
+// Pulled up by its leaves, along its track.
+constexpr auto kFanes = namesOf(kCarottes, &HandleDrag::handle);
+constexpr auto kPieces = namesOf(kCarottes, &HandleDrag::piece);
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Drag, kFanes, {}, kPieces, {0, -110}}}};
+
 }  // namespace
 
 page01_252::page01_252() : Page("textePage01", {.delayMs = 700}) {}
@@ -53,6 +58,7 @@ void page01_252::setup()
             show({"ACTbechePage01"});
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

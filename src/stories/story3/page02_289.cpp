@@ -26,6 +26,11 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     kPanier,
 }};
 
+// The soil first; once the potatoes show, each one to take.
+constexpr std::array<std::string_view, 1> kTerre{"ACTterrePage02"};
+constexpr std::array<HintStep, 2> kHint{
+    {{HintGesture::Tap, kCibles}, {HintGesture::Scratch, kTerre}}};
+
 void setAll(rt::Clip& page, std::span<const std::string_view> names, bool visible)
 {
     for (std::string_view n : names) page.at(n).setVisible(visible);
@@ -75,6 +80,7 @@ void page02_289::setup()
             setAll(*this, kCibles, false);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story3/story3_hotspots.h"
 #include "stories/story3/story3_pages.h"
@@ -14,6 +15,9 @@ constexpr std::array<SoundHotspot, 5> kHotspots{{
     {"ACTkelmo01Page03", Cue::kelmoNormal},
     {"ACTkelmo02Page03", Cue::kelmoEtonne},
 }};
+
+constexpr std::array<std::string_view, 1> kCochon{"ACTcochon01Page03"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kCochon}}};
 
 }  // namespace
 
@@ -37,6 +41,7 @@ void page03_322::setup()
         });
     addSoundHotspots(kHotspots);
     addSoundHotspots(kPotager);
+    addHint(kHint);
 }
 
 }  // namespace stories

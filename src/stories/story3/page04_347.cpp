@@ -21,6 +21,9 @@ constexpr std::array<SoundHotspot, 6> kHotspots{{
     {"ACTpanier02", Cue::panier, "ecoutestoppanier2"},
 }};
 
+constexpr std::array<std::string_view, 1> kZonePanier{"zonePanierPage04"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Drag, kPotirons, kZonePanier}}};
+
 }  // namespace
 
 page04_347::page04_347() : Page("textePage04", {.delayMs = 1500, .cue = Cue::finChapitre}) {}
@@ -55,6 +58,7 @@ void page04_347::setup()
         });
     addSoundHotspots(kHotspots);
     addSoundHotspots(kPotager);
+    addHint(kHint);
 }
 
 // The first pumpkin in the basket, in the order 1, 2, 3, loses its target; the two others show.

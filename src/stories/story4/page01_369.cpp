@@ -25,6 +25,9 @@ constexpr std::array<Legume, 8> kLegumes{{
     {"ACTpotiron", "potiron", &page01_369::potironCouper},
 }};
 
+constexpr auto kACouper = namesOf(kLegumes, &Legume::area);
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kACouper}}};
+
 constexpr std::array<SoundHotspot, 3> kHotspots{{
     {"ACTkelmoPage01", Cue::kelmoNormal},
     {"ACTcouteau", Cue::couteau},
@@ -59,6 +62,7 @@ void page01_369::setup()
             textsGotoAndStop(2);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

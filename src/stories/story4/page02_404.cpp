@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story4/story4_pages.h"
 
@@ -11,6 +12,10 @@ constexpr double kTiltX = -0.3;
 
 // From the tick that sees the tilt to the stars.
 constexpr double kDelayMs = 2000;
+
+// The tablet leans above the pan, where the vegetables will slide.
+constexpr std::array<std::string_view, 1> kLegumes{"legumePage02"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tilt, kLegumes, {}, {}, {}, {780, 270}}}};
 
 constexpr std::array<SoundHotspot, 4> kHotspots{{
     {"ACTkelmoPage02", Cue::kelmoNormal},
@@ -43,6 +48,7 @@ void page02_404::setup()
         shakeIt03 = true;
     });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 void page02_404::stopListening()

@@ -13,6 +13,12 @@ constexpr std::array<std::string_view, 1> kCuillere{"cuillere02Page03"};
 constexpr DragStyle kTouiller{
     .stackAt = 25, .grabCue = std::nullopt, .confine = rt::Rect{720, 480, 108, 1}};
 
+// The spoon on the counter first, then the stirring, to one end of the pan and the other.
+constexpr std::array<std::string_view, 1> kCuillerePosee{"cuillerePage03"};
+constexpr std::array<std::string_view, 2> kBords{"hitZone01", "hitZone02"};
+constexpr std::array<HintStep, 2> kHint{
+    {{HintGesture::Tap, kCuillerePosee}, {HintGesture::Drag, kCuillere, kBords}}};
+
 constexpr std::array<SoundHotspot, 5> kHotspots{{
     {"ACTcuillerePage03", Cue::cuillere},
     {"ACTboutonCuisiniere", Cue::bouton},
@@ -61,6 +67,7 @@ void page03_421::setup()
             textsGotoAndStop(2);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

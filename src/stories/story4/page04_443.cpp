@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/framework/two_states.h"
 #include "stories/story4/story4_pages.h"
@@ -22,6 +23,9 @@ constexpr std::array<StateLook, 12> kFeu{{
     {"ACTcuillere02Page04", 0, 0, ShownIn::On},
     {"ACTcuillerePage04", 0, 0, ShownIn::Off},
 }};
+
+constexpr std::array<std::string_view, 1> kBouton{"ACTboutonCuisiniere"};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kBouton}}};
 
 // The two spoon hotspots share their cue, each waiting on its own play.
 constexpr std::array<SoundHotspot, 7> kHotspots{{
@@ -56,6 +60,7 @@ void page04_443::setup()
             playHint();
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 void page04_443::turnKnob(bool on)

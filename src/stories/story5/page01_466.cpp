@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story5/story5_hotspots.h"
 #include "stories/story5/story5_pages.h"
@@ -24,6 +25,9 @@ constexpr TaskTouch kCochon{.area = "ACTcochonPage01",
                             .toFrame2 = {"cochonPage01"},
                             .once = false};
 
+constexpr std::array<std::string_view, 3> kAMettre{kBol.area, kCuillere.area, kCochon.area};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kAMettre}}};
+
 }  // namespace
 
 page01_466::page01_466() : Page("textePage01", {.delayMs = 500}) {}
@@ -41,6 +45,7 @@ void page01_466::setup()
         "enterFrameArrowPage01", [this] { return bolRanger && cuillereRanger && cochonManger; },
         [this] { textsGotoAndStop(2); });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

@@ -37,6 +37,9 @@ constexpr std::array<Bol, 3> kBols{{
     {"ACTbol03Page02", "bol03Page02", "lapinPage02", &page02_493::bol03Rempli},
 }};
 
+constexpr auto kZonesBols = namesOf(kBols, &Bol::zone);
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Drag, kLouche, kZonesBols}}};
+
 }  // namespace
 
 page02_493::page02_493() : Page("textePage02", {.delayMs = 1000}) {}
@@ -74,6 +77,7 @@ void page02_493::setup()
             textsGotoAndStop(2);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

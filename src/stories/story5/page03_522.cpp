@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story5/story5_pages.h"
 
@@ -28,6 +29,9 @@ constexpr TaskTouch kLapin{.area = "ACTlapinPage03",
                            .replayLabel = "rireLapin",
                            .textFrame = 3};
 
+constexpr std::array<std::string_view, 2> kAmis{kCochon.area, kLapin.area};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kAmis}}};
+
 }  // namespace
 
 page03_522::page03_522() : Page("textePage03", {.delayMs = 800}) {}
@@ -49,6 +53,7 @@ void page03_522::setup()
             textsGotoAndStop(4);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "stories/story5/story5_pages.h"
 
@@ -25,6 +26,9 @@ constexpr TaskTouch kLapin{.area = "ACTlapinPage04",
                            .replayArea = "ACTlapin02Page04",
                            .textFrame = 3};
 
+constexpr std::array<std::string_view, 2> kAmis{kCochon.area, kLapin.area};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Tap, kAmis}}};
+
 }  // namespace
 
 page04_544::page04_544() : Page("textePage04", {.delayMs = 800, .cue = Cue::finChapitre}) {}
@@ -44,6 +48,7 @@ void page04_544::setup()
             textsGotoAndStop(4);
         });
     addSoundHotspots(kHotspots);
+    addHint(kHint);
 }
 
 }  // namespace stories
