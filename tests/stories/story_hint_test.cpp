@@ -110,6 +110,7 @@ protected:
 TEST_F(StoryHint, ShowsAfterSixSecondsOfNoTouchAndAgainEveryTen)
 {
     auto page = open();
+    const size_t since = b.mark();
     EXPECT_EQ(tickUntil("hint ACTtruc"), opened + Hint::kFirstMs);
     ASSERT_NE(hand(*page), nullptr);
     EXPECT_TRUE(hand(*page)->visibleOnStage());
@@ -125,7 +126,8 @@ TEST_F(StoryHint, ShowsAfterSixSecondsOfNoTouchAndAgainEveryTen)
     EXPECT_LT(ended, opened + Hint::kFirstMs + Hint::kAgainMs);
     EXPECT_FALSE(hand(*page)->visibleOnStage());
     EXPECT_EQ(tickUntil("hint ACTtruc"), opened + Hint::kFirstMs + Hint::kAgainMs);
-    EXPECT_EQ(b.count("play soundKelmoV03 feuille") + b.count("play soundKelmoV03 rateau"), 0);
+    for (size_t k = since; k < b.lines.size(); ++k)
+        EXPECT_FALSE(b.lines[k].starts_with("play ")) << "the hint plays no sound: " << b.lines[k];
 }
 
 TEST_F(StoryHint, ATouchAnywhereHidesItAndAFingerHeldDownKeepsItAway)
