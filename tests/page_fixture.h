@@ -15,6 +15,27 @@
 
 namespace pagetest {
 
+// A page of 1000 x 700 with a zone, two pieces, a touch area, the texts and the reward clips.
+inline constexpr std::string_view kSmallPage = R"({"symbols": {
+  "fx_page": {"frames": 1, "stops": [1], "children": [
+    {"name": "zone", "symbol": "fx_zone", "at": {"x": 500, "y": 400}},
+    {"name": "piece01", "symbol": "fx_piece", "at": {"x": 500, "y": 400}},
+    {"name": "piece02", "symbol": "fx_piece", "at": {"x": 500, "y": 150}},
+    {"name": "ACTtruc", "symbol": "fx_area", "at": {"x": 800, "y": 200}},
+    {"name": "texteFR", "symbol": "fx_texte"}, {"name": "texteEN", "symbol": "fx_texte"},
+    {"name": "texteDE", "symbol": "fx_texte"}, {"name": "texteES", "symbol": "fx_texte"},
+    {"name": "texteIT", "symbol": "fx_texte"}, {"name": "texteJA", "symbol": "fx_texte"},
+    {"name": "texteKO", "symbol": "fx_texte"}, {"name": "texteZH", "symbol": "fx_texte"},
+    {"name": "starWin", "symbol": "pageStar"}, {"name": "starWin2", "symbol": "pageStar"},
+    {"name": "next_arrow_indication", "symbol": "fx_arrow"}]},
+  "pageStar": {"frames": 30, "stops": [1, 30]},
+  "fx_arrow": {"frames": 2, "labels": {"arrow_indication": 2}, "stops": [1, 2]},
+  "fx_zone": {"shape": [{"rect": [-60, -60, 120, 120], "opacity": 0}]},
+  "fx_piece": {"hit": [{"rect": [-50, -50, 100, 100], "opacity": 0}]},
+  "fx_area": {"hit": [{"circle": [0, 0, 50], "opacity": 0}]},
+  "fx_texte": {"frames": 4, "stops": [1, 2, 3, 4]}
+}})";
+
 // A book of one stage: a device with no audio and no files, English as its language, and the
 // trace and log lines in one list ("log TEXT" for a log line), on a clock of 20 ms ticks.
 class FixtureBook : public platform::Trace, public platform::Log, public platform::Languages {

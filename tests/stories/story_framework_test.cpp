@@ -13,34 +13,13 @@
 #include <vector>
 
 #include "book/context.h"
+#include "page_fixture.h"
 #include "platform/device.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
-#include "page_fixture.h"
 #include "stories/framework/page.h"
 
 namespace {
-
-// A page of 1000 x 700 with a zone, two pieces, a touch area, the texts and the reward clips.
-constexpr std::string_view kFixture = R"({"symbols": {
-  "fx_page": {"frames": 1, "stops": [1], "children": [
-    {"name": "zone", "symbol": "fx_zone", "at": {"x": 500, "y": 400}},
-    {"name": "piece01", "symbol": "fx_piece", "at": {"x": 500, "y": 400}},
-    {"name": "piece02", "symbol": "fx_piece", "at": {"x": 500, "y": 150}},
-    {"name": "ACTtruc", "symbol": "fx_area", "at": {"x": 800, "y": 200}},
-    {"name": "texteFR", "symbol": "fx_texte"}, {"name": "texteEN", "symbol": "fx_texte"},
-    {"name": "texteDE", "symbol": "fx_texte"}, {"name": "texteES", "symbol": "fx_texte"},
-    {"name": "texteIT", "symbol": "fx_texte"}, {"name": "texteJA", "symbol": "fx_texte"},
-    {"name": "texteKO", "symbol": "fx_texte"}, {"name": "texteZH", "symbol": "fx_texte"},
-    {"name": "starWin", "symbol": "pageStar"}, {"name": "starWin2", "symbol": "pageStar"},
-    {"name": "next_arrow_indication", "symbol": "fx_arrow"}]},
-  "pageStar": {"frames": 30, "stops": [1, 30]},
-  "fx_arrow": {"frames": 2, "labels": {"arrow_indication": 2}, "stops": [1, 2]},
-  "fx_zone": {"shape": [{"rect": [-60, -60, 120, 120], "opacity": 0}]},
-  "fx_piece": {"hit": [{"rect": [-50, -50, 100, 100], "opacity": 0}]},
-  "fx_area": {"hit": [{"circle": [0, 0, 50], "opacity": 0}]},
-  "fx_texte": {"frames": 4, "stops": [1, 2, 3, 4]}
-}})";
 
 using pagetest::FixtureBook;
 using stories::CueArea;
@@ -62,8 +41,9 @@ public:
     {
         setUpPage();
         i = 1;
-        addDragPieces(kPieces,
-                      {.stackAt = 25, .grabCue = book::Cue::feuille, .confine = rt::Rect{500, 0, 0, 700}});
+        addDragPieces(
+            kPieces,
+            {.stackAt = 25, .grabCue = book::Cue::feuille, .confine = rt::Rect{500, 0, 0, 700}});
         watchZone("piece01", "zone", stories::collisionListener(1), ZoneTest::Leave,
                   [this](rt::Clip&) { ++i; });
         watchGoal(
@@ -123,7 +103,7 @@ private:
 
 class StoryFramework : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(b.load(kFixture), ""); }
+    void SetUp() override { ASSERT_EQ(b.load(pagetest::kSmallPage), ""); }
 
     template <class T>
     std::shared_ptr<T> open()

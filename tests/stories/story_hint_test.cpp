@@ -15,27 +15,6 @@
 
 namespace {
 
-// A page of 1000 x 700: a touch area, a zone and two pieces off it, the texts and the reward.
-constexpr std::string_view kFixture = R"({"symbols": {
-  "fx_page": {"frames": 1, "stops": [1], "children": [
-    {"name": "zone", "symbol": "fx_zone", "at": {"x": 500, "y": 400}},
-    {"name": "piece01", "symbol": "fx_piece", "at": {"x": 150, "y": 400}},
-    {"name": "piece02", "symbol": "fx_piece", "at": {"x": 850, "y": 400}},
-    {"name": "ACTtruc", "symbol": "fx_area", "at": {"x": 800, "y": 150}},
-    {"name": "texteFR", "symbol": "fx_texte"}, {"name": "texteEN", "symbol": "fx_texte"},
-    {"name": "texteDE", "symbol": "fx_texte"}, {"name": "texteES", "symbol": "fx_texte"},
-    {"name": "texteIT", "symbol": "fx_texte"}, {"name": "texteJA", "symbol": "fx_texte"},
-    {"name": "texteKO", "symbol": "fx_texte"}, {"name": "texteZH", "symbol": "fx_texte"},
-    {"name": "starWin", "symbol": "pageStar"}, {"name": "starWin2", "symbol": "pageStar"},
-    {"name": "next_arrow_indication", "symbol": "fx_arrow"}]},
-  "pageStar": {"frames": 30, "stops": [1, 30]},
-  "fx_arrow": {"frames": 2, "labels": {"arrow_indication": 2}, "stops": [1, 2]},
-  "fx_zone": {"shape": [{"rect": [-60, -60, 120, 120], "opacity": 0}]},
-  "fx_piece": {"hit": [{"rect": [-50, -50, 100, 100], "opacity": 0}]},
-  "fx_area": {"hit": [{"circle": [0, 0, 50], "opacity": 0}]},
-  "fx_texte": {"frames": 4, "stops": [1, 2, 3, 4]}
-}})";
-
 using book::Hint;
 using pagetest::FixtureBook;
 using stories::HintGesture;
@@ -44,7 +23,8 @@ using stories::HintStep;
 constexpr std::array<std::string_view, 1> kArea{"ACTtruc"};
 constexpr std::array<std::string_view, 2> kPieces{"piece01", "piece02"};
 constexpr std::array<std::string_view, 1> kZone{"zone"};
-// The area first, then each piece to the zone; the goal is both pieces there.
+// The area first, then each piece to the zone; piece01 starts on it and counts at once, so the
+// drag shown is piece02's. The goal is both pieces there.
 constexpr std::array<HintStep, 2> kSteps{
     {{HintGesture::Tap, kArea}, {HintGesture::Drag, kPieces, kZone}}};
 constexpr std::array<HintStep, 1> kTilt{{{HintGesture::Tilt, kArea, {}, {}, {}, {300, 300}}}};
@@ -74,7 +54,7 @@ protected:
     void SetUp() override
     {
         HintPage::tilt = false;
-        ASSERT_EQ(b.load(kFixture), "");
+        ASSERT_EQ(b.load(pagetest::kSmallPage), "");
     }
     std::shared_ptr<HintPage> open()
     {
@@ -119,7 +99,7 @@ TEST_F(StoryHint, ShowsAfterSixSecondsOfNoTouchAndAgainEveryTen)
     b.tick(15);
     const rt::Point on = hand(*page)->localToGlobal({0, 0});
     EXPECT_NEAR(on.x, 800, 0.5) << "then its fingertip rests on the target's middle";
-    EXPECT_NEAR(on.y, 150, 0.5);
+    EXPECT_NEAR(on.y, 200, 0.5);
 
     const double ended = tickUntil("hint-end ACTtruc");
     EXPECT_GT(ended, opened + Hint::kFirstMs);
@@ -166,29 +146,27 @@ TEST_F(StoryHint, EachShowingTakesTheFirstTargetStillToDo)
     auto page = open();
     ASSERT_GT(tickUntil("hint ACTtruc"), 0);
     b.tap(page->at("ACTtruc"));
-    // The area is done (hidden): the pieces are next, each one that has still to reach the zone.
-    EXPECT_GT(tickUntil("hint piece01"), 0);
+    // The area is done (hidden), and so is piece01, on its zone from the start.
+    EXPECT_GT(tickUntil("hint piece02"), 0);
+    EXPECT_EQ(b.count("hint piece01"), 0);
     const rt::Point from = hand(*page)->localToGlobal({0, 0});
-    EXPECT_NEAR(from.x, 150, 0.5);
-    EXPECT_NEAR(from.y, 400, 0.5);
-    ASSERT_GT(tickUntil("hint-end piece01"), 0);
+    EXPECT_NEAR(from.x, 500, 0.5);
+    EXPECT_NEAR(from.y, 150, 0.5);
+    ASSERT_GT(tickUntil("hint-end piece02"), 0);
     const rt::Point to = hand(*page)->localToGlobal({0, 0});
     EXPECT_NEAR(to.x, 500, 0.5) << "the drag ends on the zone";
     EXPECT_NEAR(to.y, 400, 0.5);
-
-    movePieceToZone(*page, "piece01");
-    EXPECT_GT(tickUntil("hint piece02"), 0);
 }
 
 TEST_F(StoryHint, NoneOnceTheTaskIsDoneAndAShowingEndsWithIt)
 {
     auto page = open();
     b.tap(page->at("ACTtruc"));
-    movePieceToZone(*page, "piece01");
     ASSERT_GT(tickUntil("hint piece02"), 0);
     const size_t since = b.mark();
     // Moved by behaviour, not by a touch: the goal alone ends the hint.
     movePieceToZone(*page, "piece02");
+    EXPECT_EQ(page->i, 2);
     EXPECT_EQ(b.count("hint-end piece02", since), 1);
     EXPECT_FALSE(hand(*page)->visibleOnStage());
     b.tick(3000);
