@@ -22,7 +22,7 @@ constexpr std::array<SoundHotspot, 6> kHotspots{{
 
 // The tablet shakes in the sky, clear of the cast.
 constexpr std::array<std::string_view, 1> kArbre{"ballonPage03"};
-constexpr std::array<HintStep, 1> kHint{{{HintGesture::Shake, kArbre, {}, {}, {}, {770, 200}}}};
+constexpr std::array<HintStep, 1> kHint{{{HintGesture::Shake, kArbre, {}, {}, {}, {880, 310}}}};
 
 }  // namespace
 
