@@ -64,6 +64,22 @@ rt::ClipPtr makeArt(rt::Stage& stage, const HintArt& art)
     return clip;
 }
 
+// Whether a shown clip stands on the stage's root above the branch that holds the scene: a
+// dialog over the whole screen, under which a hint would only move in the dark.
+bool covered(const rt::Clip& scene)
+{
+    const rt::Clip* branch = &scene;
+    while (branch->parent() && branch->parent()->parent()) branch = branch->parent();
+    const rt::Clip* root = branch->parent();
+    if (!root) return false;
+    bool above = false;
+    for (const rt::ClipPtr& c : root->children()) {
+        if (above && c->visible()) return true;
+        above = above || c.get() == branch;
+    }
+    return false;
+}
+
 void trace(Scene& scene, const std::string& text)
 {
     if (Context* c = Context::of(scene); c && c->device.trace) c->device.trace->event(text);
@@ -163,6 +179,7 @@ void Hint::start()
     std::erase_if(m_fingers, [c](int id) { return !c->stage.touchPosition(id); });
     if (!m_fingers.empty()) return;
     wait(kAgainMs);
+    if (covered(*m_scene)) return;
     std::optional<HintShow> show = m_choose ? m_choose() : std::nullopt;
     if (!show || show->points.empty()) return;
     build();
@@ -181,7 +198,7 @@ void Hint::start()
     trace(*m_scene, "hint " + m_shown->target);
     m_scene->on(*m_scene, rt::EventType::EnterFrame, "enterFrameHint", [this](const rt::Event&) {
         const double t = Context::of(*m_scene)->stage.now() - m_startMs;
-        if (!m_shown || t >= durationMs(*m_shown)) {
+        if (!m_shown || t >= durationMs(*m_shown) || covered(*m_scene)) {
             end();
             return;
         }

@@ -188,6 +188,20 @@ TEST_F(StoryHint, APageThatHasGoneShowsNothingAndIsNotKeptByItsHint)
     EXPECT_EQ(b.count("hint ACTtruc", since), 0);
 }
 
+TEST_F(StoryHint, NoneUnderAClipOverTheWholeStageAndAShowingEndsWhenOneComes)
+{
+    auto page = open();
+    ASSERT_GT(tickUntil("hint ACTtruc"), 0);
+    auto dialog = std::make_shared<rt::Clip>();
+    b.stage().root().addChild(dialog);
+    const size_t since = b.mark();
+    b.tick();
+    EXPECT_EQ(b.count("hint-end ACTtruc", since), 1);
+    EXPECT_EQ(tickUntil("hint ACTtruc", 20000), -1);
+    dialog->setVisible(false);
+    EXPECT_GT(tickUntil("hint ACTtruc", 10000), 0) << "a hidden one covers nothing";
+}
+
 TEST_F(StoryHint, TheTabletShowsOnlyWhereTheDeviceHasAnAccelerometer)
 {
     HintPage::tilt = true;
