@@ -1,6 +1,7 @@
 #include "book/hint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -24,19 +25,12 @@ constexpr double kTiltDegrees = -25;  // the device leaning to the left
 constexpr double kShakeReach = 14;
 constexpr double kShakePeriodMs = 200;
 
-// The art, each drawn around its origin: the hand's is its fingertip, the tablet's its middle.
-struct HintArt {
-    const char* symbol;
-    const char* svg;
-    rt::Rect box;
-};
-constexpr double kHandScale = 1.0;
-constexpr HintArt kHand{"hintHand",
-                        "art/hint/hand.svg",
-                        {-44 * kHandScale, -12 * kHandScale, 124 * kHandScale, 176 * kHandScale}};
+constexpr HintArt kHand{"hintHand", "art/hint/hand.svg", {-44, -12, 124, 176}};
 constexpr HintArt kTablet{"hintTablet", "art/hint/tablet.svg", {-92, -70, 184, 140}};
 constexpr HintArt kTiltArrows{"hintTiltArrows", "art/hint/tilt_arrows.svg", {-120, -110, 240, 220}};
 constexpr HintArt kShakeLines{"hintShakeLines", "art/hint/shake_lines.svg", {-140, -80, 280, 160}};
+// Bottom to top.
+constexpr std::array<HintArt, 4> kArt{kTiltArrows, kShakeLines, kTablet, kHand};
 
 double ease(double u)
 {
@@ -86,6 +80,11 @@ void trace(Scene& scene, const std::string& text)
 }
 
 }  // namespace
+
+std::span<const HintArt> hintArt()
+{
+    return kArt;
+}
 
 double Hint::durationMs(const HintShow& show)
 {
@@ -163,11 +162,10 @@ void Hint::build()
     m_layer->setName("hint");
     m_layer->setHitEnabled(false);
     m_scene->addChild(m_layer);
-    for (auto [clip, art] :
-         {std::pair{&m_tiltArrows, &kTiltArrows}, std::pair{&m_shakeLines, &kShakeLines},
-          std::pair{&m_tablet, &kTablet}, std::pair{&m_hand, &kHand}}) {
-        *clip = makeArt(stage, *art);
-        if (*clip) m_layer->addChild(*clip);
+    rt::ClipPtr* const clips[] = {&m_tiltArrows, &m_shakeLines, &m_tablet, &m_hand};
+    for (size_t k = 0; k < kArt.size(); ++k) {
+        *clips[k] = makeArt(stage, kArt[k]);
+        if (*clips[k]) m_layer->addChild(*clips[k]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct HintShow {
     // Tap: each point tapped in turn; Drag and Scratch: from, to; Tilt and Shake: the tablet's.
     std::vector<rt::Point> points;
 };
+
+// A drawing the hint shows, drawn around its origin (the hand's is its fingertip, the tablet's
+// its middle): its symbol, its file and the box its view box fills.
+struct HintArt {
+    const char* symbol;
+    const char* svg;
+    rt::Rect box;
+};
+std::span<const HintArt> hintArt();
 
 // A hint for a child who cannot read yet: after kFirstMs without a touch anywhere on the stage,
 // and again every kAgainMs while nothing happens, a drawn hand (or a tablet that tilts or
