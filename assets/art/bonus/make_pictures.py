@@ -417,11 +417,18 @@ def svg_doc(body, box):
             % (num(x), num(y), num(w), num(h), body))
 
 
+def on_sheet(pts, inset=0.0):
+    """The points moved onto the paper, so that no line or colour spills past its edge."""
+    x, y, w, h = SHEET
+    return [(min(max(px, x + inset), x + w - inset), min(max(py, y + inset), y + h - inset))
+            for px, py in pts]
+
+
 def lines_body(pic, runs, width):
     body = '  <g fill="none" stroke="%s" stroke-width="%s" stroke-linecap="round" ' \
            'stroke-linejoin="round">\n' % (INK, num(width))
     for run in runs:
-        body += '    <polyline points="%s"/>\n' % pts_attr(simplify(run))
+        body += '    <polyline points="%s"/>\n' % pts_attr(simplify(on_sheet(run, width / 2)))
     body += "  </g>\n"
     for d in pic.dots:
         body += '  <polygon points="%s" fill="%s"/>\n' % (pts_attr(d), INK)
@@ -442,8 +449,8 @@ def miniature_svg(pic, runs):
     for it in pic.items:
         if it[0] == "zone":
             for poly in it[1]:
-                body += '  <polygon points="%s" fill="%s"/>\n' % (pts_attr(simplify(poly.pts)),
-                                                                  it[2])
+                body += '  <polygon points="%s" fill="%s"/>\n' % (
+                    pts_attr(simplify(on_sheet(poly.pts))), it[2])
     return svg_doc(body + lines_body(pic, runs, 9), SHEET)
 
 
@@ -540,7 +547,7 @@ def flower(pic, cx, cy, r=18, colour="#ff8fc0"):
     petals = [ellipse_pts(cx + r * 1.1 * math.cos(2 * math.pi * k / 5 - math.pi / 2),
                           cy + r * 1.1 * math.sin(2 * math.pi * k / 5 - math.pi / 2), r, r)
               for k in range(5)]
-    pic.line([(cx, cy + r * 1.6), (cx, cy + r * 4.5)])
+    pic.line([(cx, cy + r * 1.6), (cx, min(cy + r * 4.5, Y1 - LINE))])
     pic.zone(petals + [ellipse_pts(cx, cy, r, r)], colour)
     pic.line(ellipse_pts(cx, cy, r * 0.55, r * 0.55), True)
 
@@ -566,12 +573,12 @@ def picture1():
     sun(p, 110, 150, 48)
     cloud(p, 560, 140)
     hill(p, 620, 560, 330, 200, "#a9e08a")
-    tree(p, 660, 560, 330, 95)
+    tree(p, 630, 560, 330, 95)
     ground(p, 520)
     p.zone([ellipse_pts(150, 560, 90, 50)], "#4fae49")  # bush
     flower(p, 110, 590, 20, "#ff8fc0")
     flower(p, 560, 580, 20, "#ffd84a")
-    p.zone([ellipse_pts(620, 300, 22, 22), ellipse_pts(700, 330, 22, 22)], "#e8403a")  # apples
+    p.zone([ellipse_pts(590, 300, 22, 22), ellipse_pts(670, 330, 22, 22)], "#e8403a")  # apples
     # The balloon, its string to Kelmo's raised hand.
     p.line([(236, 238), (250, 280), (268, 318)])
     p.zone([ellipse_pts(232, 166, 58, 66), [(218, 228), (246, 228), (232, 246)]], "#e8403a")
