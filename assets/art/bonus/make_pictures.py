@@ -712,8 +712,8 @@ TEXTS = {
     "DE": ("sans", "Wähle einen Farbtopf und tippe dann auf das Bild!"),
     "ES": ("sans", "¡Elige un bote de pintura y toca el dibujo!"),
     "IT": ("sans", "Scegli un barattolo di colore e tocca il disegno!"),
-    "JA": ("ja", "いろを えらんで、えを タッチしてね！"),
-    "KO": ("ko", "물감을 고르고 그림을 눌러 봐!"),
+    "JA": ("ja", "いろを　えらんで、えに　さわってね！"),
+    "KO": ("ko", "물감을 고르고 그림을 눌러 보세요!"),
     "ZH": ("zh", "选一种颜色，再点一点图画吧！"),
 }
 
