@@ -247,11 +247,14 @@ assets=$2
 shift 3
 for lang in "$@"; do
     d=$out/$lang
+    # The book knows Chinese by its region.
+    code=$lang
+    [ "$lang" != zh ] || code=zh-CN
     rm -rf "$d"
     mkdir -p "$d"
-    walk "$d" | "$book" --headless --assets "$assets" --lang "$lang" --languages "$lang" --script - >"$d/run.log" 2>&1 || true
+    walk "$d" | "$book" --headless --assets "$assets" --lang "$code" --languages "$code" --script - >"$d/run.log" 2>&1 || true
     if [ -n "${KELMO_SITE:-}" ]; then
-        promo "$d" | "$book" --headless --assets "$assets" --lang "$lang" --languages "$lang" --channel android \
+        promo "$d" | "$book" --headless --assets "$assets" --lang "$code" --languages "$code" --channel android \
             --probe-url "$KELMO_SITE/probe/redirect" --site-url "$KELMO_SITE/" --seed 2 \
             --script - >>"$d/run.log" 2>&1 || true
     fi
