@@ -96,7 +96,7 @@ Overflow inkOutsideViewBox(const fs::path& file)
     return found;
 }
 
-TEST(ShellArt, EveryDrawingOfTheBookStaysInsideItsViewBox)
+TEST(ShellArt, EveryDrawingStaysInsideItsViewBox)
 {
     int checked = 0;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELMO_ASSET_DIR) / "art")) {
