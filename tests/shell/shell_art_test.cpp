@@ -38,8 +38,17 @@ Overflow inkOutsideViewBox(const fs::path& file)
     std::string svg = readFile(file);
     std::smatch m;
     if (!std::regex_search(svg, m, viewBox)) {
-        ADD_FAILURE() << "no view box";
-        return {};
+        // A root with only a width and a height in pixels has the view box they make.
+        const std::regex size(
+            R"x(<svg\b[^>]*?\swidth="([\d.]+)(px)?"[^>]*?\sheight="([\d.]+)(px)?")x");
+        std::smatch wh;
+        if (!std::regex_search(svg, wh, size)) {
+            ADD_FAILURE() << "neither a view box nor a size";
+            return {};
+        }
+        const auto at = svg.find("<svg") + 4;
+        svg.insert(at, " viewBox=\"0 0 " + wh[1].str() + " " + wh[3].str() + "\"");
+        std::regex_search(svg, m, viewBox);
     }
     const double x = std::stod(m[1]), y = std::stod(m[2]), w = std::stod(m[3]), h = std::stod(m[4]);
     // A quarter of the drawing's size each way: a piece drawn well beyond its box is seen too.
@@ -120,8 +129,8 @@ TEST(ShellArt, InkPastTheViewBoxIsFoundOnEverySide)
         const char* file;
         bool overflows;
     } cases[] = {
-        {"sliver_above.svg", true}, {"stem_far_below.svg", true}, {"handle_left.svg", true},
-        {"leaf_right.svg", true},   {"fills_its_box.svg", false},
+        {"sliver_above.svg", true}, {"stem_far_below.svg", true},    {"handle_left.svg", true},
+        {"leaf_right.svg", true},   {"sized_no_view_box.svg", true}, {"fills_its_box.svg", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
