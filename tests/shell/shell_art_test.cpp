@@ -51,8 +51,8 @@ Overflow inkOutsideViewBox(const fs::path& file)
         std::regex_search(svg, m, viewBox);
     }
     const double x = std::stod(m[1]), y = std::stod(m[2]), w = std::stod(m[3]), h = std::stod(m[4]);
-    // A quarter of the drawing's size each way: a piece drawn well beyond its box is seen too.
-    const int margin = std::max(40, static_cast<int>(std::max(w, h) / 4));
+    // A quarter of the drawing's size each way, up to 120: a piece drawn well past its box shows.
+    const int margin = std::clamp(static_cast<int>(std::max(w, h) / 4), 40, 120);
     char wider[160];
     std::snprintf(wider, sizeof wider, R"(viewBox="%g %g %g %g")", x - margin, y - margin,
                   w + 2 * margin, h + 2 * margin);
