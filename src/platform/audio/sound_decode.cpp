@@ -6,10 +6,6 @@
 
 namespace platform {
 
-namespace {
-int g_silentUsers = 0;
-}
-
 std::string cueFault(std::string_view bytes, int outputRate)
 {
     if (bytes.size() > kMaxCueBytes)
@@ -81,20 +77,16 @@ double chunkLengthMs(const Mix_Chunk& chunk)
 
 bool openSilentMixer(std::string& error)
 {
-    if (g_silentUsers > 0) {
-        ++g_silentUsers;
-        return true;
-    }
-    // Never a real sound card: this mixer only decodes.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!openMixerDevice(error)) return false;
-    ++g_silentUsers;
-    return true;
+    // SDL_mixer and SDL count their openings: a mixer already open is shared, and closes with
+    // its last user. Never a real sound card for a first one: this mixer only decodes.
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return openMixerDevice(error);
 }
 
 void closeSilentMixer()
 {
-    if (g_silentUsers == 0 || --g_silentUsers > 0) return;
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

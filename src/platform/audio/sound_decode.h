@@ -28,7 +28,8 @@ constexpr int kMixerBufferFrames = 512;
 
 // Opens SDL_mixer on the current audio driver in the one format both mixers decode to.
 bool openMixerDevice(std::string& error);
-// Opens SDL_mixer on the dummy audio driver: decoding without a sound card. Refcounted.
+// Opens SDL_mixer on the dummy audio driver, or shares the mixer already open: decoding without
+// a sound card. Each open that succeeded is closed once.
 bool openSilentMixer(std::string& error);
 void closeSilentMixer();
 
