@@ -69,10 +69,10 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     return true;
 }
 
-const char* SdlWindow::rendererName() const
+std::string SdlWindow::rendererName() const
 {
-    static SDL_RendererInfo info;
-    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return "none";
+    SDL_RendererInfo info;
+    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0 || !info.name) return "none";
     return info.name;
 }
 

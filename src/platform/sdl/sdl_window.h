@@ -37,7 +37,8 @@ public:
     bool open(const WindowOptions& options, std::string& error);
     // Whether a real accelerometer was found (the keys that stand in for one do not count).
     bool hasAccelerometer() const { return m_sensor != nullptr; }
-    const char* rendererName() const;
+    // The SDL render driver's name ("software", "opengl"), "none" before the window opens.
+    std::string rendererName() const;
 
     // Runs the book until it asks to exit or the window closes. Book time starts at 0. The
     // optional frame hook runs after each runUntil (book time given), before the frame is drawn.
