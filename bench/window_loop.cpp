@@ -71,14 +71,14 @@ struct Output {
 
 // The window and the book as kelmo-book opens them, the loop run on this thread.
 struct WindowBook {
-    platform::FileAssets assets{KELMO_ASSET_DIR};
+    platform::FileAssets files{KELMO_ASSET_DIR};
+    platform::MemoryAssets assets{files};
     Quiet quiet;
     platform::SdlWindow window{assets, quiet};
-    book::Book* bookPtr = nullptr;
     std::unique_ptr<platform::Audio> audio;
     platform::FixedLanguages languages{"en", {"en-US"}};
-    platform::Device device;
-    std::unique_ptr<book::Book> book;
+    std::unique_ptr<app::BookHost> host;
+    book::Book* book = nullptr;
     std::string error;
 
     bool open()
@@ -89,15 +89,15 @@ struct WindowBook {
         platform::WindowOptions options;
         options.software = true;
         if (!window.open(options, error)) return false;
+        host = std::make_unique<app::BookHost>(app::Options{}, assets, nullptr, false);
         audio = platform::openDeviceAudio(
-            assets, quiet, [this] { return bookPtr ? bookPtr->now() : 0.0; }, false);
-        device.log = &quiet;
-        device.audio = audio.get();
-        device.languages = &languages;
-        device.assets = &assets;
-        book = app::makeBook(device, nullptr);
-        bookPtr = book.get();
-        if (!book->start()) {
+            assets, quiet, [this] { return host ? host->now() : 0.0; }, false);
+        app::BookHost::Services services;
+        services.log = &quiet;
+        services.audio = audio.get();
+        services.languages = &languages;
+        book = &host->makeBook(services);
+        if (!host->start()) {
             error = "no content";
             return false;
         }
@@ -106,7 +106,7 @@ struct WindowBook {
     ~WindowBook()
     {
         Mix_SetPostMix(nullptr, nullptr);
-        bookPtr = nullptr;
+        host.reset();
     }
 };
 

@@ -57,7 +57,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        platform::FileAssets assets{KELMO_ASSET_DIR};
+        platform::FileAssets files{KELMO_ASSET_DIR};
+        platform::MemoryAssets assets{files};
         Quiet quiet;
         platform::SdlWindow window(assets, quiet);
         platform::WindowOptions options;
@@ -67,18 +68,16 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
             state.SkipWithError(("no window: " + error).c_str());
             return;
         }
-        book::Book* bookPtr = nullptr;
+        auto host = std::make_unique<app::BookHost>(app::Options{}, assets, nullptr, false);
         auto audio = platform::openDeviceAudio(
-            assets, quiet, [&bookPtr] { return bookPtr ? bookPtr->now() : 0.0; }, false);
+            assets, quiet, [&host] { return host ? host->now() : 0.0; }, false);
         platform::FixedLanguages languages{"en", {"en-US"}};
-        platform::Device device;
-        device.log = &quiet;
-        device.audio = audio.get();
-        device.languages = &languages;
-        device.assets = &assets;
-        auto book = app::makeBook(device, nullptr);
-        bookPtr = book.get();
-        if (!book->start()) {
+        app::BookHost::Services services;
+        services.log = &quiet;
+        services.audio = audio.get();
+        services.languages = &languages;
+        book::Book* book = &host->makeBook(services);
+        if (!host->start()) {
             state.SkipWithError("no content");
             return;
         }
@@ -110,7 +109,8 @@ void BM_WindowFirstLogoFrame(benchmark::State& state)
         firsts.push_back(first);
         logos.push_back(logo);
         ++runs;
-        bookPtr = nullptr;
+        // The book goes before the sound it plays through.
+        host.reset();
     }
     state.counters["first_frame_ms"] = toFirst / runs;
     state.counters["first_to_logo_ms"] = toLogo / runs;

@@ -27,7 +27,8 @@ int main(int argc, char** argv)
         std::cerr << "kelmo-book: --headless needs --script FILE|-\n" << app::usage();
         return 2;
     }
-    if (!options.channel.empty() && !book::RefsANDROID::selectChannel(options.channel.c_str())) {
+    // Named before the book starts: the hosts give the book this channel.
+    if (!book::RefsANDROID::forChannel(options.channel)) {
         std::cerr << "kelmo-book: unknown channel '" << options.channel
                   << "' (android, amazon, vtech, kurio, samsung, tstore, meep)\n";
         return 2;

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "book/refs.h"
 #include "platform/secrets.h"
 
 #ifndef KELMO_SITE_URL
@@ -28,7 +27,8 @@ std::string trimmed(std::string s)
 
 }  // namespace
 
-platform::PromotionSettings promotionSettings(const Options& options, platform::Log* log,
+platform::PromotionSettings promotionSettings(const Options& options,
+                                              const book::RefsANDROID& channel, platform::Log* log,
                                               bool buildAddresses)
 {
     platform::PromotionSettings s;
@@ -53,7 +53,7 @@ platform::PromotionSettings promotionSettings(const Options& options, platform::
         given = true;
     }
     if (!given) {
-        if (book::RefsANDROID::isVTECH && log)
+        if (channel.isVTECH && log)
             log->line("store: no access key was given; the store view stays closed");
         return s;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "book/refs.h"
 #include "platform/device.h"
 
 namespace app {
@@ -9,8 +10,9 @@ namespace app {
 // read from the file --store-key-file names or else from KELMO_STORE_KEY. A key that is not 32
 // lower-case hex digits is left out with one log line that does not show it. Without the build's
 // addresses (headless: a test reaches only the servers it names) an address not given is empty,
-// and nothing is requested from it.
-platform::PromotionSettings promotionSettings(const Options& options, platform::Log* log,
+// and nothing is requested from it. The VTech channel is told when it has no key.
+platform::PromotionSettings promotionSettings(const Options& options,
+                                              const book::RefsANDROID& channel, platform::Log* log,
                                               bool buildAddresses);
 
 }  // namespace app

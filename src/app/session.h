@@ -16,6 +16,8 @@ class HttpClock;
 
 namespace app {
 
+class BookHost;
+
 // The book on a headless device: virtual clock, virtual mixer, scripted input, traced browser
 // and log. The runner, the record/replay check and the benchmarks all start the book this way.
 class HeadlessSession {
@@ -27,20 +29,18 @@ public:
 
     // Loads the content and schedules the root timeline; false when there is none.
     bool start();
-    book::Book& book() { return *m_book; }
+    book::Book& book();
     automation::TraceRecorder& trace() { return m_trace; }
-    platform::Device& device() { return m_device; }
+    platform::Device& device();
     // Writes the stage as it shows now into a PNG of the options' size, stretched exactly.
     bool screenshot(const std::string& file, std::string& error);
 
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
-    Options m_options;
     int m_width = 1024, m_height = 768;
-    platform::Device m_device;
     automation::TraceRecorder m_trace;
-    std::unique_ptr<book::Book> m_book;
+    std::unique_ptr<BookHost> m_host;
 };
 
 }  // namespace app

@@ -9,19 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <random>
 
 #include "app/book_host.h"
-#include "app/promotion_settings.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/net/curl_http.h"
-#endif
-#include "platform/net/net_images.h"
-#include "platform/random_draws.h"
 #include "platform/sdl/browser_web_view.h"
 #ifdef KELMO_WEBVIEW
 #include "platform/sdl/gtk_web_view.h"
@@ -75,8 +68,7 @@ struct WindowHost {
     // The asset folder, and the art of the banners fetched while the book runs.
     platform::MemoryAssets assets{files};
     platform::StderrLog stderrLog;
-    book::Book* bookPtr = nullptr;
-    automation::TraceRecorder trace{[this] { return bookPtr ? bookPtr->now() : 0.0; }};
+    automation::TraceRecorder trace{[this] { return bookHost ? bookHost->now() : 0.0; }};
     std::ofstream traceFile;
     std::ofstream recordFile;
     // The window's own messages (renderer, sensor) are not the book's and stay out of the trace.
@@ -89,17 +81,8 @@ struct WindowHost {
     std::unique_ptr<platform::GtkWebView> gtkView;
 #endif
     platform::WebView* webView = nullptr;
-#ifndef __EMSCRIPTEN__
-    // A page has no HTTP of its own here: the promotion then asks nothing.
-    std::unique_ptr<platform::CurlHttp> curl;
-    std::unique_ptr<automation::TracedHttp> tracedHttp;
-#endif
-    std::unique_ptr<platform::NetImages> images;
-    std::unique_ptr<platform::SeededRandom> random;
     std::unique_ptr<automation::TracedBrowser> tracedBrowser;
-    uint64_t seed = 0;
-    platform::Device device;
-    std::unique_ptr<book::Book> book;
+    std::unique_ptr<BookHost> bookHost;
     std::unique_ptr<automation::BookApp> app;
     std::unique_ptr<automation::RecordingBook> recordingApp;
     std::string tracePath;
@@ -109,7 +92,8 @@ struct WindowHost {
     {
         recordingApp.reset();
         app.reset();
-        bookPtr = nullptr;
+        // The book and its requests go before the services they use.
+        bookHost.reset();
     }
 
     // Opens the window and starts the book; the exit code when that failed, else -1.
@@ -180,11 +164,12 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     } else {
         languages = std::make_unique<platform::SdlLanguages>();
     }
+    bookHost = std::make_unique<BookHost>(options, assets, tracing ? &trace : nullptr, true);
     const bool recording = recordFile.is_open();
     // While recording, sound ends fall at book time so that a replay hears them at the same
     // moments.
     audio = platform::openDeviceAudio(
-        assets, log, [this] { return bookPtr ? bookPtr->now() : 0.0; }, recording);
+        assets, log, [this] { return bookHost ? bookHost->now() : 0.0; }, recording);
     browser = std::make_unique<platform::SdlBrowser>(log);
     browserView = std::make_unique<platform::BrowserWebView>(*browser, log);
     webView = browserView.get();
@@ -192,35 +177,19 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
     if (gtkView->ok()) webView = gtkView.get();
 #endif
-    platform::Http* http = nullptr;
-#ifndef __EMSCRIPTEN__
-    curl = std::make_unique<platform::CurlHttp>();
-    tracedHttp = std::make_unique<automation::TracedHttp>(*curl, trace);
-    http = tracing ? static_cast<platform::Http*>(tracedHttp.get()) : curl.get();
-    images = std::make_unique<platform::NetImages>(*http, assets);
-#endif
-    // The seed is chosen here, so that a recording can name it and its replay draws the same.
-    seed = options.seed ? *options.seed : std::random_device{}();
-    random = std::make_unique<platform::SeededRandom>(seed);
     tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);
 
-    device.log = &log;
-    device.trace = tracing ? &trace : nullptr;
-    device.audio = audio.get();
-    device.languages = languages.get();
-    device.assets = &assets;
-    device.browser = tracing ? static_cast<platform::Browser*>(tracedBrowser.get()) : browser.get();
-    device.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
-    device.http = http;
-    device.images = images.get();
-    device.random = random.get();
-    device.promotion = promotionSettings(options, &log, true);
-    device.hasAccelerometer = window.hasAccelerometer();
-
-    book = makeBook(device, tracing ? &trace : nullptr);
-    bookPtr = book.get();
-    book->setFaultLog(&stderrLog);
-    if (!book->start()) {
+    BookHost::Services services;
+    services.log = &log;
+    services.audio = audio.get();
+    services.languages = languages.get();
+    services.browser =
+        tracing ? static_cast<platform::Browser*>(tracedBrowser.get()) : browser.get();
+    services.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
+    services.hasAccelerometer = window.hasAccelerometer();
+    book::Book& book = bookHost->makeBook(services);
+    book.setFaultLog(&stderrLog);
+    if (!bookHost->start()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;
     }
@@ -230,12 +199,12 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
                    << (options.assets.empty() ? "" : " --assets " + options.assets)
                    << (options.channel.empty() ? "" : " --channel " + options.channel) << " --lang "
                    << languages->systemLanguage() << " --languages "
-                   << joined(languages->preferredLanguages()) << " --seed " << seed
-                   << promotionAddresses(device.promotion) << " --script " << options.record
-                   << "\n";
-        recordingApp = std::make_unique<automation::RecordingBook>(*book, recordFile);
+                   << joined(languages->preferredLanguages()) << " --seed " << bookHost->seed()
+                   << promotionAddresses(bookHost->device().promotion) << " --script "
+                   << options.record << "\n";
+        recordingApp = std::make_unique<automation::RecordingBook>(book, recordFile);
     } else {
-        app = std::make_unique<automation::BookApp>(*book);
+        app = std::make_unique<automation::BookApp>(book);
     }
     // A trace that can no longer be written ends the session: what it would record is lost.
     static_cast<automation::BookApp&>(bookApp()).setStopWhen(

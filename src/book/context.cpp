@@ -2,9 +2,9 @@
 
 namespace book {
 
-Context::Context(platform::Device& dev, rt::Stage& st, SoundSystem& snd,
+Context::Context(platform::Device& dev, rt::Stage& st, SoundSystem& snd, RefsANDROID channel,
                  std::function<void()> exit)
-    : device(dev), stage(st), sound(snd), m_exit(std::move(exit))
+    : device(dev), stage(st), sound(snd), refsANDROID(channel), m_exit(std::move(exit))
 {
     stage.setContext(this);
 }
@@ -50,13 +50,13 @@ std::optional<bool> Context::sharedFlag(std::string_view name) const
     const Flag flags[] = {
         {"RefsX.shakeIt04", &refsX.shakeIt04},
         {"RefsX.shakeIt03", &refsX.shakeIt03},
-        {"RefsANDROID.isANDROID", &RefsANDROID::isANDROID},
-        {"RefsANDROID.isAMAZON", &RefsANDROID::isAMAZON},
-        {"RefsANDROID.isSAMSUNG", &RefsANDROID::isSAMSUNG},
-        {"RefsANDROID.isTSTORE", &RefsANDROID::isTSTORE},
-        {"RefsANDROID.isMEEP", &RefsANDROID::isMEEP},
-        {"RefsANDROID.isKURIO", &RefsANDROID::isKURIO},
-        {"RefsANDROID.isVTECH", &RefsANDROID::isVTECH},
+        {"RefsANDROID.isANDROID", &refsANDROID.isANDROID},
+        {"RefsANDROID.isAMAZON", &refsANDROID.isAMAZON},
+        {"RefsANDROID.isSAMSUNG", &refsANDROID.isSAMSUNG},
+        {"RefsANDROID.isTSTORE", &refsANDROID.isTSTORE},
+        {"RefsANDROID.isMEEP", &refsANDROID.isMEEP},
+        {"RefsANDROID.isKURIO", &refsANDROID.isKURIO},
+        {"RefsANDROID.isVTECH", &refsANDROID.isVTECH},
     };
     for (const Flag& f : flags)
         if (f.name == name) return *f.value;

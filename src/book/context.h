@@ -22,7 +22,7 @@ class Context : public rt::StageContext {
 public:
     // The sound system is the book's (it plays on the same device and the stage's clock).
     Context(platform::Device& device, rt::Stage& stage, SoundSystem& sound,
-            std::function<void()> exit = {});
+            RefsANDROID channel = {}, std::function<void()> exit = {});
     ~Context() override;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -34,6 +34,7 @@ public:
     rt::Stage& stage;
     SoundSystem& sound;
     RefsX refsX;
+    RefsANDROID refsANDROID;
 
     // The book's debug log (free text, no levels).
     void log(const std::string& text) const;

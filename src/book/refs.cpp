@@ -1,8 +1,5 @@
 #include "book/refs.h"
 
-#include <cstring>
-#include <string_view>
-
 namespace book {
 
 namespace {
@@ -12,41 +9,41 @@ namespace {
 #endif
 
 struct ChannelFlag {
-    const char* name;
-    bool* flag;
+    std::string_view name;
+    bool RefsANDROID::*flag;
 };
 
-constexpr bool builtFor(const char* name)
+constexpr ChannelFlag kChannels[] = {
+    {"android", &RefsANDROID::isANDROID}, {"amazon", &RefsANDROID::isAMAZON},
+    {"samsung", &RefsANDROID::isSAMSUNG}, {"tstore", &RefsANDROID::isTSTORE},
+    {"meep", &RefsANDROID::isMEEP},       {"kurio", &RefsANDROID::isKURIO},
+    {"vtech", &RefsANDROID::isVTECH},
+};
+
+constexpr bool isChannel(std::string_view name)
 {
-    return std::string_view(KELMO_CHANNEL_NAME) == name;
+    for (const ChannelFlag& c : kChannels)
+        if (c.name == name) return true;
+    return false;
 }
 
-static_assert(builtFor("android") || builtFor("amazon") || builtFor("samsung") ||
-                  builtFor("tstore") || builtFor("meep") || builtFor("kurio") || builtFor("vtech"),
+static_assert(isChannel(KELMO_CHANNEL_NAME),
               "KELMO_CHANNEL must name one of the seven distribution channels");
 
 }  // namespace
 
-bool RefsANDROID::isANDROID = builtFor("android");
-bool RefsANDROID::isAMAZON = builtFor("amazon");
-bool RefsANDROID::isSAMSUNG = builtFor("samsung");
-bool RefsANDROID::isTSTORE = builtFor("tstore");
-bool RefsANDROID::isMEEP = builtFor("meep");
-bool RefsANDROID::isKURIO = builtFor("kurio");
-bool RefsANDROID::isVTECH = builtFor("vtech");
-
-bool RefsANDROID::selectChannel(const char* name)
+RefsANDROID::RefsANDROID()
 {
-    const ChannelFlag flags[] = {
-        {"android", &isANDROID}, {"amazon", &isAMAZON}, {"samsung", &isSAMSUNG},
-        {"tstore", &isTSTORE},   {"meep", &isMEEP},     {"kurio", &isKURIO},
-        {"vtech", &isVTECH},
-    };
-    bool known = false;
-    for (const auto& f : flags) known = known || (name && std::strcmp(name, f.name) == 0);
-    if (!known) return false;
-    for (const auto& f : flags) *f.flag = std::strcmp(name, f.name) == 0;
-    return true;
+    for (const ChannelFlag& c : kChannels) this->*c.flag = c.name == KELMO_CHANNEL_NAME;
+}
+
+std::optional<RefsANDROID> RefsANDROID::forChannel(std::string_view name)
+{
+    if (name.empty()) return RefsANDROID();
+    if (!isChannel(name)) return std::nullopt;
+    RefsANDROID flags;
+    for (const ChannelFlag& c : kChannels) flags.*c.flag = c.name == name;
+    return flags;
 }
 
 }  // namespace book

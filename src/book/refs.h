@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace book {
 
 // Tilt flags shared by the root timeline's paging and the two tilt pages, one set per book (its
@@ -9,19 +12,25 @@ struct RefsX {
     bool shakeIt03 = false;  // story 4 page 2: false while its tilt may be taken
 };
 
-// Distribution channel of the build. Constants of the build (CMake option KELMO_CHANNEL); the
-// headless runner's --channel may override them for tests, before the book starts.
+// Distribution channel of a book, one flag per channel and exactly one set; its context holds
+// them. A book is the build's channel (CMake option KELMO_CHANNEL) unless its host names another
+// (the command line's --channel) before it starts.
 struct RefsANDROID {
-    static bool isANDROID;
-    static bool isAMAZON;
-    static bool isSAMSUNG;
-    static bool isTSTORE;
-    static bool isMEEP;
-    static bool isKURIO;
-    static bool isVTECH;
-    // Sets exactly the named channel's flag ("android", "amazon", "vtech", "kurio", "samsung",
-    // "tstore", "meep"); false for an unknown name, leaving the flags as they were.
-    static bool selectChannel(const char* name);
+    bool isANDROID = false;
+    bool isAMAZON = false;
+    bool isSAMSUNG = false;
+    bool isTSTORE = false;
+    bool isMEEP = false;
+    bool isKURIO = false;
+    bool isVTECH = false;
+
+    // The build's channel.
+    RefsANDROID();
+    // The flags of the named channel alone ("android", "amazon", "vtech", "kurio", "samsung",
+    // "tstore", "meep"), the build's for an empty name; nothing for an unknown name.
+    static std::optional<RefsANDROID> forChannel(std::string_view name);
+
+    bool operator==(const RefsANDROID&) const = default;
 };
 
 }  // namespace book

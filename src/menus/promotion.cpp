@@ -39,13 +39,13 @@ std::string onSite(const std::string& site, const std::string& path)
     return site.back() == '/' ? site + path : site + "/" + path;
 }
 
-std::string bannerPath()
+std::string bannerPath(const RefsANDROID& channel)
 {
     // Each set flag overrides the one before, in this order.
     std::string path;
-    if (RefsANDROID::isANDROID) path = "kelmoapps/images/bannerBook03android.png";
-    if (RefsANDROID::isAMAZON) path = "kelmoapps/images/bannerBook03amazon.png";
-    if (RefsANDROID::isVTECH) path = "kelmoapps/images/bannerBook03vtech.png";
+    if (channel.isANDROID) path = "kelmoapps/images/bannerBook03android.png";
+    if (channel.isAMAZON) path = "kelmoapps/images/bannerBook03amazon.png";
+    if (channel.isVTECH) path = "kelmoapps/images/bannerBook03vtech.png";
     return path;
 }
 
@@ -174,7 +174,7 @@ void Promotion::httpStatusHandler(const platform::HttpResponse& r)
 
 void Promotion::AffichageBanniere()
 {
-    const std::string path = bannerPath();
+    const std::string path = bannerPath(ctx().refsANDROID);
     if (path.empty() || !imageLoader) return;
     platform::Device& device = ctx().device;
     const std::string address = onSite(device.promotion.siteUrl, path);
@@ -291,15 +291,16 @@ void Promotion::stageClick(const rt::Event& e)
 void Promotion::openStore()
 {
     platform::Device& device = ctx().device;
-    if (RefsANDROID::isANDROID) {
+    const RefsANDROID& channel = ctx().refsANDROID;
+    if (channel.isANDROID) {
         url = onSite(device.promotion.siteUrl, "kelmoapps/index.html");
         if (device.browser && !url.empty()) device.browser->open(url);
     }
-    if (RefsANDROID::isAMAZON) {
+    if (channel.isAMAZON) {
         url = onSite(device.promotion.siteUrl, "kelmoapps/appsamazon.html");
         if (device.browser && !url.empty()) device.browser->open(url);
     }
-    if (RefsANDROID::isVTECH) showVtechStore();
+    if (channel.isVTECH) showVtechStore();
     resetAll();
 }
 

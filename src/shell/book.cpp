@@ -27,12 +27,12 @@ void registerShell(rt::Stage& stage)
 
 }  // namespace
 
-Book::Book(platform::Device& device)
+Book::Book(platform::Device& device, RefsANDROID channel)
     : m_device(device),
       m_sound(std::make_unique<SoundSystem>(SoundSystem::Output{
           m_device.audio, m_device.trace, m_device.log, &m_stage.scheduler()})),
-      m_context(
-          std::make_unique<Context>(m_device, m_stage, *m_sound, [this] { requestExit(); }))
+      m_context(std::make_unique<Context>(m_device, m_stage, *m_sound, channel,
+                                          [this] { requestExit(); }))
 {
 }
 

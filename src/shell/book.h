@@ -20,7 +20,8 @@ class MainTimeline;
 // runUntil() for the passing of book time.
 class Book {
 public:
-    explicit Book(platform::Device& device);
+    // The channel is the build's unless the host names another.
+    explicit Book(platform::Device& device, RefsANDROID channel = {});
     ~Book();
 
     // Loads the scene files, binds every behaviour class and shows the root timeline's frame 1

@@ -11,7 +11,6 @@
 #include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
-#include "book/refs.h"
 #include "promo_site.h"
 
 namespace {
@@ -118,7 +117,6 @@ TEST(StoreService, RecordsThePathAndQueryOfTheLanguage)
         {"es-ES,fr-FR",
          "?category=translate_us_eng_learning_games&filter=translate_us_eng_studio_kelmo"},
     };
-    book::RefsANDROID::selectChannel("vtech");
     const std::string key = freshKey();
     const std::string keyFile = testing::TempDir() + "store_service_" + std::to_string(getpid());
     std::ofstream(keyFile) << key;
@@ -132,8 +130,9 @@ TEST(StoreService, RecordsThePathAndQueryOfTheLanguage)
         const char* argv[] = {"kelmo-book",       "--headless",    "--script",     "-",
                               "--languages",      c.languages,     "--probe-url",  probe.c_str(),
                               "--site-url",       url.c_str(),     "--store-port", port.c_str(),
-                              "--store-key-file", keyFile.c_str(), "--seed",       "2"};
-        ASSERT_TRUE(app::parseOptions(16, argv, options, error)) << error;
+                              "--store-key-file", keyFile.c_str(), "--seed",       "2",
+                              "--channel",        "vtech"};
+        ASSERT_TRUE(app::parseOptions(18, argv, options, error)) << error;
         app::HeadlessSession session(options, KELMO_ASSET_DIR);
         ASSERT_TRUE(session.start());
         std::ostringstream report;
@@ -145,7 +144,6 @@ TEST(StoreService, RecordsThePathAndQueryOfTheLanguage)
             << c.languages;
     }
     std::remove(keyFile.c_str());
-    book::RefsANDROID::selectChannel(KELMO_CHANNEL_NAME);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "book/refs.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "book/refs.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -13,11 +14,9 @@ using book::RefsANDROID;
 const char* const kChannels[] = {"android", "amazon", "samsung", "tstore",
                                  "meep",    "kurio",  "vtech"};
 
-std::array<bool, 7> channelFlags()
+std::array<bool, 7> channelFlags(const RefsANDROID& r)
 {
-    return {RefsANDROID::isANDROID, RefsANDROID::isAMAZON, RefsANDROID::isSAMSUNG,
-            RefsANDROID::isTSTORE,  RefsANDROID::isMEEP,   RefsANDROID::isKURIO,
-            RefsANDROID::isVTECH};
+    return {r.isANDROID, r.isAMAZON, r.isSAMSUNG, r.isTSTORE, r.isMEEP, r.isKURIO, r.isVTECH};
 }
 
 // The flags of exactly one channel.
@@ -28,30 +27,66 @@ std::array<bool, 7> only(const std::string& channel)
     return flags;
 }
 
-class ChannelFlags : public ::testing::Test {
-protected:
-    void TearDown() override { RefsANDROID::selectChannel(KELMO_CHANNEL_NAME); }
-};
-
-TEST_F(ChannelFlags, TheBuildSetsItsOwnChannelAndNoOther)
+// The flags as a book reads them by name, as the automation does.
+std::array<bool, 7> bookFlags(const book::Book& b)
 {
-    EXPECT_EQ(channelFlags(), only(KELMO_CHANNEL_NAME));
+    std::array<bool, 7> flags{};
+    const char* const names[] = {"isANDROID", "isAMAZON", "isSAMSUNG", "isTSTORE",
+                                 "isMEEP",    "isKURIO",  "isVTECH"};
+    for (size_t k = 0; k < flags.size(); ++k)
+        flags[k] = b.sharedFlag(std::string("RefsANDROID.") + names[k]).value_or(false);
+    return flags;
 }
 
-TEST_F(ChannelFlags, SelectingAChannelSetsExactlyItsFlagAndAnUnknownNameChangesNothing)
+TEST(ChannelFlags, TheBuildSetsItsOwnChannelAndNoOther)
+{
+    EXPECT_EQ(channelFlags(RefsANDROID{}), only(KELMO_CHANNEL_NAME));
+    EXPECT_EQ(RefsANDROID::forChannel(""), RefsANDROID{});
+}
+
+TEST(ChannelFlags, ANamedChannelSetsExactlyItsFlagAndAnUnknownNameIsNone)
 {
     for (const char* channel : kChannels) {
         SCOPED_TRACE(channel);
-        EXPECT_TRUE(RefsANDROID::selectChannel(channel));
-        EXPECT_EQ(channelFlags(), only(channel));
+        const auto flags = RefsANDROID::forChannel(channel);
+        ASSERT_TRUE(flags);
+        EXPECT_EQ(channelFlags(*flags), only(channel));
     }
-    for (const char* bad : {"", "Android", "kurio ", "web"}) {
+    for (const char* bad : {"Android", "kurio ", "web", "isVTECH"}) {
         SCOPED_TRACE(std::string("'") + bad + "'");
-        EXPECT_FALSE(RefsANDROID::selectChannel(bad));
-        EXPECT_EQ(channelFlags(), only("vtech"));
+        EXPECT_FALSE(RefsANDROID::forChannel(bad));
     }
-    EXPECT_FALSE(RefsANDROID::selectChannel(nullptr));
-    EXPECT_EQ(channelFlags(), only("vtech"));
+}
+
+// Each book is of the channel its host named, beside a book of the build's in the same
+// process; a name the host does not know leaves the build's, with a line saying so.
+TEST(ChannelFlags, EachBookHoldsTheChannelItsHostNamed)
+{
+    struct Case {
+        const char* channel;
+        const char* flags;  // the channel whose flag alone is set
+    };
+    const Case cases[] = {{"vtech", "vtech"}, {"android", "android"}, {"", KELMO_CHANNEL_NAME}};
+    app::Options build;
+    build.headless = true;
+    app::HeadlessSession first(build, KELMO_ASSET_DIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.channel + "'");
+        app::Options options = build;
+        options.channel = c.channel;
+        app::HeadlessSession session(options, KELMO_ASSET_DIR);
+        EXPECT_EQ(bookFlags(session.book()), only(c.flags));
+        EXPECT_EQ(bookFlags(first.book()), only(KELMO_CHANNEL_NAME));
+    }
+
+    app::Options unknown = build;
+    unknown.channel = "nintendo";
+    app::HeadlessSession session(unknown, KELMO_ASSET_DIR);
+    EXPECT_EQ(bookFlags(session.book()), only(KELMO_CHANNEL_NAME));
+    bool said = false;
+    for (const auto& e : session.trace().entries())
+        said = said || e.text == "log channel: no channel 'nintendo', the book is the build's";
+    EXPECT_TRUE(said);
 }
 
 // Each book has its own tilt flags: a second book starts with both clear whatever the first

@@ -7,7 +7,6 @@
 
 #include "app/options.h"
 #include "app/session.h"
-#include "book/refs.h"
 #include "manual_clock.h"
 #include "promo_site.h"
 #include "runtime/stage.h"
@@ -52,11 +51,7 @@ const Fault kFaults[] = {
      "promotion: no banner (Operation timed out", "/drip/kelmoapps/images/bannerBook03android.png"},
 };
 
-class PromoFault : public ::testing::TestWithParam<Fault> {
-protected:
-    void SetUp() override { book::RefsANDROID::selectChannel("android"); }
-    void TearDown() override { book::RefsANDROID::selectChannel(KELMO_CHANNEL_NAME); }
-};
+class PromoFault : public ::testing::TestWithParam<Fault> {};
 
 // Each fault of the network leaves that one effect out with one log line, the menu answers
 // as before, and the book thread never waits for an answer: the longest frame while the
@@ -69,6 +64,7 @@ TEST_P(PromoFault, TheMenuStaysUsable)
     ASSERT_TRUE(site.start());
     app::Options options;
     options.headless = true;
+    options.channel = "android";
     const std::string probe = f.probe;
     options.probeUrl = probe.starts_with("http://") ? probe : site.siteUrl() + probe;
     options.siteUrl = site.siteUrl() + f.site;
@@ -146,11 +142,11 @@ TEST_P(PromoFault, TheMenuStaysUsable)
 // story frame hid stays hidden and empty.
 TEST(PromoLate, ABannerAfterTheMenuWasLeftShowsNothing)
 {
-    book::RefsANDROID::selectChannel("android");
     promo_test::PromoSite site(KELMO_PROMO_FIXTURES);
     ASSERT_TRUE(site.start());
     app::Options options;
     options.headless = true;
+    options.channel = "android";
     options.probeUrl = site.siteUrl() + "probe/redirect";
     options.siteUrl = site.siteUrl() + "slow/";
     app::HeadlessSession session(options, KELMO_ASSET_DIR);
@@ -179,7 +175,6 @@ TEST(PromoLate, ABannerAfterTheMenuWasLeftShowsNothing)
     EXPECT_FALSE(banner->visible());
     EXPECT_EQ(banner->numChildren(), 0);
     EXPECT_EQ(root.currentFrame(), 21);
-    book::RefsANDROID::selectChannel(KELMO_CHANNEL_NAME);
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, PromoFault, ::testing::ValuesIn(kFaults),
