@@ -86,6 +86,9 @@ struct WindowHost {
     std::unique_ptr<automation::BookApp> app;
     std::unique_ptr<automation::RecordingBook> recordingApp;
     std::string tracePath;
+#ifdef __EMSCRIPTEN__
+    bool begun = false;  // the page's first touch has started the book's frames
+#endif
 
     explicit WindowHost(const std::string& assetDir) : files(assetDir) {}
     ~WindowHost()
@@ -214,16 +217,15 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
 
 #ifdef __EMSCRIPTEN__
 // In a page the book waits, opened, for the first touch (a page may not start sound before
-// one); the page then calls kelmo_begin() and the browser's main loop runs it frame by frame.
-std::unique_ptr<WindowHost> webHost;
-bool webStarted = false;
-
-void webFrame()
+// one): the page holds the host until then and hands it to kelmo_begin(), and the browser's
+// main loop runs it frame by frame until the book ends, and the host with it.
+void webFrame(void* arg)
 {
-    if (webHost->window.step()) return;
+    auto* host = static_cast<WindowHost*>(arg);
+    if (host->window.step()) return;
     emscripten_cancel_main_loop();
-    webHost->finish();
-    webHost.reset();
+    host->finish();
+    delete host;
     EM_ASM({
         if (Module.onBookExit) Module.onBookExit();
     });
@@ -245,10 +247,11 @@ int runWindow(const Options& options, const std::string& assetDir)
         return code;
     }
 #ifdef __EMSCRIPTEN__
-    webHost = std::move(host);
-    EM_ASM({
-        if (Module.onBookReady) Module.onBookReady();
-    });
+    EM_ASM(
+        {
+            if (Module.onBookReady) Module.onBookReady($0);
+        },
+        host.release());
     return 0;
 #else
     host->window.run(host->bookApp(), host->onFrame());
@@ -259,14 +262,15 @@ int runWindow(const Options& options, const std::string& assetDir)
 }  // namespace app
 
 #ifdef __EMSCRIPTEN__
-extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin()
+// The host is the one the page was handed when the book was ready.
+extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin(void* book)
 {
-    using namespace app;
-    if (!webHost || webStarted) return;
-    webStarted = true;
+    auto* host = static_cast<app::WindowHost*>(book);
+    if (!host || host->begun) return;
+    host->begun = true;
     // The touch or key that started the book was the start screen's, not the book's.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
-    webHost->window.begin(webHost->bookApp(), webHost->onFrame());
-    emscripten_set_main_loop(webFrame, 0, 0);
+    host->window.begin(host->bookApp(), host->onFrame());
+    emscripten_set_main_loop_arg(app::webFrame, host, 0, 0);
 }
 #endif
