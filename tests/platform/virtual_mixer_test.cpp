@@ -37,6 +37,19 @@ TEST_F(VirtualMixerTest, LengthsAreTheDecodedLengths)
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Two books decode side by side in one process: the mixer that goes first leaves the other its
+// decoder.
+TEST_F(VirtualMixerTest, AMixerThatGoesLeavesTheOtherItsDecoder)
+{
+    {
+        platform::VirtualMixer first{assets, log, [] { return 0.0; }};
+        EXPECT_NEAR(first.lengthMs(first.load("AS/half.wav")), 500, 1);
+        EXPECT_NEAR(mixer.lengthMs(mixer.load("AS/half.wav")), 500, 1);
+    }
+    EXPECT_NEAR(mixer.lengthMs(mixer.load("AS/long.wav")), 1500, 1);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(VirtualMixerTest, UnreadableSoundsAreLeftOutWithOneLine)
 {
     for (const char* path : {"AS/broken.mp3", "AS/missing.mp3", "../outside.wav"}) {
