@@ -63,19 +63,19 @@ TEST_F(SdlAudioTest, AVoiceThatPlaysOutEndsOnceOnThePump)
     EXPECT_FALSE(audio.playing(v));
 }
 
-TEST_F(SdlAudioTest, StoppedVoicesReportNothingAndChannelsAreReused)
+TEST_F(SdlAudioTest, StoppedVoicesReportNothingAndManyVoicesEndOnceEach)
 {
     const auto a = audio.play(longSound, [this] { ends.push_back("stopped"); });
     audio.stop(a);
     EXPECT_FALSE(audio.playing(a));
-    // Many voices after the stop reuse its channel; only their own ends arrive.
-    for (int i = 0; i < platform::SdlAudio::kChannels + 4; ++i)
+    // Many voices at once while the stopped one fades: only their own ends arrive.
+    constexpr size_t kVoices = 40;
+    for (size_t i = 0; i < kVoices; ++i)
         ASSERT_NE(audio.play(shortSound, [this] { ends.push_back("short"); }), 0u);
-    ASSERT_TRUE(
-        pumpUntil([&] { return ends.size() >= size_t(platform::SdlAudio::kChannels + 4); }));
+    ASSERT_TRUE(pumpUntil([&] { return ends.size() >= kVoices; }));
     SDL_Delay(50);
     audio.pump(clock);
-    EXPECT_EQ(ends, std::vector<std::string>(platform::SdlAudio::kChannels + 4, "short"));
+    EXPECT_EQ(ends, std::vector<std::string>(kVoices, "short"));
 
     ends.clear();
     audio.play(longSound, [this] { ends.push_back("long"); });

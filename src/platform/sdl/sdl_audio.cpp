@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-// SDL_mixer's finish callback carries no user data: the one open instance.
+// SDL_mixer has one device: the one open instance.
 SdlAudio* g_audio = nullptr;
 }  // namespace
 
@@ -24,8 +24,7 @@ SdlAudio::~SdlAudio()
 {
     stopDecoder();
     if (!m_open) return;
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
+    Mix_HookMusic(nullptr, nullptr);
     for (auto& s : m_sounds)
         if (s->chunk) Mix_FreeChunk(s->chunk);
     Mix_CloseAudio();
@@ -40,24 +39,20 @@ bool SdlAudio::open(std::string& error)
         return false;
     }
     if (!openMixerDevice(error)) return false;
-    Mix_AllocateChannels(kChannels);
-    m_onChannel.assign(kChannels, 0);
     m_open = true;
     g_audio = this;
-    Mix_ChannelFinished(&SdlAudio::channelFinished);
+    // The music hook is handed the device's whole buffer: SDL_mixer's channels, which clamp
+    // each sum and halt mid-wave, stay unused.
+    Mix_HookMusic(&SdlAudio::mixInto, this);
     return true;
 }
 
-void SdlAudio::channelFinished(int channel)
+void SdlAudio::mixInto(void* self, Uint8* stream, int bytes)
 {
-    SdlAudio* self = g_audio;
-    if (!self) return;
-    std::lock_guard lock(self->m_mutex);
-    if (channel < 0 || channel >= static_cast<int>(self->m_onChannel.size())) return;
-    if (VoiceId v = self->m_onChannel[channel]) {
-        self->m_finished.push_back(v);
-        self->m_onChannel[channel] = 0;
-    }
+    auto& audio = *static_cast<SdlAudio*>(self);
+    std::lock_guard lock(audio.m_mutex);
+    audio.m_mix.render(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)),
+                       audio.m_finished);
 }
 
 void SdlAudio::stopDecoder()
@@ -145,25 +140,6 @@ double SdlAudio::lengthMs(SoundId sound) const
     return m_sounds[sound]->lengthMs;
 }
 
-int SdlAudio::freeChannel()
-{
-    std::vector<VoiceId> onChannel;
-    {
-        std::lock_guard lock(m_mutex);
-        onChannel = m_onChannel;
-    }
-    // Asked outside the lock: SDL_mixer may take its audio lock, under which our callback runs.
-    for (int ch = 0; ch < static_cast<int>(onChannel.size()); ++ch)
-        if (onChannel[ch] == 0 && !Mix_Playing(ch)) return ch;
-    const int now = static_cast<int>(m_onChannel.size());
-    if (now >= kMaxChannels) return -1;
-    // More voices at once than channels: grow rather than cut a sound short.
-    Mix_AllocateChannels(now + 16);
-    std::lock_guard lock(m_mutex);
-    m_onChannel.resize(now + 16, 0);
-    return now;
-}
-
 Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
 {
     if (!m_open || sound < 0 || sound >= static_cast<SoundId>(m_sounds.size())) return 0;
@@ -181,49 +157,29 @@ Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
         }
     }
     if (!chunk) return 0;
-    const int ch = freeChannel();
-    if (ch < 0) {
-        m_log.line("audio: no free channel");
+    if (m_voices.size() >= kMaxVoices) {
+        m_log.line("audio: no free voice");
         return 0;
     }
     const VoiceId id = m_nextVoice++;
     {
-        // The channel is this voice's before it starts, so its end can only be this voice's.
         std::lock_guard lock(m_mutex);
-        m_onChannel[ch] = id;
-    }
-    if (Mix_PlayChannel(ch, chunk, 0) < 0) {
-        std::lock_guard lock(m_mutex);
-        m_onChannel[ch] = 0;
-        m_log.line(std::string("audio: cannot play (") + Mix_GetError() + ")");
-        return 0;
+        m_mix.start(id, reinterpret_cast<const int16_t*>(chunk->abuf),
+                    chunk->alen / (2 * sizeof(int16_t)));
     }
     const double start = m_clock ? m_clock() : 0;
-    m_voices[id] = {ch, start + length, std::move(onEnd)};
+    m_voices[id] = {start + length, std::move(onEnd)};
     return id;
-}
-
-void SdlAudio::silence(int channel)
-{
-    {
-        // Marked first: the halt calls the finish callback, which must find no voice.
-        std::lock_guard lock(m_mutex);
-        if (channel >= 0 && channel < static_cast<int>(m_onChannel.size()))
-            m_onChannel[channel] = 0;
-    }
-    Mix_HaltChannel(channel);
 }
 
 void SdlAudio::stop(VoiceId voice)
 {
     auto it = m_voices.find(voice);
     if (it == m_voices.end()) return;
-    bool stillOurs = false;
     {
         std::lock_guard lock(m_mutex);
-        stillOurs = m_onChannel[it->second.channel] == voice;
+        m_mix.fadeOut(voice);
     }
-    if (stillOurs) silence(it->second.channel);
     m_voices.erase(it);
 }
 
@@ -232,10 +188,9 @@ void SdlAudio::stopAll()
     if (!m_open) return;
     {
         std::lock_guard lock(m_mutex);
-        std::fill(m_onChannel.begin(), m_onChannel.end(), 0);
+        m_mix.fadeOutAll();
         m_finished.clear();
     }
-    Mix_HaltChannel(-1);
     m_voices.clear();
 }
 

@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/mixer.h"
 #include "platform/device.h"
 
 namespace platform {
 
-// Real sound through SDL_mixer. SDL_mixer reports a finished channel on its audio thread; the
-// end is queued and delivered by pump() on the book thread. A stopped voice reports nothing, and
-// a channel that SDL_mixer hands to a new voice never delivers the old voice's end.
+// Real sound through SDL_mixer's device, mixed by the book's own mixer (its limiter and its
+// fades) on the audio thread; SDL_mixer decodes. A voice that plays out is queued there and
+// delivered by pump() on the book thread; a stopped voice fades out and reports nothing.
 //
 // A load reads the file and hands its decoding to a worker thread, in the order of the loads, so
 // that a start-up that loads every cue does not wait for them; a play or a length asked for
@@ -46,17 +47,15 @@ public:
     void pump(double nowMs) override;
     double nextDue() const override;
 
-    static constexpr int kChannels = 32;
-    static constexpr int kMaxChannels = 128;
+    // More voices at once than this and a play is left out (a log line says so).
+    static constexpr size_t kMaxVoices = 128;
 
 private:
-    static void channelFinished(int channel);
+    static void mixInto(void* self, Uint8* stream, int bytes);
     void decodeLoop();
     // The sound decoded, on this thread when the worker has not started on it.
     void ensureDecoded(SoundId sound) const;
     void stopDecoder();
-    int freeChannel();
-    void silence(int channel);
 
     struct Sound {
         std::string path;
@@ -69,7 +68,6 @@ private:
     // Decodes the sound's bytes with the lock let go meanwhile; held again on return.
     static void decode(Sound& s, std::unique_lock<std::mutex>& lock);
     struct Voice {
-        int channel;
         double endsAt;  // book time, for book-time ends
         std::function<void()> onEnd;
     };
@@ -94,7 +92,7 @@ private:
 
     // Shared with the audio thread.
     mutable std::mutex m_mutex;
-    std::vector<VoiceId> m_onChannel;  // the voice each channel plays, 0 when none
+    Mixer m_mix;
     std::vector<VoiceId> m_finished;
 };
 

@@ -1,0 +1,131 @@
+#include "platform/audio/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using platform::Limiter;
+using platform::Mixer;
+
+constexpr int kRate = Limiter::kRate;
+
+// Stereo frames of a sine at the given level in dBFS.
+std::vector<int16_t> tone(double hz, double dbfs, int frames)
+{
+    std::vector<int16_t> out(2 * size_t(frames));
+    const double amp = 32767 * std::pow(10.0, dbfs / 20);
+    for (int i = 0; i < frames; ++i)
+        out[2 * i] = out[2 * i + 1] =
+            int16_t(std::lrint(amp * std::sin(2 * M_PI * hz * i / kRate)));
+    return out;
+}
+
+// Renders frames of the mix in blocks of a sound card's size.
+std::vector<int16_t> render(Mixer& mix, int frames, std::vector<Mixer::VoiceId>& ended)
+{
+    std::vector<int16_t> out(2 * size_t(frames));
+    for (int at = 0; at < frames; at += 512)
+        mix.render(out.data() + 2 * at, size_t(std::min(512, frames - at)), ended);
+    return out;
+}
+
+int peakOf(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX)
+{
+    int peak = 0;
+    for (size_t i = from; i < std::min(to, s.size()); ++i)
+        peak = std::max(peak, std::abs(int(s[i])));
+    return peak;
+}
+
+// The largest step between neighbouring frames of the left channel in [from, to).
+int largestStep(const std::vector<int16_t>& s, int from, int to)
+{
+    int step = 0;
+    for (int i = std::max(1, from); i < to; ++i)
+        step = std::max(step, std::abs(int(s[2 * i]) - int(s[2 * i - 2])));
+    return step;
+}
+
+TEST(MixerTest, OneVoiceUnderTheCeilingComesOutSampleForSample)
+{
+    for (const double db : {-30.0, -6.0, -1.5}) {
+        const auto in = tone(440, db, kRate / 4);
+        Mixer mix;
+        std::vector<Mixer::VoiceId> ended;
+        mix.start(1, in.data(), in.size() / 2);
+        const int late = Limiter::latencyFrames();
+        const auto out = render(mix, kRate / 4 + late, ended);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i + 2 * late], in[i]) << db << " dBFS, sample " << i;
+        EXPECT_EQ(ended, std::vector<Mixer::VoiceId>{1});
+    }
+}
+
+TEST(MixerTest, VoicesSummedOverTheCeilingAreTurnedDownWithoutClamping)
+{
+    // Two laughs at once, and a pile of seven cues: each alone is clean, the sum is not.
+    struct Case {
+        int voices;
+        double db;
+    };
+    for (const Case c : {Case{2, -2.0}, Case{7, -4.0}, Case{3, -1.5}}) {
+        std::vector<std::vector<int16_t>> tones;
+        for (int v = 0; v < c.voices; ++v) tones.push_back(tone(300 + 10 * v, c.db, kRate / 2));
+        Mixer mix;
+        for (int v = 0; v < c.voices; ++v)
+            mix.start(Mixer::VoiceId(v + 1), tones[v].data(), tones[v].size() / 2);
+        std::vector<Mixer::VoiceId> ended;
+        const auto out = render(mix, kRate / 2, ended);
+        const int peak = peakOf(out);
+        EXPECT_LE(peak, int(Limiter::ceiling()) + 1) << c.voices << " voices";
+        // Turned down to the ceiling, not far below it.
+        EXPECT_GE(peak, int(Limiter::ceiling() * 0.9)) << c.voices << " voices";
+        EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                [](int16_t s) { return s == 32767 || s == -32768; }),
+                  0);
+    }
+}
+
+TEST(MixerTest, AVoiceStoppedMidWaveFadesOutAndReportsNoEnd)
+{
+    const auto low = tone(110, -3, kRate);
+    const auto other = tone(660, -20, kRate / 10);
+    Mixer mix;
+    std::vector<Mixer::VoiceId> ended;
+    mix.start(1, low.data(), low.size() / 2);
+    auto out = render(mix, kRate / 10 + 37, ended);  // the stop falls between two blocks
+    mix.fadeOut(1);
+    const auto after = render(mix, kRate / 20, ended);
+    out.insert(out.end(), after.begin(), after.end());
+    const int cut = kRate / 10 + 37 + Limiter::latencyFrames();
+    // No step larger than the wave's own; still sounding a third of the way into the fade,
+    // silent once it is over.
+    EXPECT_LE(largestStep(out, cut, cut + Mixer::kFadeFrames + 16),
+              largestStep(out, cut - kRate / 50, cut));
+    EXPECT_GT(peakOf(out, 2 * (cut + Mixer::kFadeFrames / 3), 2 * (cut + Mixer::kFadeFrames / 2)),
+              peakOf(low) / 3);
+    EXPECT_EQ(peakOf(out, 2 * (cut + Mixer::kFadeFrames + 1)), 0);
+    EXPECT_FALSE(mix.sounding());
+
+    // Faded all at once, none reports and nothing sounds after the fade; a voice that plays
+    // out meanwhile reports its end.
+    mix.start(2, other.data(), other.size() / 2);
+    render(mix, kRate / 20, ended);
+    mix.start(3, low.data(), low.size() / 2);
+    mix.start(4, low.data(), low.size() / 2);
+    render(mix, kRate / 10, ended);
+    mix.fadeOutAll();
+    mix.fadeOut(3);
+    const auto tail = render(mix, Mixer::kFadeFrames + 2 * Limiter::kLookahead, ended);
+    EXPECT_EQ(peakOf(tail, 2 * (Mixer::kFadeFrames + Limiter::kLookahead)), 0);
+    EXPECT_FALSE(mix.sounding());
+    EXPECT_EQ(ended, std::vector<Mixer::VoiceId>{2});
+}
+
+}  // namespace
