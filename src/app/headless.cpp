@@ -103,6 +103,10 @@ int runHeadless(const Options& options, const std::string& assetDir)
     platform::StderrLog faults;
     session.book().setFaultLog(&faults);
     session.book().setInterrupt([] { return StopSignals::caught() != 0; });
+    if (!session.openAudioOut(error)) {
+        std::cerr << "kelmo-book: --audio-out: " << error << "\n";
+        return 2;
+    }
     if (!session.start()) {
         std::cout << "FAIL line 0: the book found no usable content in '" << assetDir << "'\n"
                   << "0 passed, 1 failed\n";
@@ -121,6 +125,10 @@ int runHeadless(const Options& options, const std::string& assetDir)
     automation::ScriptLines lines(script);
     runner.run(lines);
     std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n" << std::flush;
+    if (!session.closeAudioOut(error)) {
+        std::cerr << "kelmo-book: --audio-out: " << error << "\n";
+        return 2;
+    }
     if (const int sig = StopSignals::caught()) return stoppedBy(sig);
     if (!trace.writeError().empty()) {
         std::cerr << "kelmo-book: cannot write trace '" << options.trace

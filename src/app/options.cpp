@@ -34,7 +34,7 @@ std::string usage()
            "                  [--channel NAME] [--trace FILE|-] [--assets DIR] [--site-url URL]\n"
            "                  [--probe-url URL] [--store-port N] [--store-key-file FILE]\n"
            "                  [--seed N] [--record FILE]\n"
-           "                  [--size WxH] [--no-accelerometer]\n"
+           "                  [--size WxH] [--no-accelerometer] [--audio-out FILE]\n"
            "  --headless        no window and no sound card: a virtual clock driven by --script\n"
            "  --script FILE|-   the automation script to run (headless)\n"
            "  --lang CODE       system language (default en)\n"
@@ -49,7 +49,8 @@ std::string usage()
            "  --seed N          seed of random draws, such as the gate's question\n"
            "  --record FILE     window: write this session's input as a script\n"
            "  --size WxH        window or screenshot size (default 1024x768)\n"
-           "  --no-accelerometer  headless: a device without an accelerometer (no readings)\n";
+           "  --no-accelerometer  headless: a device without an accelerometer (no readings)\n"
+           "  --audio-out FILE  headless: also write the mix that would be heard, as a WAV file\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error)
@@ -87,6 +88,8 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             text = &out.record;
         else if (arg == "--store-key-file")
             text = &out.storeKeyFile;
+        else if (arg == "--audio-out")
+            text = &out.audioOut;
         const bool takesValue = text || arg == "--languages" || arg == "--store-port" ||
                                 arg == "--seed" || arg == "--size";
         if (!takesValue) {
@@ -140,6 +143,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
     }
     if (!out.headless && out.noAccelerometer) {
         error = "--no-accelerometer describes the headless device: add --headless";
+        return false;
+    }
+    if (!out.headless && !out.audioOut.empty()) {
+        error = "--audio-out writes what a headless run would play: add --headless";
         return false;
     }
     if (!out.headless && !out.script.empty()) {

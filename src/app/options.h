@@ -30,6 +30,7 @@ struct Options {
     std::string record;  // window only: where the session's input is written as a script
     int width = 1024, height = 768;
     bool noAccelerometer = false;  // headless: a device without one
+    std::string audioOut;          // headless: where the mix of what would be heard is written
     bool help = false;
 };
 

@@ -68,6 +68,16 @@ platform::Device& HeadlessSession::device()
     return m_host->device();
 }
 
+bool HeadlessSession::openAudioOut(std::string& error)
+{
+    return m_options.audioOut.empty() || m_parts->audio->mixInto(m_options.audioOut, error);
+}
+
+bool HeadlessSession::closeAudioOut(std::string& error)
+{
+    return m_parts->audio->finishMix(m_book->now(), error);
+}
+
 bool HeadlessSession::screenshot(const std::string& file, std::string& error)
 {
     if (!m_parts->canvas)

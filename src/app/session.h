@@ -34,6 +34,10 @@ public:
     platform::Device& device();
     // Writes the stage as it shows now into a PNG of the options' size, stretched exactly.
     bool screenshot(const std::string& file, std::string& error);
+    // With --audio-out: starts the mix's file (before start()) / finishes it at the book's
+    // time now. False with the reason when it cannot be written; true without the option.
+    bool openAudioOut(std::string& error);
+    bool closeAudioOut(std::string& error);
 
 private:
     struct Parts;

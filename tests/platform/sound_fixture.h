@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,45 @@ inline void writeWav(const std::filesystem::path& file, int lengthMs, int rate =
     u32(samples * 2);
     for (uint32_t i = 0; i < samples; ++i)
         u16(uint16_t(int16_t(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
+}
+
+// A 16-bit PCM WAV as written by the book's mix: its format and its interleaved samples
+// (empty when the file is no such WAV).
+struct Wav {
+    int rate = 0, channels = 0;
+    std::vector<int16_t> samples;
+    size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
+};
+
+inline Wav readWav(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Wav wav;
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 ||
+        bytes.compare(8, 8, "WAVEfmt ") != 0 || le(20, 2) != 1 || le(34, 2) != 16 ||
+        bytes.compare(36, 4, "data") != 0 || le(4, 4) != bytes.size() - 8 ||
+        le(40, 4) != bytes.size() - 44)
+        return wav;
+    wav.rate = int(le(24, 4));
+    wav.channels = int(le(22, 2));
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2) wav.samples.push_back(int16_t(le(at, 2)));
+    return wav;
+}
+
+// The largest absolute sample in frames [from, to) of every channel.
+inline int peakOf(const Wav& wav, size_t from = 0, size_t to = SIZE_MAX)
+{
+    int peak = 0;
+    const size_t c = size_t(wav.channels);
+    for (size_t i = from * c; i < std::min(to * c, wav.samples.size()); ++i)
+        peak = std::max(peak, std::abs(int(wav.samples[i])));
+    return peak;
 }
 
 struct LogLines : platform::Log {

@@ -12,6 +12,7 @@
 namespace {
 
 using testing_platform::LogLines;
+using testing_platform::peakOf;
 using testing_platform::SoundFolder;
 
 class VirtualMixerTest : public ::testing::Test {
@@ -112,6 +113,50 @@ TEST_F(VirtualMixerTest, AnEndMayStartTheNextSound)
     mixer.pump(400);
     mixer.pump(2000);
     EXPECT_EQ(ends, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(VirtualMixerTest, TheMixIsWrittenOnBookTimeWithItsStopsFaded)
+{
+    const auto file = testing_platform::uniqueTempDir("kelmo_mix") += ".wav";
+    std::string error;
+    ASSERT_TRUE(mixer.mixInto(file.string(), error)) << error;
+    const auto half = mixer.load("AS/half.wav"), shorter = mixer.load("AS/short.wav");
+    clock = 100;
+    const auto a = play(half, "half");
+    clock = 300;
+    mixer.pump(300);
+    mixer.stop(a);
+    clock = 400;
+    play(shorter, "short");  // plays out at 460
+    mixer.pump(600);
+    ASSERT_TRUE(mixer.finishMix(600, error)) << error;
+    EXPECT_EQ(ends, std::vector<std::string>{"short"});
+
+    const auto wav = testing_platform::readWav(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(wav.rate, 44100);
+    ASSERT_EQ(wav.channels, 2);
+    const auto at = [](double ms) { return size_t(ms * 44.1); };
+    EXPECT_GE(wav.frames(), at(600));
+    // Frame 0 is book time 0: silence until the first play, the tone (8000) from it.
+    EXPECT_EQ(peakOf(wav, 0, at(100)), 0);
+    EXPECT_GT(peakOf(wav, at(100), at(102)), 1000);
+    EXPECT_NEAR(peakOf(wav, at(110), at(290)), 8000, 80);
+    // Stopped at 300, it fades over 10 to 20 ms; the short cue then sounds 60 ms.
+    EXPECT_GT(peakOf(wav, at(302), at(305)), 2000);
+    EXPECT_EQ(peakOf(wav, at(321), at(400)), 0);
+    EXPECT_NEAR(peakOf(wav, at(405), at(455)), 8000, 80);
+    EXPECT_EQ(peakOf(wav, at(461), wav.frames()), 0);
+}
+
+TEST_F(VirtualMixerTest, AMixThatCannotBeWrittenSaysWhere)
+{
+    const std::string file = (folder.root / "no such folder" / "mix.wav").string();
+    std::string error;
+    EXPECT_FALSE(mixer.mixInto(file, error));
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    // The book plays on without it.
+    EXPECT_NE(play(mixer.load("AS/half.wav"), "half"), 0u);
 }
 
 }  // namespace
