@@ -5,10 +5,12 @@
 #   tools/make_sounds.sh            every cue
 #   tools/make_sounds.sh PATTERN... only the cues whose path below soundAS/ matches a pattern
 #                                   (shell glob, e.g. 'PERSO/kelmo*' or 'HIST/HIST12/*')
-#   tools/make_sounds.sh --stats    per file length, peak, RMS, lead-in, pitch and laugh measures,
-#                                   then a summary by loudness class
+#   tools/make_sounds.sh --stats    per file length, peak, loudness (BS.1770), loss through a
+#                                   400 Hz high-pass, lead-in, pitch and laugh measures, then a
+#                                   summary by loudness class
 # Needs: apt-get install -y sox libsox-fmt-mp3 lame python3-numpy python3-scipy fluidsynth \
-#        fluid-soundfont-gm   (--stats needs SDL_mixer, which the book builds with, and numpy)
+#        fluid-soundfont-gm libebur128-1   (--stats needs SDL_mixer, which the book builds
+#        with, and numpy)
 set -Eeuo pipefail
 trap 'echo "make_sounds: failed: $BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})" >&2' ERR
 
@@ -33,10 +35,17 @@ class_of() {
     esac
 }
 
+# A laugh's loudest 400 ms stay within 3 LU of the voices' target: a parent hears the laugh over
+# the voices, not a shout.
+LAUGH_MOMENTARY_MAX=$((CLASS_LUFS[voices] + 3))
+
 # emit CUE-PATH WAV: finish a made sound into its file below soundAS/
 MADE=0
 emit() {
-    finish "$(class_of "$1.mp3")" "$2" "$OUT/$1.mp3"
+    local cap=
+    # A margin of 0.3 LU for what the encoder changes.
+    [[ $1 == PERSO/*Rire ]] && cap=$(awk "BEGIN{print $LAUGH_MOMENTARY_MAX - 0.3}")
+    finish "$(class_of "$1.mp3")" "$2" "$OUT/$1.mp3" "$cap"
     MADE=$((MADE + 1))
 }
 
@@ -49,25 +58,42 @@ done
 [[ -n $PY ]] || { echo "make_sounds: no python3 with numpy and scipy" >&2; exit 1; }
 
 if [[ ${1:-} == --stats ]]; then
-    # Measured as the book decodes the files (SDL_mixer): lead-in silence before the first
-    # sample at -40 dBFS, the voices' median pitch, and for laughs the syllables, the spread
-    # of their spacing (coefficient of variation) and the level drop from first to last.
-    printf '%-32s %-9s %6s %6s %6s %5s %5s %4s %5s %5s\n' file class length peak rms \
-        lead pitch syl cv drop
-    printf '%-32s %-9s %6s %6s %6s %5s %5s %4s %5s %5s\n' '' '' s dBFS dBFS ms Hz '' '' dB
-    (cd "$OUT" && find . -name '*.mp3' | sed 's|^\./||' | sort | xargs "$PY" "$here/sounds/analyse.py" .) |
-        while read -r f len pk rms lead pitch syl cv drop; do
-            printf '%-32s %-9s %6.2f %6.1f %6.1f %5.1f %5s %4s %5s %5s\n' "$f" "$(class_of "$f")" \
-                "$len" "$pk" "$rms" "$lead" "$pitch" "$syl" "$cv" "$drop"
-        done | awk '{print} {
-        c = $2; n[c]++; rs[c] += $5
-        if (!(c in lmin) || $3 < lmin[c]) lmin[c] = $3; if ($3 > lmax[c]) lmax[c] = $3
-        if (!(c in pmax) || $4 > pmax[c]) pmax[c] = $4; if ($6 > lead[c]) lead[c] = $6
-        if (!(c in rmin) || $5 < rmin[c]) rmin[c] = $5; if (!(c in rmax) || $5 > rmax[c]) rmax[c] = $5 }
-        END { print ""; printf "%-9s %5s %13s %9s %21s %9s\n", "class", "files", "length s", "max peak",
-            "rms mean (min..max)", "max lead"
-        for (c in n) printf "%-9s %5d %6.2f..%5.2f %9.1f %8.1f (%5.1f..%5.1f) %6.1f ms\n", c, n[c],
-            lmin[c], lmax[c], pmax[c], rs[c] / n[c], rmin[c], rmax[c], lead[c] }'
+    # Measured as the book decodes the files (SDL_mixer): integrated loudness (BS.1770, over
+    # the sounding part), the loudest 400 ms, the loudness a 400 Hz high-pass takes away (a
+    # tablet's speaker), lead-in silence before the first sample at -40 dBFS, the voices' median
+    # pitch, and for laughs the syllables, the spread of their spacing (coefficient of
+    # variation) and the level drop from first to last. Then, by class, the spread of loudness
+    # and how far the furthest cue is from its class's target.
+    printf '%-32s %-9s %6s %6s %6s %6s %5s %5s %5s %4s %5s %5s\n' file class length peak \
+        loud mom hp400 lead pitch syl cv drop
+    printf '%-32s %-9s %6s %6s %6s %6s %5s %5s %5s %4s %5s %5s\n' '' '' s dBFS LUFS LUFS LU ms Hz \
+        '' '' dB
+    targets=$(for c in "${!CLASS_LUFS[@]}"; do printf '%s=%s ' "$c" "${CLASS_LUFS[$c]}"; done)
+    (cd "$OUT" && find . -name '*.mp3' | sed 's|^\./||' | sort |
+        PYTHONPATH="$here/sounds" xargs "$PY" "$here/sounds/analyse.py" .) |
+        while read -r f len pk lufs mom hp lead pitch syl cv drop; do
+            printf '%-32s %-9s %6.2f %6.1f %6.1f %6.1f %5.1f %5.1f %5s %4s %5s %5s\n' "$f" \
+                "$(class_of "$f")" "$len" "$pk" "$lufs" "$mom" "$hp" "$lead" "$pitch" "$syl" "$cv" \
+                "$drop"
+        done | awk -v targets="$targets" 'BEGIN { split(targets, t, " ")
+            for (i in t) { split(t[i], kv, "="); target[kv[1]] = kv[2] } }
+        {print} {
+        c = $2; n[c]++
+        if (!(c in lmin) || $5 < lmin[c]) lmin[c] = $5; if (!(c in lmax) || $5 > lmax[c]) lmax[c] = $5
+        d = $5 - target[c]; if (d < 0) d = -d; if (d > dev[c]) dev[c] = d
+        if (!(c in pmax) || $4 > pmax[c]) pmax[c] = $4
+        if (!(c in mmax) || $6 > mmax[c]) mmax[c] = $6
+        if ($7 > hp[c]) { hp[c] = $7; hpf[c] = $1 }
+        if ($8 > lead[c]) lead[c] = $8
+        if ($1 ~ /Rire/ && (!("laughs" in rire) || $6 > rire["laughs"])) rire["laughs"] = $6 }
+        END { print ""
+        printf "%-9s %5s %6s %15s %6s %6s %6s %7s %6s  %s\n", "class", "files", "target",
+            "loudness", "spread", "off", "peak", "top mom", "lead", "most lost to a 400 Hz high-pass"
+        for (c in n) printf "%-9s %5d %6.1f %6.1f..%6.1f %6.1f %6.1f %6.1f %7.1f %6.1f  %.1f LU %s\n",
+            c, n[c], target[c], lmin[c], lmax[c], lmax[c] - lmin[c], dev[c], pmax[c], mmax[c],
+            lead[c], hp[c], hpf[c]
+        if ("laughs" in rire) printf "laughs: loudest 400 ms %.1f LUFS, %.1f LU over the voices target\n",
+            rire["laughs"], rire["laughs"] - target["voices"] }'
     exit 0
 fi
 

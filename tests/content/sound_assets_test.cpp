@@ -101,7 +101,6 @@ const LoudnessClass& classOf(const std::string& file)
 }
 
 constexpr double kPeakCeilingDb = -1.0;
-constexpr double kLoudnessSpreadDb = 3.0;
 
 struct Decoded {
     bool ok = false;
@@ -221,20 +220,191 @@ TEST_F(SoundAssets, LengthsAndPeaksFollowTheRules)
     }
 }
 
-TEST_F(SoundAssets, LoudnessIsEvenWithinEachClass)
+// Loudness by ITU-R BS.1770: K-weighted (a high shelf for the head, a high-pass below the
+// bass), gated over 400 ms blocks, in LUFS. A cue is measured over its sounding part (its first
+// to its last 10 ms frame within 40 dB of its loudest), a part shorter than a block back to back
+// until it fills three; tools/sounds/loudness.py measures the same way with libebur128.
+std::vector<double> kWeighted(const std::vector<float>& x, int rate)
 {
-    std::map<std::string, std::vector<std::pair<std::string, double>>> byClass;
+    struct Biquad {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double run(double v)
+        {
+            const double y = b0 * v + z1;
+            z1 = b1 * v - a1 * y + z2;
+            z2 = b2 * v - a2 * y;
+            return y;
+        }
+    };
+    double k = std::tan(M_PI * 1681.974450955533 / rate), q = 0.7071752369554196;
+    const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    Biquad shelf{(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0,
+                 (vh - vb * k / q + k * k) / a0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    k = std::tan(M_PI * 38.13547087602444 / rate);
+    q = 0.5003270373238773;
+    a0 = 1 + k / q + k * k;
+    Biquad high{1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    std::vector<double> out;
+    out.reserve(x.size());
+    for (float v : x) out.push_back(high.run(shelf.run(v)));
+    return out;
+}
+
+std::vector<float> soundingPart(const std::vector<float>& x, int rate)
+{
+    const size_t frame = size_t(rate / 100);
+    std::vector<double> level;
+    for (size_t at = 0; at + frame <= x.size(); at += frame) {
+        double e = 0;
+        for (size_t i = at; i < at + frame; ++i) e += double(x[i]) * x[i];
+        level.push_back(10 * std::log10(e / frame + 1e-20));
+    }
+    if (level.empty()) return x;
+    const double floor = *std::max_element(level.begin(), level.end()) - 40;
+    size_t first = 0, last = level.size() - 1;
+    while (level[first] < floor) ++first;
+    while (level[last] < floor) --last;
+    std::vector<float> part(x.begin() + long(first * frame), x.begin() + long((last + 1) * frame));
+    const size_t block = size_t(rate * 4 / 10);
+    if (part.size() < block) {
+        const std::vector<float> once = part;
+        while (part.size() < 3 * block) part.insert(part.end(), once.begin(), once.end());
+    }
+    return part;
+}
+
+double lufs(double meanSquare)
+{
+    return -0.691 + 10 * std::log10(std::max(meanSquare, 1e-20));
+}
+
+struct Loudness {
+    double integrated = -200;  // LUFS
+    double momentaryMax = -200;
+};
+
+Loudness loudnessOf(const std::vector<float>& samples, int rate)
+{
+    const std::vector<double> y = kWeighted(soundingPart(samples, rate), rate);
+    const size_t block = size_t(rate * 4 / 10), hop = block / 4;
+    std::vector<double> blocks;
+    Loudness out;
+    for (size_t at = 0; at + block <= y.size(); at += hop) {
+        double e = 0;
+        for (size_t i = at; i < at + block; ++i) e += y[i] * y[i];
+        blocks.push_back(e / block);
+    }
+    // The loudest 400 ms, on a finer hop than the gating blocks.
+    for (size_t at = 0; at + block <= y.size(); at += size_t(rate / 100)) {
+        double e = 0;
+        for (size_t i = at; i < at + block; ++i) e += y[i] * y[i];
+        out.momentaryMax = std::max(out.momentaryMax, lufs(e / block));
+    }
+    // Gated: blocks under -70 LUFS, then those 10 LU under the mean of the rest, left out.
+    auto gatedMean = [&](double gate) {
+        double sum = 0;
+        size_t n = 0;
+        for (double b : blocks)
+            if (lufs(b) > gate) sum += b, ++n;
+        return n ? sum / double(n) : 0.0;
+    };
+    out.integrated = lufs(gatedMean(lufs(gatedMean(-70)) - 10));
+    return out;
+}
+
+// The loudness a 400 Hz two-pole high-pass (a tablet's small speaker) takes from a sound.
+double speakerLossLu(const std::vector<float>& samples, int rate)
+{
+    const double w = std::tan(M_PI * 400.0 / rate), r2 = std::sqrt(2.0);
+    const double a0 = 1 + r2 * w + w * w;
+    const double b0 = 1 / a0, a1 = 2 * (w * w - 1) / a0, a2 = (1 - r2 * w + w * w) / a0;
+    std::vector<float> high(samples.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double y = b0 * (samples[i] - 2 * x1 + x2) - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = samples[i], y2 = y1, y1 = y;
+        high[i] = float(y);
+    }
+    return loudnessOf(samples, rate).integrated - loudnessOf(high, rate).integrated;
+}
+
+// The targets of tools/make_sounds.sh's classes, read from the script that sets them.
+std::map<std::string, double> classTargets()
+{
+    std::map<std::string, double> targets;
+    const std::string lib = readText(kSourceDir / "tools/sounds/lib.sh");
+    const std::regex entry(R"re(\[(\w+)\]=(-?[0-9.]+))re");
+    const size_t at = lib.find("CLASS_LUFS=(");
+    if (at == std::string::npos) return targets;
+    const std::string line = lib.substr(at, lib.find('\n', at) - at);
+    for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it)
+        targets[(*it)[1]] = std::stod((*it)[2]);
+    return targets;
+}
+
+constexpr double kLoudnessToleranceLu = 1.5;
+constexpr double kLaughOverVoicesLu = 3.0;
+constexpr double kMaxSpeakerLossLu = 6.0;
+
+TEST(SoundAssetsMeasures, LoudnessFollowsTheStandardAndTheSoundingPart)
+{
+    const int rate = 44100;
+    auto tone = [&](double hz, double dbfs, double seconds, double silence) {
+        std::vector<float> s(size_t(rate * (seconds + 2 * silence)), 0.0f);
+        const size_t from = size_t(rate * silence);
+        for (size_t i = 0; i < size_t(rate * seconds); ++i)
+            s[from + i] = float(std::pow(10.0, dbfs / 20) * std::sin(2 * M_PI * hz * i / rate));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> sound;
+        double lufs;
+    };
+    const Case cases[] = {
+        // The standard's own reference: 1 kHz at -20 dBFS in one channel.
+        {"1 kHz at -20 dBFS", tone(1000, -20, 2, 0), -23.0},
+        {"the same between two seconds of silence", tone(1000, -20, 1, 2), -23.0},
+        {"a 150 ms blip is as loud as the tone it is", tone(1000, -20, 0.15, 0.5), -23.0},
+        // K-weighting, as libebur128 measures it: the head lifts the highs, the bass counts less.
+        {"4 kHz", tone(4000, -20, 2, 0), -19.73},
+        {"30 Hz", tone(30, -20, 2, 0), -32.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(loudnessOf(c.sound, rate).integrated, c.lufs, 0.1) << c.name;
+    EXPECT_NEAR(speakerLossLu(tone(1000, -20, 1, 0), rate), 0.1, 0.2);
+    EXPECT_GT(speakerLossLu(tone(150, -20, 1, 0), rate), 14.0);
+}
+
+TEST_F(SoundAssets, LoudnessMeetsEachClassTarget)
+{
+    const auto targets = classTargets();
+    ASSERT_EQ(targets.size(), 4u) << "CLASS_LUFS in tools/sounds/lib.sh";
+    // The voices carry the story: on top of every other class.
+    for (const auto& [cls, target] : targets) {
+        if (cls == "voices") continue;
+        EXPECT_GT(targets.at("voices"), target) << cls;
+    }
     for (const std::string& file : cueFiles()) {
         const Decoded& d = decoded(file);
-        if (d.ok) byClass[classOf(file).name].push_back({file, d.rmsDb});
-    }
-    for (const auto& [cls, members] : byClass) {
-        double mean = 0;
-        for (const auto& m : members) mean += m.second;
-        mean /= static_cast<double>(members.size());
-        for (const auto& [file, rms] : members) {
-            EXPECT_NEAR(rms, mean, kLoudnessSpreadDb) << file << " against the " << cls << " mean";
+        if (!d.ok) continue;
+        const Loudness l = loudnessOf(d.samples, s_rate);
+        EXPECT_NEAR(l.integrated, targets.at(classOf(file).name), kLoudnessToleranceLu)
+            << file << " (" << classOf(file).name << ")";
+        if (file.ends_with("Rire.mp3")) {
+            EXPECT_LE(l.momentaryMax, targets.at("voices") + kLaughOverVoicesLu)
+                << file << ": a laugh's loudest 400 ms";
         }
+    }
+}
+
+TEST_F(SoundAssets, EveryCueKeepsItsCharacterOnASmallSpeaker)
+{
+    for (const std::string& file : cueFiles()) {
+        const Decoded& d = decoded(file);
+        if (!d.ok) continue;
+        EXPECT_LE(speakerLossLu(d.samples, s_rate), kMaxSpeakerLossLu) << file;
     }
 }
 
@@ -406,6 +576,19 @@ TEST_F(SoundAssets, EveryCueSoundsAtOnceAndFadesAtItsEnd)
     }
 }
 
+// 10 ms RMS levels in dBFS, or frameMs long.
+std::vector<double> envelopeDb(const std::vector<float>& samples, int rate, double frameMs = 10)
+{
+    const size_t frame = std::max<size_t>(1, size_t(rate * frameMs / 1000));
+    std::vector<double> env;
+    for (size_t at = 0; at + frame <= samples.size(); at += frame) {
+        double e = 0;
+        for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(samples[i]) * samples[i];
+        env.push_back(toDb(std::sqrt(e / frame)));
+    }
+    return env;
+}
+
 // The syllables of a laugh: 10 ms RMS frames within 15 dB of the loudest belong to one; gaps
 // under 30 ms are bridged and runs under 30 ms dropped. (tools/sounds/analyse.py measures the
 // same way for the --stats table.)
@@ -418,12 +601,7 @@ std::vector<Syllable> syllables(const std::vector<float>& samples, int rate)
 {
     const size_t frame = static_cast<size_t>(rate / 100);
     const size_t bridge = 3, minFrames = 3;
-    std::vector<double> env;
-    for (size_t at = 0; at + frame <= samples.size(); at += frame) {
-        double e = 0;
-        for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(samples[i]) * samples[i];
-        env.push_back(toDb(std::sqrt(e / frame)));
-    }
+    const std::vector<double> env = envelopeDb(samples, rate);
     if (env.empty()) return {};
     const double floor = *std::max_element(env.begin(), env.end()) - 15.0;
     std::vector<std::pair<size_t, size_t>> runs;
@@ -453,6 +631,11 @@ struct LaughShape {
     size_t count = 0;
     double spacingCv = 0;  // spread of the onset-to-onset intervals
     double dropDb = 0;     // first syllable's level minus the last's
+    double riseMs = 0;     // from the first audible sample to within 3 dB of the first peak
+    // The last sound after a silence (50 dB under the loudest 10 ms): its length, and how far
+    // its loudest 10 ms stay under the laugh's.
+    double endSeconds = 0;
+    double endBelowDb = 0;
 };
 
 LaughShape laughShape(const std::vector<float>& samples, int rate)
@@ -469,12 +652,32 @@ LaughShape laughShape(const std::vector<float>& samples, int rate)
     for (double g : gaps) var += (g - mean) * (g - mean);
     shape.spacingCv = std::sqrt(var / static_cast<double>(gaps.size())) / mean;
     shape.dropDb = syl.front().levelDb - syl.back().levelDb;
+
+    const std::vector<double> fine = envelopeDb(samples, rate, 1);
+    size_t onset = 0;
+    while (onset < fine.size() && fine[onset] < -40) ++onset;
+    size_t peak = onset;
+    while (peak < fine.size() && fine[peak] < syl.front().levelDb - 3) ++peak;
+    shape.riseMs = static_cast<double>(peak - onset);
+
+    const std::vector<double> env = envelopeDb(samples, rate);
+    const double loudest = *std::max_element(env.begin(), env.end());
+    size_t end = env.size();
+    while (end > 0 && env[end - 1] < loudest - 50) --end;
+    size_t start = end;
+    while (start > 0 && env[start - 1] >= loudest - 50) --start;
+    shape.endSeconds = static_cast<double>(end - start) / 100;
+    shape.endBelowDb =
+        loudest - *std::max_element(env.begin() + long(start), env.begin() + long(end));
     return shape;
 }
 
 constexpr size_t kMinLaughSyllables = 4;
 constexpr double kMinSpacingCv = 0.15;
 constexpr double kMinLevelDropDb = 3.0;
+constexpr double kMinRiseMs = 10.0;
+constexpr double kMaxBreathSeconds = 0.15;
+constexpr double kMinBreathBelowDb = 10.0;
 
 // A laugh made of tone bursts at given onsets, lengths and levels.
 std::vector<float> burstLaugh(const std::vector<std::tuple<double, double, double>>& bursts,
@@ -496,8 +699,7 @@ TEST(SoundAssetsMeasures, LaughShapeTellsMachineEvenLaughterFromALaugh)
     const int rate = 44100;
     // "ha. ha. ha. ha." of equal length, spacing and loudness: what the rules turn down.
     const LaughShape even = laughShape(
-        burstLaugh({{0.0, 0.1, -6}, {0.25, 0.1, -6}, {0.5, 0.1, -6}, {0.75, 0.1, -6}}, rate),
-        rate);
+        burstLaugh({{0.0, 0.1, -6}, {0.25, 0.1, -6}, {0.5, 0.1, -6}, {0.75, 0.1, -6}}, rate), rate);
     EXPECT_EQ(even.count, 4u);
     EXPECT_LT(even.spacingCv, 0.01);
     EXPECT_NEAR(even.dropDb, 0.0, 0.1);
@@ -512,9 +714,21 @@ TEST(SoundAssetsMeasures, LaughShapeTellsMachineEvenLaughterFromALaugh)
     EXPECT_EQ(real.count, 5u);
     EXPECT_GT(real.spacingCv, 0.25);
     EXPECT_NEAR(real.dropDb, 11.0, 0.5);
+    // Tone bursts start at once; one that swells in over 30 ms takes more than 10 of them.
+    EXPECT_LT(real.riseMs, 2.0);
+    std::vector<float> swell = burstLaugh({{0.0, 0.2, -6}, {0.4, 0.1, -12}}, rate);
+    for (size_t i = 0; i < size_t(rate * 0.03); ++i) swell[i] *= float(i) / float(rate * 0.03);
+    EXPECT_GT(laughShape(swell, rate).riseMs, kMinRiseMs);
+    EXPECT_LT(laughShape(swell, rate).riseMs, 30.0);
+    // The last sound after a silence: the last syllable, or a breath after it.
+    EXPECT_NEAR(real.endSeconds, 0.1, 0.015);
+    EXPECT_NEAR(real.endBelowDb, 11.0, 0.5);
+    const LaughShape breath =
+        laughShape(burstLaugh({{0.0, 0.14, -6}, {0.3, 0.1, -9}, {0.5, 0.08, -24}}, rate), rate);
+    EXPECT_NEAR(breath.endSeconds, 0.08, 0.015);
+    EXPECT_NEAR(breath.endBelowDb, 18.0, 0.5);
     // A breath far below the laugh is not a syllable; two bursts 20 ms apart are one.
-    EXPECT_EQ(laughShape(burstLaugh({{0.0, 0.1, -6}, {0.12, 0.1, -6}, {0.4, 0.1, -30}}, rate),
-                         rate)
+    EXPECT_EQ(laughShape(burstLaugh({{0.0, 0.1, -6}, {0.12, 0.1, -6}, {0.4, 0.1, -30}}, rate), rate)
                   .count,
               1u);
 }
@@ -540,7 +754,8 @@ TEST(SoundAssetsMeasures, LeadInEndsAtTheFirstAudibleSample)
         const float floorAmp = static_cast<float>(std::pow(10.0, c.floorDb / 20.0));
         for (size_t i = 0; i < s.size(); ++i) {
             s[i] = i < start ? floorAmp * (i % 2 ? 1.0f : -1.0f)
-                             : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - start) / rate + 0.3));
+                             : static_cast<float>(
+                                   0.5 * std::sin(2 * M_PI * 440.0 * (i - start) / rate + 0.3));
         }
         EXPECT_NEAR(leadInMs(s, rate), c.expectMs, 0.1) << c.name;
     }
@@ -556,6 +771,9 @@ TEST_F(SoundAssets, LaughsHaveUnevenSyllablesThatFadeOut)
         EXPECT_GE(shape.count, kMinLaughSyllables) << file;
         EXPECT_GE(shape.spacingCv, kMinSpacingCv) << file << ": evenly spaced";
         EXPECT_GE(shape.dropDb, kMinLevelDropDb) << file << ": no softer at its end";
+        EXPECT_GE(shape.riseMs, kMinRiseMs) << file << ": starts like a click";
+        EXPECT_LE(shape.endSeconds, kMaxBreathSeconds) << file << ": a long last breath";
+        EXPECT_GE(shape.endBelowDb, kMinBreathBelowDb) << file << ": a loud last breath";
     }
 }
 

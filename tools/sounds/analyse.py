@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Measures the cue files as the book hears them: decoded through SDL_mixer (opened like the book,
-mono 16-bit 44.1 kHz), then lead-in silence, median pitch and, for laughs, the syllables.
+mono 16-bit 44.1 kHz), then loudness (BS.1770, see loudness.py), lead-in silence, median pitch
+and, for laughs, the syllables.
 
     analyse.py SOUND-DIR FILE...   one line per file:
-        file length peak rms lead_ms pitch_hz syllables spacing_cv drop_db
+        file length peak lufs momentary_lufs hp400_loss_lu lead_ms pitch_hz syllables
+        spacing_cv drop_db
     ("-" where a measure does not apply). The same measures, with the same constants, are the
     rules of tests/content/sound_assets_test.cpp.
 """
@@ -12,6 +14,8 @@ import os
 import sys
 
 import numpy as np
+
+import loudness
 
 RATE = 44100
 # A cue "sounds" from its first sample at or above -40 dBFS.
@@ -143,8 +147,9 @@ def main():
             print(f"analyse: {e}", file=sys.stderr)
             continue
         rms = db(np.sqrt(np.mean(s ** 2)))
-        fields = [f, f"{len(s) / RATE:.2f}", f"{db(np.abs(s).max()):.1f}", f"{rms:.1f}",
-                  f"{lead_in_ms(s):.1f}"]
+        fields = [f, f"{len(s) / RATE:.2f}", f"{db(np.abs(s).max()):.1f}",
+                  f"{loudness.integrated(s):.1f}", f"{loudness.momentary_max(s):.1f}",
+                  f"{loudness.speaker_loss(s):.1f}", f"{lead_in_ms(s):.1f}"]
         if f.startswith("PERSO/"):
             fields.append(f"{median(frame_pitches(s, rms)):.0f}")
         else:

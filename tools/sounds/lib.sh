@@ -10,9 +10,10 @@ FMT=(-r "$RATE" -c 1 -b 32 -e floating-point)
 # -R seeds the noise generators with a fixed value, so every run makes the same files.
 SOX=(sox -R -V2)
 
-# Loudness classes: target RMS in dBFS. A cue's RMS lands within a fraction of a dB of its
-# class, so that a child never hears one cue much louder than its neighbours.
-declare -A CLASS_RMS=([voices]=-19 [noises]=-21 [interface]=-20 [jingle]=-19)
+# Loudness classes: target integrated loudness in LUFS (BS.1770, over the sounding part, see
+# loudness.py). A cue lands within a fraction of a LU of its class, so that a child never hears
+# one cue much louder than its neighbours; the voices carry the story and sit on top.
+declare -A CLASS_LUFS=([voices]=-18 [noises]=-21 [interface]=-21 [jingle]=-20)
 # Peak ceiling before encoding; MP3 decoding can overshoot by a few tenths of a dB and the
 # files must stay at or below -1 dBFS.
 PEAK_MAX=-2.5
@@ -164,23 +165,34 @@ ring() {
     mix "$out" "${parts[@]}"
 }
 
-# measure FILE -> "length peak-dBFS rms-dBFS"
+# measure FILE -> "length peak-dBFS loudness-LUFS loudest-400-ms-LUFS"
 measure() {
-    sox "$1" -n stats 2>&1 | awk '/^Pk lev dB/ {p = $4} /^RMS lev dB/ {r = $4}
-        /^Length s/ {l = $3} END {print l, p, r}'
+    local l p
+    read -r l p < <(sox "$1" -n stats 2>&1 | awk '/^Pk lev dB/ {p = $4} /^Length s/ {l = $3}
+        END {print l, p}')
+    echo "$l $p $(PYTHONPATH="$here/sounds" "$PY" "$here/sounds/loudness.py" "$1" | cut -d' ' -f1,2)"
 }
 
-# finish CLASS IN OUT.mp3: bring a cue to its class loudness under the peak ceiling, then encode
-# it. Limiting raises the RMS again, so gain and limiter alternate until both hold.
+# aim TARGET LOUD MOM [MOM-MAX] -> the gain that brings the loudness to TARGET, or lower where the
+# loudest 400 ms would pass MOM-MAX (never more than 1.4 LU below the target)
+aim() {
+    awk -v t="$1" -v l="$2" -v m="$3" -v cap="${4:-}" 'BEGIN { g = t - l
+        if (cap != "" && m + g > cap) { g = cap - m; if (l + g < t - 1.4) g = t - 1.4 - l }
+        print g }'
+}
+
+# finish CLASS IN OUT.mp3 [MOM-MAX]: bring a cue to its class loudness under the peak ceiling
+# (and its loudest 400 ms under MOM-MAX LUFS, if given), then encode it. Limiting changes the
+# loudness again, so gain and limiter alternate until both hold.
 finish() {
-    local in=$2 out=$3 target=${CLASS_RMS[$1]}
-    local cur next len pk rms g pass
+    local in=$2 out=$3 target=${CLASS_LUFS[$1]} cap=${4:-}
+    local cur next len pk loud mom g pass
     cur=$(tmp fin0)
     # Rumble and DC below hearing cost loudness a child cannot hear.
     fx "$in" "$cur" gain -3 highpass 40 rate "$RATE"
     for ((pass = 1; pass <= 12; pass++)); do
-        read -r len pk rms < <(measure "$cur")
-        g=$(awk "BEGIN{print $target - ($rms)}")
+        read -r len pk loud mom < <(measure "$cur")
+        g=$(aim "$target" "$loud" "$mom" "$cap")
         # Close enough: a quarter dB is below what anyone hears.
         awk "BEGIN{exit !($g * $g < 0.0625 && $pk <= $PEAK_MAX)}" && break
         next=$(tmp "fin$pass")
@@ -195,7 +207,7 @@ finish() {
             -v m="$PEAK_MAX" 'BEGIN{printf "3:-90,%g,%g,%g,%g,%g", -90 + g, k - g, k, p, m}')" 0 -90 0.001
         cur=$next
     done
-    read -r len pk rms < <(measure "$cur")
+    read -r len pk loud mom < <(measure "$cur")
     if awk "BEGIN{exit !($pk > $PEAK_MAX)}"; then
         next=$(tmp fin_last)
         fx "$cur" "$next" gain "$(awk "BEGIN{print $PEAK_MAX - ($pk)}")"
@@ -210,4 +222,14 @@ finish() {
     cur=$(tmp fin_edge)
     "${SOX[@]}" "$cur" -b 16 -e signed-integer "$(tmp fin16)" dither -s
     lame --quiet --noreplaygain -m m -b "$MP3_KBPS" -q 2 "$(tmp fin16)" "$out"
+    # The encoder takes away some of the highs the measure weighs: heard back, the cue is
+    # brought to its target once more where its peak leaves room.
+    lame --quiet --decode "$out" "$(tmp fin_dec)"
+    read -r len pk loud mom < <(measure "$(tmp fin_dec)")
+    g=$(aim "$target" "$loud" "$mom" "$cap")
+    g=$(awk "BEGIN{g = $g; if (g > $PEAK_MAX - ($pk)) g = $PEAK_MAX - ($pk); print g}")
+    if awk "BEGIN{exit !($g * $g >= 0.04)}"; then
+        "${SOX[@]}" "$cur" -b 16 -e signed-integer "$(tmp fin16)" gain "$g" dither -s
+        lame --quiet --noreplaygain -m m -b "$MP3_KBPS" -q 2 "$(tmp fin16)" "$out"
+    fi
 }

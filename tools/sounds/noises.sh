@@ -31,20 +31,24 @@ squeak() {
     fx "$(tmp sq0)" "$out" vol 0.5 bandpass 1800 1.2q lowpass 5000 fade h 0.03 "$len" 0.06
 }
 
-# creak OUT LEN SWEEP: wicker or wood bending, slow irregular clicks through a nasal band
+# creak OUT LEN SWEEP: wicker or wood bending: single slips at an uneven pace (SWEEP: slips per
+# second at the start and the end), each ringing the wood's modes (tools/sounds/creak.py)
 creak() {
-    local out=$1 len=$2 sweep=$3
-    syn "$(tmp ck0)" "$len" square "$sweep" synth "$len" sine fmod 5 0 0 20
-    fx "$(tmp ck0)" "$out" vol 0.3 highpass 600 bandpass 1500 1.5q equalizer 2600 1q 6 \
-        fade h 0.001 "$len" 0.1
+    "$PY" "$here/sounds/creak.py" "$(tmp ck0)" "$2" "$3"
+    fx "$(tmp ck0)" "$1" fade h 0.001 "$2" 0.1
 }
 
-# thud OUT LEN FREQ: something soft and heavy landing
+# thud OUT LEN FREQ: something soft and heavy landing: the falling body note, the thing's own
+# higher modes that die quickly and the slap of the contact (what a small speaker plays of it)
 thud() {
     local out=$1 len=$2 f=$3
     syn "$(tmp th0)" "$len" sine "$f:$(awk "BEGIN{print $f*0.55}")" fade q 0.002 "$len" "$(awk "BEGIN{print $len*0.85}")"
     noise "$(tmp th1)" 0.07 brownnoise lowpass 700 fade q 0.002 0.07 0.06
-    mix "$out" "$(tmp th0)" "$(tmp th1)"
+    syn "$(tmp th2)" "$len" sine "$(awk "BEGIN{print $f*2.9}"):$(awk "BEGIN{print $f*1.8}")" \
+        fade q 0.001 "$len" "$(awk "BEGIN{print $len*0.9}")" vol 0.6
+    fx "$(tmp th2)" "$(tmp th3)" fade l 0 "$len" "$(awk "BEGIN{print $len*0.5}")"
+    noise "$(tmp th4)" 0.04 pinknoise bandpass "$(awk "BEGIN{print $f*6}")" 1q fade q 0.001 0.04 0.035 vol 0.7
+    mix "$out" "$(tmp th0)" "$(tmp th1)" "$(tmp th3)" "$(tmp th4)"
 }
 
 # plop OUT LEN SWEEP: a drop into liquid or a pop out of the ground, a fast rising whistle
@@ -81,7 +85,12 @@ n_ballon() { # the balloon touched: two short rubbery squeaks
 }
 n_ballonBouge() { # the balloon swings on its string: a long wobbling squeak and a soft boing
     squeak "$(tmp s1)" 0.7 450:800
-    syn "$(tmp bo)" 0.5 sine 180:120 synth 0.5 sine fmod 9 0 0 8 fade q 0.005 0.5 0.4
+    # The boing's overtones carry it on a small speaker.
+    syn "$(tmp bo0)" 0.5 sine 180:120 synth 0.5 sine fmod 9 0 0 8
+    syn "$(tmp bo1)" 0.5 sine 540:360 synth 0.5 sine fmod 9 0 0 8 vol 0.6
+    syn "$(tmp bo4)" 0.5 sine 900:600 synth 0.5 sine fmod 9 0 0 8 vol 0.3
+    mix "$(tmp bo3)" "$(tmp bo0)" "$(tmp bo1)" "$(tmp bo4)"
+    fx "$(tmp bo3)" "$(tmp bo)" fade q 0.005 0.5 0.4
     at "$(tmp bo2)" 0.55 "$(tmp bo)"
     mix "$1" "$(tmp s1)" "$(tmp bo2)"
 }
@@ -305,11 +314,13 @@ n_cuillereBois() { # the wooden spoon: hollow tok-tok
     fx "$(tmp kk)" "$1" pad 0 0.15
 }
 n_lapinPete() { # the rabbit's little comic toot, short and soft, ending on a squeak
-    syn "$(tmp f)" 0.32 square 120:85 synth 0.32 sine amod 28 vol 0.5 lowpass 700 fade q 0.01 0.32 0.1
-    plop "$(tmp q)" 0.12 700:1300
-    at "$(tmp q2)" 0.32 "$(tmp q)"
+    # Over within 0.16 s, softer after: the chapter's end follows it closely.
+    syn "$(tmp f)" 0.16 square 150:110 synth 0.16 sine amod 28 vol 0.5 lowpass 1600 fade q 0.01 0.16 0.06
+    plop "$(tmp q)" 0.1 800:1400
+    fx "$(tmp q)" "$(tmp q1)" vol 0.3
+    at "$(tmp q2)" 0.15 "$(tmp q1)"
     mix "$(tmp t)" "$(tmp f)" "$(tmp q2)"
-    fx "$(tmp t)" "$1" pad 0 0.05
+    fx "$(tmp t)" "$1" pad 0 0.06
 }
 n_manger() { # munching: four crunchy bites and a contented hum
     crackle "$(tmp c)" 0.18 2200
@@ -318,7 +329,8 @@ n_manger() { # munching: four crunchy bites and a contented hum
     thud "$(tmp t)" 0.12 130
     mix "$(tmp bite)" "$(tmp c)" "$(tmp n)" "$(tmp t)"
     train "$(tmp bites)" 0.26 "$(tmp bite)" 4 30
-    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 600 fade h 0.08 0.4 0.15 vol 0.35
+    # The hum of a full mouth, its harmonics up to where a small speaker plays them.
+    syn "$(tmp hum)" 0.4 sawtooth 220:250 vol 0.5 lowpass 2000 equalizer 1100 1q 6 fade h 0.08 0.4 0.15 vol 0.3
     at "$(tmp hum2)" 1.05 "$(tmp hum)"
     mix "$1" "$(tmp bites)" "$(tmp hum2)"
 }

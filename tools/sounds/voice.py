@@ -72,56 +72,130 @@ CHARACTERS = {
 # A score is a list of (sound, seconds, semitones at start, at end, level at start, at end).
 # Sounds: a vowel or "m", "h" (a breath through the next sound's shape), "H" (a breath in),
 # "N" (air snorted through the nose), "_" (a pause), "S" (a snort: nasal noise in pulses).
+# "o>u" glides from one vowel to the other within the sound; a plain vowel still closes a
+# little as it goes, as a jaw does.
+def pause(seconds):
+    return ("_", seconds, 0, 0, 0, 0)
 
 
-def normal(c):
-    # A friendly "mm-hm!" that opens up: hello, here I am.
-    return [("m", .12, 0, 1, .7, .9), ("@", .10, 1, 0, .9, .5), ("_", .06, 0, 0, 0, 0),
-            ("h", .04, 3, 3, .5, .7), ("m", .08, 3, 4, .7, .9), ("a", .20, 4, 2, 1, .2)]
+# Each character's own tune and rhythm for each mood: the boy bounces, the rabbit lingers
+# softly, the squirrel chatters in quick bursts, the fox slides, the pig grunts in short heavy
+# steps (and snorts only when cross, or laughing).
+SCORES = {
+    "kelmo": {
+        # "mm-hm!": here I am.
+        "Normal": [("m", .10, 0, 2, .7, .9), ("@>a", .12, 2, 4, .9, .8), pause(.05),
+                   ("h", .03, 5, 5, .4, .6), ("a>e", .16, 5, 3, 1, .3)],
+        # "oh!": a leap up, falling back.
+        "Etonne": [("o", .06, 0, 9, .8, 1), ("o>u", .24, 9, 4, 1, .3), ("h", .06, 4, 4, .15, 0)],
+        # "mmm-ah": pleased.
+        "Content": [("m", .20, 0, 4, .7, 1), ("m", .10, 4, 2, 1, .8), ("a>@", .18, 3, 0, .9, .1)],
+        # "hmph! hmph!"
+        "Mecontent": [("m", .12, 0, -2, 1, .9), ("N", .10, -2, -2, .6, 0), pause(.10),
+                      ("m", .15, -1, -4, .9, .7), ("N", .14, -4, -4, .5, 0)],
+        # A sigh that sinks.
+        "Triste": [("o", .10, 1, 2, .8, 1), ("o>u", .34, 2, -4, 1, .5), ("@", .20, -4, -6, .5, .15),
+                   ("h", .12, -6, -6, .2, 0)],
+    },
+    "lapin": {
+        # A soft "hm-mmm" that turns up at the end.
+        "Normal": [("h", .05, 0, 0, .3, .5), ("m", .18, 2, 0, .6, .9), ("m", .22, 0, 3, .9, .7),
+                   ("@>e", .14, 3, 2, .7, .1)],
+        # "oh?": a breathy question rising and hanging.
+        "Etonne": [("h", .06, 3, 3, .3, .5), ("o", .18, 3, 10, .8, .9), ("o>u", .22, 10, 8, .9, .2)],
+        # A long contented hum, resting.
+        "Content": [("m", .35, 0, 2, .6, .9), ("m>@", .30, 2, -1, .9, .3), ("h", .08, -1, -1, .15, 0)],
+        # One drawn-out, sulky "hmmph".
+        "Mecontent": [("h", .05, 0, 0, .3, .4), ("m", .25, 0, -3, .8, .7), ("N", .20, -3, -3, .4, 0)],
+        # A little whimper, then a sigh.
+        "Triste": [("u", .16, 4, 3, .6, .8), pause(.06), ("o", .20, 3, -1, .8, .7),
+                   ("o>u", .30, -1, -5, .7, .1), ("h", .12, -5, -5, .2, 0)],
+    },
+    "ecureuil": {
+        # "hi-hi-hi-heee!"
+        "Normal": [("i", .05, 0, 3, .8, 1), pause(.03), ("i", .05, 2, 5, .8, 1), pause(.03),
+                   ("i", .05, 3, 6, .8, 1), pause(.04), ("e>i", .30, 4, 8, 1, .4)],
+        # "eek! oh!"
+        "Etonne": [("i", .05, 5, 12, .8, 1), ("i", .08, 12, 9, 1, .4), pause(.05),
+                   ("o", .06, 4, 9, .8, 1), ("o>u", .26, 9, 5, 1, .3), ("h", .10, 5, 5, .15, 0)],
+        # Chattering hums, climbing.
+        "Content": [("m", .07, 0, 4, .8, 1), pause(.03), ("m", .07, 3, 7, .8, 1), pause(.03),
+                    ("m", .16, 5, 9, .9, 1), ("i>e", .18, 9, 5, .9, .2), ("h", .06, 5, 5, .1, 0)],
+        # "hm! hm! hmph!", quick and cross.
+        "Mecontent": [("m", .06, 2, 0, 1, .9), ("N", .05, 0, 0, .6, 0), pause(.04),
+                      ("m", .06, 1, -1, 1, .9), ("N", .05, -1, -1, .6, 0), pause(.04),
+                      ("m", .12, 0, -4, 1, .8), ("N", .14, -4, -4, .5, 0)],
+        # A quick falling "ee-oo", and a sniff.
+        "Triste": [("i", .08, 6, 7, .8, 1), ("i>u", .26, 7, -1, 1, .4), pause(.04),
+                   ("u", .20, 0, -3, .5, .1), ("h", .08, -3, -3, .2, 0)],
+    },
+    "renard": {
+        # A sly "mmm-ohh" sliding up and down.
+        "Normal": [("m", .25, -3, 2, .5, .9), ("o>a", .20, 2, 5, .9, .8), ("a>@", .25, 5, -1, .8, .2)],
+        # A long "ohhh?" gliding up, then down.
+        "Etonne": [("o", .10, -2, 3, .6, .9), ("o>a", .30, 3, 10, .9, .7), ("a>@", .18, 10, 6, .7, .1)],
+        # A purr that climbs and slides away.
+        "Content": [("m", .20, -4, 0, .5, .8), ("m", .20, 0, 3, .8, 1), ("o>a", .25, 3, -2, 1, .2)],
+        # "mm-eh-hmph", down and down.
+        "Mecontent": [("m", .18, 2, -3, .8, .9), ("e>@", .16, -3, -6, .8, .4), ("N", .14, -6, -6, .4, 0)],
+        # A long sliding moan.
+        "Triste": [("o", .15, 3, 4, .7, .9), ("o>a", .35, 4, -5, .9, .6), ("a>@", .30, -5, -8, .6, .1),
+                   ("h", .12, -8, -8, .2, 0)],
+    },
+    "cochon": {
+        # "hm-oh": a friendly grunt.
+        "Normal": [("m", .08, 0, -1, .9, .8), pause(.04), ("o", .14, 2, -2, 1, .6),
+                   ("u", .08, -2, -3, .6, .1)],
+        # "uh! oh..."
+        "Etonne": [("u", .07, 0, 6, .9, 1), pause(.05), ("o", .12, 4, 0, 1, .5),
+                   ("o>u", .12, 0, -3, .5, .05)],
+        # "mm-mm, oh-oh": grunts of pleasure.
+        "Content": [("m", .10, 0, 2, .8, 1), ("m", .08, 2, 0, 1, .9), pause(.04),
+                    ("o", .10, 3, 6, .9, 1), ("o>u", .12, 6, 1, 1, .1)],
+        # A cross snort, then "hmph".
+        "Mecontent": [("S", .18, 0, 0, .9, .6), pause(.05), ("m", .12, 0, -3, 1, .8),
+                      ("N", .15, -3, -3, .6, 0)],
+        # A grumbling "ohh... uh".
+        "Triste": [("o", .18, 0, -2, .9, 1), ("o>u", .25, -2, -6, 1, .5), pause(.06),
+                   ("u", .16, -5, -8, .5, .05)],
+    },
+}
 
-
-def etonne(c):
-    # A surprised "oh!": the pitch leaps up and falls back, then a little breath.
-    return [("o", .07, 1, 8, .8, 1), ("o", .26, 8, 3, 1, .35), ("u", .10, 3, 1, .35, .05),
-            ("h", .08, 1, 1, .15, 0)]
-
-
-def content(c):
-    # A pleased "mmm!" that rises and falls, opening into a satisfied "ah".
-    return [("m", .28, 0, 3, .7, 1), ("m", .16, 3, 1, 1, .8), ("a", .22, 2, -1, .9, .1),
-            ("h", .06, -1, -1, .1, 0)]
-
-
-def mecontent(c):
-    # A cross "hmph", twice: a short hum cut off by air through the nose.
-    return [("m", .13, 0, -2, 1, .9), ("N", .12, -2, -2, .55, 0), ("_", .12, 0, 0, 0, 0),
-            ("m", .16, -1, -4, .9, .7), ("N", .16, -4, -4, .5, 0)]
-
-
-def triste(c):
-    # A sad sigh: a falling "ohhh" that turns to breath.
-    return [("o", .12, 1, 2, .8, 1), ("o", .35, 2, -3, 1, .6), ("@", .35, -3, -6, .6, .2),
-            ("h", .25, -6, -6, .25, 0)]
+# Each laugh: its vowel, its syllables, how quickly they come, the pitch it starts at and how
+# far it falls (semitones), and how much softer it ends (dB).
+LAUGHS = {
+    "kelmo": ("a", 6, 1.0, 5, -6, 8),
+    "lapin": ("@", 5, 1.25, 3, -4, 12),
+    "ecureuil": ("i", 8, 0.6, 7, -5, 8),
+    "renard": ("e", 5, 0.62, 4, -7, 8),
+    "cochon": ("o", 5, 1.0, 2, -5, 14),
+}
 
 
 def rire(c, rng):
-    # Laughter: "ha" syllables of uneven length and spacing, loud to soft and falling in
-    # pitch, ending on a breath in.
-    vowel = {"kelmo": "a", "lapin": "@", "ecureuil": "i", "renard": "e", "cochon": "o"}[who_of(c)]
-    count = {"kelmo": 6, "lapin": 5, "ecureuil": 7, "renard": 6, "cochon": 5}[who_of(c)]
+    # Laughter: "ha" syllables of uneven length and spacing, loud to softer and falling in
+    # pitch; each swells in over 15 ms or more, and the laugh ends on a short soft breath in.
+    who = who_of(c)
+    vowel, count, pace, top, fall, drop = LAUGHS[who]
     score = []
     for k in range(count):
         x = k / (count - 1)
-        level = 10 ** (-13 * x / 20)                 # 13 dB from the first to the last
-        pitch = 5 - 6 * x + rng.uniform(-0.8, 0.8)
-        vowel_len = rng.uniform(0.06, 0.14) * (1.3 if k == 0 else 1 + 0.8 * x)
+        level = 10 ** (-drop * x / 20)
+        pitch = top + fall * x + rng.uniform(-0.8, 0.8)
+        vowel_len = pace * rng.uniform(0.06, 0.12) * (1.3 if k == 0 else 1 + 0.6 * x)
         if k:
-            score.append(("h", rng.uniform(0.025, 0.05), pitch, pitch, .4 * level, .6 * level))
+            score.append(("h", pace * rng.uniform(0.02, 0.04), pitch, pitch, .3 * level, .5 * level))
+        else:
+            score.append(("h", 0.02, pitch, pitch, 0.05, .4))
+        score.append((vowel, 0.018, pitch + 1, pitch + 1, .5 * level, level))
         score.append((vowel, vowel_len, pitch + 1, pitch - 1.5, level, .45 * level))
         # The bursts come quick at first and slow down as the breath runs out.
-        score.append(("_", rng.uniform(0.03, 0.08) * (1 + 4.5 * x * x), 0, 0, 0, 0))
-    score.append(("H", 0.26, 0, 0, .18, 0))
-    return score
+        if k < count - 1:
+            score.append(pause(pace * rng.uniform(0.015, 0.09) * (1 + 2.5 * x * x)))
+        if who == "cochon" and k == 1:
+            # The pig's laugh runs into a snort.
+            score += [("S", .12, 0, 0, .5, .3), pause(.03)]
+    return score + [pause(0.06), ("H", 0.11, 0, 0, .12, 0)]
 
 
 def rote(c):
@@ -132,8 +206,7 @@ def rote(c):
     return [("o", .05, 0, 2, .7, 1), ("o", .17, 2, -1, 1, .7), ("@", .12, -1, -3, .7, 0)]
 
 
-MOODS = {"Normal": normal, "Etonne": etonne, "Content": content, "Mecontent": mecontent,
-         "Triste": triste}
+MOODS = ["Normal", "Etonne", "Content", "Mecontent", "Triste"]
 
 
 def who_of(c):
@@ -199,30 +272,17 @@ def glottal(f0, amp, c, rng):
 def render(who, mood):
     c = CHARACTERS[who]
     rng = np.random.default_rng(zlib.crc32(f"{who}{mood}".encode()))
-    score = rire(c, rng) if mood == "Rire" else (rote(c) if mood == "Rote" else MOODS[mood](c))
+    score = rire(c, rng) if mood == "Rire" else (rote(c) if mood == "Rote" else SCORES[who][mood])
     if mood == "Rote":
         # The same throat, an octave and more lower, the pulses rough and uneven.
         c = copy.copy(c)
         c.f0, c.jitter, c.shimmer, c.rough, c.breath = c.f0 * 0.4, 0.12, 0.3, 0.6, 0.05
         c.tempo, c.vibrato = 1.0, 0.0
-    # The pig snorts before it speaks; the squirrel chatters its "oh" twice.
-    if who == "cochon" and mood not in ("Rire", "Rote"):
-        score = [("S", .22, 0, 0, .9, .6), ("_", .05, 0, 0, 0, 0)] + score
-    if who == "cochon" and mood == "Rire":
-        score = score[:-1] + [("S", .25, 0, 0, .35, .2)]
-    if who == "ecureuil" and mood == "Etonne":
-        score = [("o", .05, 3, 7, .8, 1), ("o", .07, 7, 4, 1, .3), ("_", .05, 0, 0, 0, 0)] + score
-    if who == "ecureuil" and mood == "Content":
-        # The squirrel chatters its pleasure: two quick hums before the long one.
-        score = [("m", .09, 0, 3, .8, 1), ("_", .04, 0, 0, 0, 0), ("m", .09, 2, 5, .8, 1),
-                 ("_", .04, 0, 0, 0, 0)] + score
-    if who == "renard" and mood in ("Normal", "Content"):
-        # The fox draws its hum out and slides up through it, slyly.
-        score = [("m", .22, -3, 0, .5, .8)] + score
 
-    # Sample-rate tracks of every parameter.
+    # Sample-rate tracks of every parameter; a sound named "o>u" is an "o" becoming a "u".
+    kinds = [sound.split(">")[0][0] for sound, *_ in score]
     names, pitch, level, voiced, noise, nasal, snort = [], [], [], [], [], [], []
-    for i, (s, dur, p0, p1, l0, l1) in enumerate(score):
+    for s, (sound, dur, p0, p1, l0, l1) in zip(kinds, score):
         n = int(dur * c.tempo * RATE)
         names += [s] * n
         pitch.append(np.linspace(p0, p1, n))
@@ -236,23 +296,36 @@ def render(who, mood):
     nasal, snort = np.concatenate(nasal), np.concatenate(snort)
     n = len(pitch)
 
-    # The shape of the tract: each sound's vowel (a breath takes the next sound's), moving
-    # smoothly from one to the next.
-    formants = np.zeros((5, n))
-    bands = np.zeros((5, n))
-    nxt = "@"
-    for i in range(n - 1, -1, -1):
-        s = names[i]
+    # The shape of the tract, sound by sound: a vowel glides to the one it names after ">",
+    # or else its jaw closes a little (the first formant falls, the second leans to the
+    # middle); a breath takes the next sound's shape, a pause the neutral one, a snort the hum's.
+    formants, bands = [], []
+    nxt = ("@", "@")
+    shapes = []
+    for (sound, *_), s in zip(reversed(score), reversed(kinds)):
         if s in VOWELS:
-            nxt = s
-        v = VOWELS[s] if s in VOWELS else VOWELS["@" if s in "H_" else ("m" if s in "NS" else nxt)]
-        formants[:, i] = v[0]
-        bands[:, i] = v[1]
+            ends = sound.split(">")
+            nxt = (ends[0], ends[-1])
+        shapes.append((sound.split(">")[0], sound.split(">")[-1]) if s in VOWELS else
+                      ("@", "@") if s in "H_" else ("m", "m") if s in "NS" else (nxt[0], nxt[0]))
+    shapes.reverse()
+    for (sound, dur, *_), (v0, v1) in zip(score, shapes):
+        k = int(dur * c.tempo * RATE)
+        f0s, f1s = np.array(VOWELS[v0][0], float), np.array(VOWELS[v1][0], float)
+        if v0 == v1 and v0 not in "m@":
+            f1s = f0s * np.array([0.88, 1, 1, 1, 1]) + np.array([0, 0.12, 0, 0, 0]) * (
+                np.array(VOWELS["@"][0]) - f0s)
+            f0s = f0s * np.array([1.04, 1, 1, 1, 1])
+        w = np.linspace(0, 1, k)
+        formants.append(f0s[:, None] * (1 - w) + f1s[:, None] * w)
+        bands.append(np.array(VOWELS[v0][1], float)[:, None] * (1 - w) +
+                     np.array(VOWELS[v1][1], float)[:, None] * w)
+    formants, bands = np.concatenate(formants, axis=1), np.concatenate(bands, axis=1)
     # An open glottis damps the tract: breaths have broad formants, not whistles.
     airy = np.array([3.0 if s in "hHN" else 1.0 for s in names])
     for k in range(5):
-        formants[k] = smooth(formants[k], 0.03) * c.tract
-        bands[k] = smooth(bands[k] * airy, 0.03) * (0.8 + 0.2 * c.tract)
+        formants[k] = smooth(formants[k], 0.02) * c.tract
+        bands[k] = smooth(bands[k] * airy, 0.02) * (0.8 + 0.2 * c.tract)
     np.minimum(formants, 0.45 * RATE, out=formants)
 
     # Pitch: the character's own, the score's contour, a slow drift and a little vibrato.
@@ -277,9 +350,14 @@ def render(who, mood):
     oral = excitation
     for k in range(5):
         oral = resonator(oral, formants[k], bands[k])
-    # Nasal branch: a low murmur at 250-300 Hz with an anti-resonance feel (strong lowpass).
-    nz = resonator(excitation, np.full(n, 260 * c.tract ** 0.5), np.full(n, 90.0))
-    nz = resonator(nz, np.full(n, 900 * c.tract ** 0.5), np.full(n, 300.0)) * 0.9
+    # Nasal branch: the murmur at 250-300 Hz, and the nose's own resonances above it, which
+    # carry the hum's character where a small speaker plays nothing of its low murmur.
+    scale = c.tract ** 0.5
+    bright = lfilter([1, -0.95], [1], excitation)
+    nz = resonator(excitation, np.full(n, 260 * scale), np.full(n, 110.0))
+    nz = resonator(nz, np.full(n, 900 * scale), np.full(n, 300.0)) * 0.5
+    for f, bw, g in ((1050, 200, 0.9), (2100, 300, 0.55), (3000, 400, 0.3)):
+        nz += g * resonator(bright, np.full(n, f * scale), np.full(n, float(bw))) * (bw / f)
     # A snort: noise through the nose in quick pulses, rough and low.
     puls = 0.5 + 0.5 * np.sign(np.sin(2 * np.pi * 28 * t + 0.9 * np.sin(2 * np.pi * 7 * t)))
     sn = resonator(white * 0.5, np.full(n, 420.0), np.full(n, 250.0))
@@ -294,8 +372,14 @@ def render(who, mood):
     asp = lfilter([0.25], [1, -0.75], asp)  # soften the top: a breath, not a hiss
     asp *= air * 0.5 * (1 - 0.85 * smooth(nasal, 0.01))
 
+    # Air out through the nose ("hmph"): a hiss shaped by the nasal resonances.
+    nose_air = amp_n * smooth(np.array([1.0 if s == "N" else 0.0 for s in names]), 0.006)
+    nose = (resonator(white, np.full(n, 1300.0), np.full(n, 500.0)) +
+            0.6 * resonator(white, np.full(n, 2800.0), np.full(n, 800.0)))
+    nose = lfilter([1, -0.9], [1], nose) * nose_air * 0.35
+
     mix = smooth(nasal, 0.015)
-    out = (1 - mix) * oral + mix * nz * 1.4 + sn * 3.0 + asp
+    out = (1 - mix) * oral + mix * nz * 1.4 + sn * 3.0 + asp + nose
     # The lips radiate the highs more than the cascade alone lets through; the rabbit stays soft.
     out = lfilter([1, -c.emphasis], [1], out)
     # A short fade at both ends, so neither clicks; the sound starts at once.
@@ -312,7 +396,7 @@ def write_wav(path, x):
 
 def main():
     out = sys.argv[1]
-    names = sys.argv[2:] or [w + m for w in CHARACTERS for m in list(MOODS) + ["Rire"]]
+    names = sys.argv[2:] or [w + m for w in CHARACTERS for m in MOODS + ["Rire"]]
     for name in names:
         who = next(w for w in CHARACTERS if name.startswith(w))
         write_wav(os.path.join(out, name + ".wav"), render(who, name[len(who):]))
