@@ -105,8 +105,9 @@ SCORES = {
         "Etonne": [("h", .06, 3, 3, .3, .5), ("o", .18, 3, 10, .8, .9), ("o>u", .22, 10, 8, .9, .2)],
         # A long contented hum, resting.
         "Content": [("m", .35, 0, 2, .6, .9), ("m>@", .30, 2, -1, .9, .3), ("h", .08, -1, -1, .15, 0)],
-        # One drawn-out, sulky "hmmph".
-        "Mecontent": [("h", .05, 0, 0, .3, .4), ("m", .25, 0, -3, .8, .7), ("N", .20, -3, -3, .4, 0)],
+        # A pouting "mm-mm?" that turns up, then a sulky breath out of the nose.
+        "Mecontent": [("m", .14, 0, -1, .7, .9), pause(.04), ("m", .22, -1, 3, .8, .9),
+                      ("N", .20, 3, 3, .4, 0)],
         # A little whimper, then a sigh.
         "Triste": [("u", .16, 4, 3, .6, .8), pause(.06), ("o", .20, 3, -1, .8, .7),
                    ("o>u", .30, -1, -5, .7, .1), ("h", .12, -5, -5, .2, 0)],
