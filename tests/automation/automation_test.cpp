@@ -248,6 +248,9 @@ TEST(CommandLine, Options)
         {{"--script", "a"}, "add --headless"},
         {{"--headless", "--script", "-", "--no-accelerometer"}, nullptr},
         {{"--no-accelerometer"}, "add --headless"},
+        {{"--headless", "--script", "-", "--audio-out", "mix.wav"}, nullptr},
+        {{"--audio-out", "mix.wav"}, "add --headless"},
+        {{"--headless", "--script", "-", "--audio-out", ""}, "--audio-out needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"kelmo-book"};

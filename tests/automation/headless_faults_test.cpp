@@ -75,13 +75,19 @@ TEST(HeadlessFaults, BadInputAndOutputEndTheRunWithACleanVerdict)
          "cannot write trace '/dev/full': No space left on device"},
         {"traced to a full standard output", "$BOOK --headless --trace -" + s + " >/dev/full", 2,
          "", "cannot write trace '-': No space left on device"},
-        {"raw bytes of a bad line", "printf 'tick\\nfoo\\001\\377\\346\\227\\245 x\\n' | $BOOK --headless --script -", 1,
+        {"raw bytes of a bad line",
+         "printf 'tick\\nfoo\\001\\377\\346\\227\\245 x\\n' | $BOOK --headless --script -", 1,
          "FAIL line 2: unknown command 'foo\\x01\\xff\xe6\x97\xa5'\n", ""},
         {"window trace on a full disk",
          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $BOOK --trace /dev/full", 2, "",
          "cannot write trace '/dev/full': No space left on device"},
         {"wait past its bound", "echo 'wait 3600001' | $BOOK --headless --script -", 1,
          "FAIL line 1: wait needs milliseconds, 0 to 3600000\n", ""},
+        {"mix into a folder that is not there",
+         "$BOOK --headless --audio-out /nonexistent/mix.wav" + s, 2, "",
+         "--audio-out: cannot write '/nonexistent/mix.wav'"},
+        {"mix on a full disk", "$BOOK --headless --audio-out /dev/full" + s, 2,
+         "0 passed, 0 failed", "--audio-out: cannot write '/dev/full'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,10 +133,10 @@ TEST(ScriptRead, PrintableShowsControlAndNonUtf8BytesByValue)
         {"a\tb\x1b[2J", "a\\x09b\\x1b[2J"},
         {"\x7f", "\\x7f"},
         {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},  // UTF-8 stays
-        {"\xc3", "\\xc3"},                                      // cut short
-        {"\xc0\xaf", "\\xc0\\xaf"},                             // overlong
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                    // a surrogate
-        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},           // past U+10FFFF
+        {"\xc3", "\\xc3"},                                         // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},              // past U+10FFFF
         {std::string("\0x", 2), "\\x00x"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(automation::printable(in), out);
