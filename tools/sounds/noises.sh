@@ -106,7 +106,9 @@ n_feuillage() { # the foliage brushed: one short rustle
     rustle "$1" 0.9 24 3800
 }
 n_ballonChute() { # the balloon drops through the leaves: falling whistle, rustle, bounce
-    syn "$(tmp wh)" 0.9 sine 1300:380 fade q 0.02 0.9 0.1 vol 0.25
+    # Down the notes of C major's pentatonic scale: a shake drops five at once, in one key.
+    "$PY" "$here/sounds/whistle.py" "$(tmp wh0)" 0.9 1319 1047 880 784 659 523 440 392
+    fx "$(tmp wh0)" "$(tmp wh)" fade q 0.02 0.9 0.1 vol 0.25
     rustle "$(tmp ru)" 0.8 30 4000
     at "$(tmp ru2)" 0.2 "$(tmp ru)"
     thud "$(tmp t1)" 0.3 150
