@@ -92,6 +92,39 @@ TEST(MixerTest, VoicesSummedOverTheCeilingAreTurnedDownWithoutClamping)
     }
 }
 
+TEST(MixerTest, ADeviceOfOtherChannelsIsMixedFrameByFrameWithOneGainForAll)
+{
+    for (const int channels : {1, 6}) {
+        // Each channel its own level of one tone: loud at the front, softer behind.
+        const auto stereo = tone(440, -3, kRate / 4);
+        std::vector<int16_t> in;
+        for (size_t f = 0; f < stereo.size() / 2; ++f)
+            for (int c = 0; c < channels; ++c) in.push_back(int16_t(stereo[2 * f] / (1 + c)));
+        const size_t frames = in.size() / size_t(channels);
+        Mixer one(channels), two(channels);
+        std::vector<Mixer::VoiceId> ended;
+        one.start(1, in.data(), frames);
+        two.start(1, in.data(), frames);
+        two.start(2, in.data(), frames);
+        std::vector<int16_t> a(in.size()), b(in.size());
+        one.render(a.data(), frames, ended);
+        two.render(b.data(), frames, ended);
+        const size_t late = size_t(Limiter::latencyFrames()) * size_t(channels);
+        for (size_t i = 0; i + late < in.size(); ++i)
+            ASSERT_EQ(a[i + late], in[i]) << channels << " channels, sample " << i;
+        // Twice as loud is turned down by the same gain on every channel.
+        // At a crest of the front channel, half-way through.
+        size_t at = in.size() / 2 / size_t(channels) * size_t(channels);
+        for (size_t i = at; i < at + 200 * size_t(channels); i += size_t(channels))
+            if (std::abs(a[i]) > std::abs(a[at])) at = i;
+        const float gain = float(b[at]) / (2.0f * float(a[at]));
+        for (int c = 1; c < channels; ++c)
+            EXPECT_NEAR(float(b[at + size_t(c)]) / (2.0f * float(a[at + size_t(c)])), gain, 0.02)
+                << channels << " channels, channel " << c;
+        EXPECT_LE(peakOf(b), int(Limiter::ceiling()) + 1);
+    }
+}
+
 TEST(MixerTest, AVoiceStoppedMidWaveFadesOutAndReportsNoEnd)
 {
     const auto low = tone(110, -3, kRate);

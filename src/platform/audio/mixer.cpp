@@ -16,7 +16,7 @@ float Limiter::ceiling()
     return float(32767.0 * std::pow(10.0, kCeilingDb / 20));
 }
 
-Limiter::Limiter()
+Limiter::Limiter(int channels) : m_channels(channels), m_delay(size_t(kLookahead * channels), 0.0f)
 {
     m_wanted.fill(1);
     m_held.fill(1);
@@ -27,9 +27,10 @@ void Limiter::process(float* frames, size_t count)
     static const float kCeiling = ceiling();
     static const float kReleaseStep = float(1 - std::exp(-1.0 / (kReleaseSeconds * kRate)));
     for (size_t i = 0; i < count; ++i) {
-        float* f = frames + 2 * i;
+        float* f = frames + size_t(m_channels) * i;
         const size_t slot = m_at % kLookahead;
-        const float peak = std::max(std::fabs(f[0]), std::fabs(f[1]));
+        float peak = 0;
+        for (int c = 0; c < m_channels; ++c) peak = std::max(peak, std::fabs(f[c]));
         const float wanted = peak > kCeiling ? kCeiling / peak : 1.0f;
         m_below += int(wanted < 1) - int(m_wanted[slot] < 1);
         m_wanted[slot] = wanted;
@@ -49,11 +50,12 @@ void Limiter::process(float* frames, size_t count)
             gain = float(std::min(1.0, m_heldSum / kLookahead));
         else
             m_heldSum = kLookahead;
-        m_delay[2 * slot] = f[0];
-        m_delay[2 * slot + 1] = f[1];
-        const size_t out = (m_at + 1) % kLookahead;
-        f[0] = m_delay[2 * out] * gain;
-        f[1] = m_delay[2 * out + 1] * gain;
+        float* in = &m_delay[slot * size_t(m_channels)];
+        const float* out = &m_delay[(m_at + 1) % kLookahead * size_t(m_channels)];
+        for (int c = 0; c < m_channels; ++c) {
+            in[c] = f[c];
+            f[c] = out[c] * gain;
+        }
         ++m_at;
     }
 }
@@ -77,18 +79,17 @@ void Mixer::fadeOutAll()
 
 void Mixer::render(int16_t* out, size_t count, std::vector<VoiceId>& ended)
 {
-    m_sum.assign(2 * count, 0.0f);
+    const size_t ch = size_t(m_channels);
+    m_sum.assign(ch * count, 0.0f);
     for (Voice& v : m_voices) {
         const size_t n = std::min(count, v.count - v.at);
-        const int16_t* in = v.frames + 2 * v.at;
+        const int16_t* in = v.frames + ch * v.at;
         if (v.fadeLeft < 0) {
-            for (size_t i = 0; i < 2 * n; ++i) m_sum[i] += in[i];
+            for (size_t i = 0; i < ch * n; ++i) m_sum[i] += in[i];
         } else {
-            size_t i = 0;
-            for (; i < n && v.fadeLeft > 0; ++i, --v.fadeLeft) {
+            for (size_t i = 0; i < n && v.fadeLeft > 0; ++i, --v.fadeLeft) {
                 const float g = float(v.fadeLeft) / kFadeFrames;
-                m_sum[2 * i] += in[2 * i] * g;
-                m_sum[2 * i + 1] += in[2 * i + 1] * g;
+                for (size_t c = 0; c < ch; ++c) m_sum[ch * i + c] += in[ch * i + c] * g;
             }
             if (v.fadeLeft == 0) v.at = v.count;
         }
@@ -97,7 +98,7 @@ void Mixer::render(int16_t* out, size_t count, std::vector<VoiceId>& ended)
     }
     std::erase_if(m_voices, [](const Voice& v) { return v.at == v.count; });
     m_limiter.process(m_sum.data(), count);
-    for (size_t i = 0; i < 2 * count; ++i)
+    for (size_t i = 0; i < ch * count; ++i)
         out[i] = int16_t(std::lrint(std::clamp(m_sum[i], -32768.0f, 32767.0f)));
 }
 

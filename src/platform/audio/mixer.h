@@ -9,7 +9,7 @@ namespace platform {
 
 // The master output's limiter: a sum louder than the ceiling is turned down smoothly, ahead of
 // its peak, so that nothing reaches the 16-bit clamp; below the ceiling it passes unchanged.
-// Both channels share one gain, so a mix keeps its place between the speakers.
+// Every channel shares one gain, so a mix keeps its place between the speakers.
 class Limiter {
 public:
     static constexpr int kRate = 44100;
@@ -18,14 +18,15 @@ public:
     static constexpr int kLookahead = 128;
     static constexpr double kCeilingDb = -1.2;
 
-    Limiter();
-    // In place, interleaved stereo, in 16-bit units (32767 is full scale).
+    explicit Limiter(int channels = 2);
+    // In place, interleaved frames, in 16-bit units (32767 is full scale).
     void process(float* frames, size_t count);
     static int latencyFrames() { return kLookahead - 1; }
     static float ceiling();
 
 private:
-    std::array<float, 2 * kLookahead> m_delay{};
+    int m_channels;
+    std::vector<float> m_delay;
     std::array<float, kLookahead> m_wanted{};  // the gain each input frame asks for
     std::array<float, kLookahead> m_held{};    // the gain after release, averaged to smooth it
     int m_below = 0;                           // frames of m_wanted under 1
@@ -35,12 +36,15 @@ private:
     size_t m_at = 0;
 };
 
-// Sums voices of 16-bit stereo frames at 44.1 kHz into the output through the limiter. A voice
-// faded out goes silent over kFadeFrames rather than stopping mid-wave.
+// Sums voices of 16-bit frames at 44.1 kHz (stereo unless the device has other channels) into
+// the output through the limiter. A voice faded out goes silent over kFadeFrames rather than
+// stopping mid-wave.
 class Mixer {
 public:
     using VoiceId = uint64_t;
     static constexpr int kFadeFrames = Limiter::kRate * 15 / 1000;
+
+    explicit Mixer(int channels = 2) : m_channels(channels), m_limiter(channels) {}
 
     // The frames are the caller's and must outlive the voice (until it ends or has faded).
     void start(VoiceId id, const int16_t* frames, size_t count);
@@ -48,7 +52,7 @@ public:
     void fadeOut(VoiceId id);
     void fadeOutAll();
     bool sounding() const { return !m_voices.empty(); }
-    // The next count frames of the mix into out (interleaved stereo); the voices that played
+    // The next count frames of the mix into out (interleaved); the voices that played
     // to their end, not faded, are added to ended.
     void render(int16_t* out, size_t count, std::vector<VoiceId>& ended);
 
@@ -60,6 +64,7 @@ private:
         size_t at = 0;
         int fadeLeft = -1;  // frames of fade to go, -1 while not fading
     };
+    int m_channels;
     std::vector<Voice> m_voices;
     std::vector<float> m_sum;
     Limiter m_limiter;

@@ -39,6 +39,13 @@ bool SdlAudio::open(std::string& error)
         return false;
     }
     if (!openMixerDevice(error)) return false;
+    // The device may have other channels than asked for (never another sample format): the
+    // chunks are decoded to its channels, and the mix follows.
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    m_channels = std::max(1, channels);
+    m_mix = Mixer(m_channels);
     m_open = true;
     g_audio = this;
     // The music hook is handed the device's whole buffer: SDL_mixer's channels, which clamp
@@ -51,7 +58,8 @@ void SdlAudio::mixInto(void* self, Uint8* stream, int bytes)
 {
     auto& audio = *static_cast<SdlAudio*>(self);
     std::lock_guard lock(audio.m_mutex);
-    audio.m_mix.render(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)),
+    const size_t frameBytes = size_t(audio.m_channels) * sizeof(int16_t);
+    audio.m_mix.render(reinterpret_cast<int16_t*>(stream), size_t(bytes) / frameBytes,
                        audio.m_finished);
 }
 
@@ -165,7 +173,7 @@ Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
     {
         std::lock_guard lock(m_mutex);
         m_mix.start(id, reinterpret_cast<const int16_t*>(chunk->abuf),
-                    chunk->alen / (2 * sizeof(int16_t)));
+                    chunk->alen / (size_t(m_channels) * sizeof(int16_t)));
     }
     const double start = m_clock ? m_clock() : 0;
     m_voices[id] = {start + length, std::move(onEnd)};

@@ -92,6 +92,7 @@ private:
 
     // Shared with the audio thread.
     mutable std::mutex m_mutex;
+    int m_channels = 2;
     Mixer m_mix;
     std::vector<VoiceId> m_finished;
 };
