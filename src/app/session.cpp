@@ -25,6 +25,7 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
 {
     m_width = options.width;
     m_height = options.height;
+    m_audioOut = options.audioOut;
     m_parts->files = std::make_unique<platform::FileAssets>(assetDir);
     m_parts->assets = std::make_unique<platform::MemoryAssets>(*m_parts->files);
     m_host = std::make_unique<BookHost>(options, *m_parts->assets, &m_trace, false, httpClock);
@@ -70,12 +71,12 @@ platform::Device& HeadlessSession::device()
 
 bool HeadlessSession::openAudioOut(std::string& error)
 {
-    return m_options.audioOut.empty() || m_parts->audio->mixInto(m_options.audioOut, error);
+    return m_audioOut.empty() || m_parts->audio->mixInto(m_audioOut, error);
 }
 
 bool HeadlessSession::closeAudioOut(std::string& error)
 {
-    return m_parts->audio->finishMix(m_book->now(), error);
+    return m_parts->audio->finishMix(m_host->now(), error);
 }
 
 bool HeadlessSession::screenshot(const std::string& file, std::string& error)

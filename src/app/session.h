@@ -43,6 +43,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     int m_width = 1024, m_height = 768;
+    std::string m_audioOut;  // the mix's file, or none
     automation::TraceRecorder m_trace;
     std::unique_ptr<BookHost> m_host;
 };
