@@ -119,8 +119,11 @@ void BM_ParseSymbolsRatio(benchmark::State& state)
     // The memory a reading lets go stays with the allocator: by default it hands the free top of
     // its heap back to the system past a threshold that grows only with the blocks it maps apart,
     // so whether the large reading finds its memory again, or takes every page of it afresh,
-    // would hang on the sizes of its largest allocations rather than on the parse.
+    // would hang on the sizes of its largest allocations rather than on the parse. Likewise a
+    // block the size of the last one it mapped apart is mapped apart again, page by page afresh:
+    // blocks up to the most the allocator allows come from its heap.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
     const std::string small = syntheticSceneFile(4000), large = syntheticSceneFile(40000);
     using Clock = std::chrono::steady_clock;

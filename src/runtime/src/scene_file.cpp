@@ -1,17 +1,18 @@
 #include "runtime/scene_file.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "json_view.h"
 #include "svg_check.h"
 
 namespace rt {
@@ -19,6 +20,7 @@ namespace rt {
 namespace {
 
 using Json = nlohmann::json;
+namespace dom = simdjson::dom;
 
 constexpr int kMaxFrames = 100000;
 // Scene files are shallow; a deeper one is garbage, refused before it costs a deep recursion.
@@ -53,14 +55,29 @@ bool isSafeAssetPath(const std::string& p)
 
 // --- JSON nesting guard ------------------------------------------------------------------------
 
+// Whether more than kMaxDepth arrays and objects are open at once somewhere in the text, counting
+// the brackets and braces outside its strings: asked of a text the reader refused, which may be
+// refused for its nesting wherever else it goes wrong.
 bool nestsTooDeep(std::string_view text)
 {
     int depth = 0;
-    return !json::forEachOutsideStrings(text, [&depth](char c) {
-        if (c == '[' || c == '{') return ++depth <= kMaxDepth;
-        if (c == ']' || c == '}') --depth;
-        return true;
-    });
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 // --- Field names -------------------------------------------------------------------------------
@@ -93,50 +110,50 @@ private:
     throw Fault{field.str(), std::move(message)};
 }
 
+// --- Values of the document --------------------------------------------------------------------
+
+// The name of a value's type, in the words the JSON library uses for it.
+const char* typeName(dom::element v)
+{
+    switch (v.type()) {
+        case dom::element_type::ARRAY:
+            return "array";
+        case dom::element_type::OBJECT:
+            return "object";
+        case dom::element_type::STRING:
+            return "string";
+        case dom::element_type::BOOL:
+            return "boolean";
+        case dom::element_type::NULL_VALUE:
+            return "null";
+        default:
+            return "number";
+    }
+}
+
+// How many items or members a container holds. The count the document keeps stops at 2^24 - 1;
+// past that they are counted.
+template <class Container>
+size_t countOf(const Container& c)
+{
+    size_t n = c.size();
+    if (n < 0xFFFFFF) return n;
+    n = 0;
+    for (auto it = c.begin(); it != c.end(); ++it) ++n;
+    return n;
+}
+
 // --- Symbols -----------------------------------------------------------------------------------
 
-// Reads symbols from a document of the full JSON library or of the fast reader, which offer the
-// same accessors; each object's members come in key order from both, so the first fault found
-// is the same.
-template <class Json>
+// Reads symbols from the document. An object's members come in the order of the text, but what
+// is wrong is told as if they came in key order: of two unknown fields, the first in key order
+// is named; labels are taken in key order.
 class SymbolParser {
 public:
     SymbolParser(const ArtChecker& checkArt) : m_checkArt(checkArt) {}
 
-    // Reads one symbol into a fresh def.
-    void parse(const std::string& name, const Json& v, SymbolDef& def)
-    {
-        def.name = name;
-        const Field top;
-        const Json& obj = object(v, top);
-        const Members<kSymbolKeys> m(obj, top);
-        if (auto* f = m["frames"]) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
-        if (auto* l = m["labels"]) parseLabels(*l, def);
-        if (auto* s = m["stops"]) {
-            const Field field("stops");
-            const Json& arr = array(*s, field);
-            def.stops.reserve(arr.size());
-            for (size_t i = 0; i < arr.size(); ++i)
-                def.stops.push_back(integer(arr[i], Field(field, i), 1, def.frameCount));
-        }
-        if (auto* c = m["children"]) {
-            const Field field("children");
-            const Json& arr = array(*c, field);
-            def.children.reserve(arr.size());
-            for (size_t i = 0; i < arr.size(); ++i)
-                def.children.push_back(parsePlacement(arr[i], Field(field, i), def.frameCount));
-        }
-        if (auto* s = m["shape"]) def.art.shape = parseShape(*s, "shape");
-        if (auto* h = m["hit"]) def.hit = parseShape(*h, "hit");
-        if (auto* a = m["art"]) parseArt(*a, def.art);
-        if (auto* t = m["text"]) {
-            def.art.text = parseText(*t);
-            if (static_cast<int>(def.art.text->frames.size()) > def.frameCount)
-                fail("text.frames", "text has " + std::to_string(def.art.text->frames.size()) +
-                                        " frames but the symbol only " +
-                                        std::to_string(def.frameCount));
-        }
-    }
+    // Reads one symbol into a def that has its name.
+    void parse(dom::element v, SymbolDef& def);
 
 private:
     const ArtChecker& m_checkArt;
@@ -144,8 +161,10 @@ private:
     std::map<std::string, ArtCheck, std::less<>> m_art;
 
     // The members of an object under the keys a reading allows, found in one pass over the
-    // object: the first other key, in key order, is a fault. A member is asked for by its key,
-    // which the compiler turns into its place among the allowed ones (and refuses any other).
+    // object: any other key is a fault, the first of them in key order named, and so is a key
+    // given twice (which the reader then finds for itself, to tell the first in the text). A member
+    // is asked for by its key, which the compiler turns into its place among the allowed ones (and
+    // refuses any other).
     template <const auto& Keys>
     class Members {
     public:
@@ -154,19 +173,30 @@ private:
             size_t index;
         };
 
-        Members(const Json& obj, const Field& base)
+        Members(dom::object obj, const Field& base)
         {
-            for (auto it = obj.begin(); it != obj.end(); ++it) {
-                const std::string_view key = it.key();
+            std::string_view unknown;
+            bool anyUnknown = false;
+            for (const dom::key_value_pair member : obj) {
                 size_t i = 0;
-                while (i < kCount && !json::sameKey(key, Keys[i])) ++i;
-                if (i == kCount) fail(Field(base, key), "unknown field");
-                m_found[i] = &*it;
+                while (i < kCount && member.key != Keys[i]) ++i;
+                if (i < kCount) {
+                    if (m_found[i]) fail(Field(base, member.key), "given twice");
+                    m_values[i] = member.value;
+                    m_found[i] = true;
+                } else if (!anyUnknown || member.key < unknown) {
+                    unknown = member.key;
+                    anyUnknown = true;
+                }
             }
+            if (anyUnknown) fail(Field(base, unknown), "unknown field");
         }
 
         // The member under an allowed key, or null when the object has none.
-        const Json* operator[](Key key) const { return m_found[key.index]; }
+        const dom::element* operator[](Key key) const
+        {
+            return m_found[key.index] ? &m_values[key.index] : nullptr;
+        }
 
     private:
         static constexpr size_t kCount = std::size(Keys);
@@ -178,7 +208,8 @@ private:
             throw "not an allowed key";
         }
 
-        const Json* m_found[kCount] = {};
+        dom::element m_values[kCount];
+        bool m_found[kCount] = {};
     };
 
     static constexpr std::string_view kSymbolKeys[] = {"frames", "labels", "stops", "children",
@@ -195,27 +226,27 @@ private:
     static constexpr std::string_view kTextKeys[] = {"frames", "font",  "size",      "color",
                                                      "box",    "align", "lineHeight"};
 
-    static const Json& object(const Json& v, const Field& field)
+    static dom::object object(dom::element v, const Field& field)
     {
-        if (!v.is_object()) fail(field, std::string("expected an object, got ") + v.type_name());
-        return v;
+        if (!v.is_object()) fail(field, std::string("expected an object, got ") + typeName(v));
+        return dom::object(v.get_object().value_unsafe());
     }
 
-    static const Json& array(const Json& v, const Field& field)
+    static dom::array array(dom::element v, const Field& field)
     {
-        if (!v.is_array()) fail(field, std::string("expected an array, got ") + v.type_name());
-        return v;
+        if (!v.is_array()) fail(field, std::string("expected an array, got ") + typeName(v));
+        return dom::array(v.get_array().value_unsafe());
     }
 
-    static double number(const Json& v, const Field& field)
+    static double number(dom::element v, const Field& field)
     {
-        if (!v.is_number()) fail(field, std::string("expected a number, got ") + v.type_name());
-        const double d = v.template get<double>();
+        if (!v.is_number()) fail(field, std::string("expected a number, got ") + typeName(v));
+        const double d = v.get_double().value_unsafe();
         if (!std::isfinite(d)) fail(field, "number out of range");
         return d;
     }
 
-    static double numberIn(const Json& v, const Field& field, double lo, double hi)
+    static double numberIn(dom::element v, const Field& field, double lo, double hi)
     {
         const double d = number(v, field);
         if (d < lo || d > hi)
@@ -231,34 +262,34 @@ private:
         return s;
     }
 
-    static int integer(const Json& v, const Field& field, int lo, int hi)
+    static int integer(dom::element v, const Field& field, int lo, int hi)
     {
-        if (!v.is_number_integer())
-            fail(field, std::string("expected an integer, got ") + v.type_name());
-        const bool negative = v.is_number_unsigned() ? false : v.template get<int64_t>() < 0;
-        const int64_t i =
-            negative
-                ? v.template get<int64_t>()
-                : static_cast<int64_t>(std::min<uint64_t>(v.template get<uint64_t>(), INT64_MAX));
+        int64_t i = 0;
+        if (v.type() == dom::element_type::INT64)
+            i = v.get_int64().value_unsafe();
+        else if (v.type() == dom::element_type::UINT64)
+            i = static_cast<int64_t>(std::min<uint64_t>(v.get_uint64().value_unsafe(), INT64_MAX));
+        else
+            fail(field, std::string("expected an integer, got ") + typeName(v));
         if (i < lo || i > hi)
             fail(field, std::to_string(i) + " is out of range " + std::to_string(lo) + ".." +
                             std::to_string(hi));
         return static_cast<int>(i);
     }
 
-    static std::string string(const Json& v, const Field& field)
+    static std::string string(dom::element v, const Field& field)
     {
-        if (!v.is_string()) fail(field, std::string("expected a string, got ") + v.type_name());
-        return v.template get<std::string>();
+        if (!v.is_string()) fail(field, std::string("expected a string, got ") + typeName(v));
+        return std::string(v.get_string().value_unsafe());
     }
 
-    static bool boolean(const Json& v, const Field& field)
+    static bool boolean(dom::element v, const Field& field)
     {
-        if (!v.is_boolean()) fail(field, std::string("expected a boolean, got ") + v.type_name());
-        return v.template get<bool>();
+        if (!v.is_bool()) fail(field, std::string("expected a boolean, got ") + typeName(v));
+        return v.get_bool().value_unsafe();
     }
 
-    static uint32_t colour(const Json& v, const Field& field)
+    static uint32_t colour(dom::element v, const Field& field)
     {
         const std::string s = string(v, field);
         if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) {
@@ -269,16 +300,20 @@ private:
     }
 
     // `count` numbers (at most 4) into `out`.
-    static void numbers(const Json& v, const Field& field, size_t count, double* out)
+    static void numbers(dom::element v, const Field& field, size_t count, double* out)
     {
-        const Json& arr = array(v, field);
-        if (arr.size() != count)
-            fail(field, "expected " + std::to_string(count) + " numbers, got " +
-                            std::to_string(arr.size()));
-        for (size_t i = 0; i < count; ++i) out[i] = number(arr[i], Field(field, i));
+        const dom::array arr = array(v, field);
+        const size_t n = countOf(arr);
+        if (n != count)
+            fail(field, "expected " + std::to_string(count) + " numbers, got " + std::to_string(n));
+        size_t i = 0;
+        for (dom::element item : arr) {
+            out[i] = number(item, Field(field, i));
+            ++i;
+        }
     }
 
-    static Rect box(const Json& v, const Field& field)
+    static Rect box(dom::element v, const Field& field)
     {
         double n[4];
         numbers(v, field, 4, n);
@@ -286,16 +321,20 @@ private:
         return {n[0], n[1], n[2], n[3]};
     }
 
-    static void parseLabels(const Json& v, SymbolDef& def)
+    static void parseLabels(dom::element v, SymbolDef& def)
     {
         const Field labels("labels");
-        const Json& obj = object(v, labels);
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            const std::string_view key = it.key();
-            const Field field(labels, key);
-            if (key.empty()) fail(field, "empty label");
-            const int frame = integer(it.value(), field, 1, def.frameCount);
-            if (!def.labels.emplace(frame, std::string(key)).second)
+        const dom::object obj = object(v, labels);
+        std::vector<dom::key_value_pair> byKey(obj.begin(), obj.end());
+        std::sort(byKey.begin(), byKey.end(),
+                  [](const auto& a, const auto& b) { return a.key < b.key; });
+        for (size_t i = 0; i < byKey.size(); ++i) {
+            const dom::key_value_pair& label = byKey[i];
+            const Field field(labels, label.key);
+            if (i > 0 && label.key == byKey[i - 1].key) fail(field, "given twice");
+            if (label.key.empty()) fail(field, "empty label");
+            const int frame = integer(label.value, field, 1, def.frameCount);
+            if (!def.labels.emplace(frame, std::string(label.key)).second)
                 fail(field, "frame " + std::to_string(frame) + " already has the label \"" +
                                 def.labels[frame] + "\"");
         }
@@ -313,10 +352,9 @@ private:
         if (auto* v = m["alpha"]) k.alpha = numberIn(*v, Field(base, "alpha"), 0, 1);
     }
 
-    static Placement parsePlacement(const Json& v, const Field& base, int parentFrames)
+    static Placement parsePlacement(dom::element v, const Field& base, int parentFrames)
     {
-        const Json& obj = object(v, base);
-        const Members<kPlacementKeys> m(obj, base);
+        const Members<kPlacementKeys> m(object(v, base), base);
         Placement p;
         auto* name = m["name"];
         if (!name) fail(Field(base, "name"), "missing");
@@ -329,10 +367,11 @@ private:
         p.lastFrame = parentFrames;
         if (auto* f = m["frames"]) {
             const Field field(base, "frames");
-            const Json& range = array(*f, field);
-            if (range.size() != 2) fail(field, "expected [first, last]");
-            p.firstFrame = integer(range[0], Field(field, size_t{0}), 1, parentFrames);
-            p.lastFrame = integer(range[1], Field(field, size_t{1}), 1, parentFrames);
+            const dom::array range = array(*f, field);
+            if (countOf(range) != 2) fail(field, "expected [first, last]");
+            auto it = range.begin();
+            p.firstFrame = integer(*it, Field(field, size_t{0}), 1, parentFrames);
+            p.lastFrame = integer(*++it, Field(field, size_t{1}), 1, parentFrames);
             if (p.firstFrame > p.lastFrame)
                 fail(field, "first frame " + std::to_string(p.firstFrame) + " after last frame " +
                                 std::to_string(p.lastFrame));
@@ -352,13 +391,14 @@ private:
             return p;
         }
         const Field keysField(base, "keys");
-        const Json& arr = array(*keys, keysField);
-        if (arr.empty()) fail(keysField, "no keyframes");
-        p.keyframes.reserve(arr.size() + 1);
-        for (size_t i = 0; i < arr.size(); ++i) {
-            const Field field(keysField, i);
-            const Json& key = object(arr[i], field);
-            const Members<kKeyframeKeys> km(key, field);
+        const dom::array arr = array(*keys, keysField);
+        const size_t count = countOf(arr);
+        if (count == 0) fail(keysField, "no keyframes");
+        p.keyframes.reserve(count + 1);
+        size_t i = 0;
+        for (dom::element key : arr) {
+            const Field field(keysField, i++);
+            const Members<kKeyframeKeys> km(object(key, field), field);
             auto* frame = km["frame"];
             const Field frameField(field, "frame");
             if (!frame) fail(frameField, "missing");
@@ -381,14 +421,13 @@ private:
         return p;
     }
 
-    static Graphics parseShape(const Json& v, const Field& base)
+    static Graphics parseShape(dom::element v, const Field& base)
     {
         Graphics g;
-        const Json& arr = array(v, base);
-        for (size_t i = 0; i < arr.size(); ++i) {
-            const Field field(base, i);
-            const Json& obj = object(arr[i], field);
-            const Members<kPrimitiveKeys> m(obj, field);
+        size_t i = 0;
+        for (dom::element item : array(v, base)) {
+            const Field field(base, i++);
+            const Members<kPrimitiveKeys> m(object(item, field), field);
             ShapePrimitive prim;
             int kinds = 0;
             if (auto* r = m["rect"]) {
@@ -412,30 +451,30 @@ private:
             }
             if (auto* p = m["polygon"]) {
                 const Field pf(field, "polygon");
-                const Json& pts = array(*p, pf);
-                if (pts.size() < 3) fail(pf, "a polygon needs at least 3 points");
+                const dom::array pts = array(*p, pf);
+                const size_t count = countOf(pts);
+                if (count < 3) fail(pf, "a polygon needs at least 3 points");
                 prim.kind = ShapePrimitive::Kind::Polygon;
-                prim.points.reserve(pts.size());
-                for (size_t j = 0; j < pts.size(); ++j) {
+                prim.points.reserve(count);
+                size_t j = 0;
+                for (dom::element pt : pts) {
                     double xy[2];
-                    numbers(pts[j], Field(pf, j), 2, xy);
+                    numbers(pt, Field(pf, j++), 2, xy);
                     prim.points.push_back({xy[0], xy[1]});
                 }
                 ++kinds;
             }
             if (kinds != 1) fail(field, "expected exactly one of rect, ellipse, circle, polygon");
             if (auto* c = m["color"]) prim.color = colour(*c, Field(field, "color"));
-            if (auto* o = m["opacity"])
-                prim.opacity = numberIn(*o, Field(field, "opacity"), 0, 1);
+            if (auto* o = m["opacity"]) prim.opacity = numberIn(*o, Field(field, "opacity"), 0, 1);
             g.add(std::move(prim));
         }
         return g;
     }
 
-    void parseArt(const Json& v, Art& art)
+    void parseArt(dom::element v, Art& art)
     {
-        const Json& obj = object(v, "art");
-        const Members<kArtKeys> m(obj, "art");
+        const Members<kArtKeys> m(object(v, "art"), "art");
         auto* svg = m["svg"];
         if (!svg) fail("art.svg", "missing");
         art.svg = string(*svg, "art.svg");
@@ -451,18 +490,17 @@ private:
         if (auto* b = m["box"]) art.svgBox = box(*b, "art.box");
     }
 
-    static TextArt parseText(const Json& v)
+    static TextArt parseText(dom::element v)
     {
-        const Json& obj = object(v, "text");
-        const Members<kTextKeys> m(obj, "text");
+        const Members<kTextKeys> m(object(v, "text"), "text");
         TextArt t;
         auto* frames = m["frames"];
         if (!frames) fail("text.frames", "missing");
         const Field framesField("text.frames");
-        const Json& arr = array(*frames, framesField);
-        if (arr.empty()) fail(framesField, "no text");
-        for (size_t i = 0; i < arr.size(); ++i)
-            t.frames.push_back(string(arr[i], Field(framesField, i)));
+        const dom::array arr = array(*frames, framesField);
+        if (countOf(arr) == 0) fail(framesField, "no text");
+        size_t i = 0;
+        for (dom::element frame : arr) t.frames.push_back(string(frame, Field(framesField, i++)));
         if (auto* f = m["font"]) {
             t.font = string(*f, "text.font");
             if (t.font != "sans" && t.font != "ja" && t.font != "ko" && t.font != "zh")
@@ -484,11 +522,44 @@ private:
             else
                 fail("text.align", "unknown alignment \"" + align + "\" (left, center, right)");
         }
-        if (auto* l = m["lineHeight"])
-            t.lineHeight = numberIn(*l, "text.lineHeight", 0.5, 5);
+        if (auto* l = m["lineHeight"]) t.lineHeight = numberIn(*l, "text.lineHeight", 0.5, 5);
         return t;
     }
 };
+
+void SymbolParser::parse(dom::element v, SymbolDef& def)
+{
+    const Field top;
+    const Members<kSymbolKeys> m(object(v, top), top);
+    if (auto* f = m["frames"]) def.frameCount = integer(*f, "frames", 1, kMaxFrames);
+    if (auto* l = m["labels"]) parseLabels(*l, def);
+    if (auto* s = m["stops"]) {
+        const Field field("stops");
+        const dom::array arr = array(*s, field);
+        def.stops.reserve(countOf(arr));
+        size_t i = 0;
+        for (dom::element item : arr)
+            def.stops.push_back(integer(item, Field(field, i++), 1, def.frameCount));
+    }
+    if (auto* c = m["children"]) {
+        const Field field("children");
+        const dom::array arr = array(*c, field);
+        def.children.reserve(countOf(arr));
+        size_t i = 0;
+        for (dom::element item : arr)
+            def.children.push_back(parsePlacement(item, Field(field, i++), def.frameCount));
+    }
+    if (auto* s = m["shape"]) def.art.shape = parseShape(*s, "shape");
+    if (auto* h = m["hit"]) def.hit = parseShape(*h, "hit");
+    if (auto* a = m["art"]) parseArt(*a, def.art);
+    if (auto* t = m["text"]) {
+        def.art.text = parseText(*t);
+        if (static_cast<int>(def.art.text->frames.size()) > def.frameCount)
+            fail("text.frames", "text has " + std::to_string(def.art.text->frames.size()) +
+                                    " frames but the symbol only " +
+                                    std::to_string(def.frameCount));
+    }
+}
 
 // The references between symbols as numbers: each symbol of a library an index, and each child
 // that names a symbol of the same library an edge (children naming symbols elsewhere are none).
@@ -669,246 +740,300 @@ private:
 
 namespace {
 
-// The symbols of a document read whole, or nullopt with the fault in err (a fault inside a
-// symbol is thrown). textOrder, where the reader gives one (see json::Document::textOrder), is
-// the order of the text to read the symbols in; empty, they are read in name order.
-template <class Json>
-std::optional<SymbolLibrary> buildLibrary(const Json& doc, const std::string& fileName,
-                                          SceneError& err, const ArtChecker& checkArt,
-                                          const std::function<bool(const std::string&)>& known,
-                                          std::vector<uint32_t> textOrder = {})
-{
-    if (!doc.is_object()) {
-        err.message = std::string("expected an object, got ") + doc.type_name();
-        return std::nullopt;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (it.key() != "symbols") {
-            err.field = std::string(it.key());
-            err.message = "unknown field";
-            return std::nullopt;
-        }
-    }
-    auto symbols = doc.find("symbols");
-    if (symbols == doc.end() || !(*symbols).is_object()) {
-        err.field = "symbols";
-        err.message = "expected an object of symbols";
-        return std::nullopt;
-    }
-    const Json& all = *symbols;
-    // The symbols in name order, and the order they are read in: that of the text, which walks
-    // through what was made of it rather than jump about it, or else name order.
-    std::vector<decltype(all.begin())> byName;
-    byName.reserve(all.size());
-    for (auto it = all.begin(); it != all.end(); ++it) byName.push_back(it);
-    if (textOrder.size() != byName.size()) {
-        textOrder.resize(byName.size());
-        for (uint32_t r = 0; r < textOrder.size(); ++r) textOrder[r] = r;
-    }
-    // The symbols of one file share one allocation, as they share their lifetime; they sit in
-    // the order they are read in. Their names are the object's keys, known before any is read:
-    // the library is made of them first, so that each symbol's children are looked up as soon
-    // as it is read, while they are at hand (a second walk over tens of thousands of symbols
-    // would find none of them in the cache).
-    auto defs = std::make_shared<std::vector<SymbolDef>>();
-    defs->reserve(byName.size());
-    SymbolLibrary lib;
-    lib.reserve(byName.size());
-    for (const uint32_t r : textOrder) {
-        const std::string_view name = byName[r].key();
-        if (name.empty()) {
-            err.message = "empty symbol name";
-            return std::nullopt;
-        }
-        SymbolDef& def = defs->emplace_back();
-        def.name = std::string(name);
-        lib.add(std::shared_ptr<const SymbolDef>(defs, &def));
-    }
-    // Each child is looked up once: a name outside the file must be known, one inside it is an
-    // edge for the cycle check. What is wrong is told as reading them in name order would find
-    // it first: a fault inside a symbol before a name none knows, the first symbol's by name.
-    SymbolParser<Json> parser(checkArt);
-    SymbolGraph g;
-    g.defs.reserve(defs->size());
-    g.firstEdge.reserve(defs->size() + 1);
-    std::optional<SceneError> unknown;
-    uint32_t unknownRank = 0;
-    for (size_t k = 0; k < defs->size(); ++k) {
-        SymbolDef& def = (*defs)[k];
-        err.symbol = def.name;
-        try {
-            parser.parse(err.symbol, byName[textOrder[k]].value(), def);
-        } catch (...) {
-            // What is wrong is told of the first symbol by name that has a fault: read again in
-            // that order, one of them throws (this one at the latest).
-            for (const auto& it : byName) {
-                SymbolDef scratch;
-                err.symbol = std::string(it.key());
-                parser.parse(err.symbol, it.value(), scratch);
-            }
-            throw;
-        }
-        def.file = fileName;
-        g.defs.push_back(&def);
-        bool told = false;
-        for (size_t i = 0; i < def.children.size(); ++i) {
-            const std::string& child = def.children[i].symbol;
-            if (const SymbolDef* to = lib.find(child)) {
-                g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to - defs->data())});
-            } else if (!told && (!unknown || textOrder[k] < unknownRank) &&
-                       !(known && known(child))) {
-                told = true;
-                unknownRank = textOrder[k];
-                unknown = SceneError{fileName, def.name, indexField("children", i) + ".symbol",
-                                     "unknown symbol '" + child + "'"};
-            }
-        }
-        g.endSymbol();
-    }
-    err.symbol.clear();
-    if (unknown) {
-        err = *unknown;
-        return std::nullopt;
-    }
-    // A cycle is looked for from each symbol in name order.
-    std::vector<uint32_t> byNameAt(textOrder.size());
-    for (uint32_t k = 0; k < textOrder.size(); ++k) byNameAt[textOrder[k]] = k;
-    if (auto cycle = firstCycle(g, &byNameAt)) {
-        err = *cycle;
-        return std::nullopt;
-    }
-    err = SceneError{};
-    return lib;
-}
+// A key given twice in one object, and how many arrays and objects are open around it (its own
+// object counted): two deep, in the top object's "symbols", it names a symbol.
+struct Duplicate {
+    std::string key;
+    int depth = 0;
+};
 
-// Definitions made one at a time that stay where they are, in blocks that grow: the symbols of
-// one file, owned together as they share their lifetime.
-class DefBlocks {
+// The keys of one object met so far, to tell a key given twice: a look at each for the few keys
+// of most objects, a hash set for more.
+class KeysSeen {
 public:
-    SymbolDef& add()
+    explicit KeysSeen(size_t members)
     {
-        if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
-            const size_t room = m_blocks.empty() ? 16 : std::min<size_t>(2 * m_blocks.back().capacity(), 256);
-            m_blocks.emplace_back().reserve(room);
+        if (members > kFew) m_many.reserve(members);
+    }
+
+    // Takes the next key; true when the object had it already.
+    bool repeated(std::string_view key)
+    {
+        if (m_count < kFew) {
+            for (size_t i = 0; i < m_count; ++i)
+                if (m_few[i] == key) return true;
+            m_few[m_count++] = key;
+            return false;
         }
-        std::vector<SymbolDef>& block = m_blocks.back();
-        SymbolDef& def = block.emplace_back();
-#if defined(__GNUC__)
-        // The definition after next is written soon: its memory can be on its way.
-        if (block.size() + 2 <= block.capacity()) {
-            const char* ahead = reinterpret_cast<const char*>(block.data() + block.size() + 1);
-            for (size_t i = 0; i < sizeof(SymbolDef); i += 64) __builtin_prefetch(ahead + i, 1);
-        }
-#endif
-        return def;
+        if (m_many.empty()) m_many.insert(m_few, m_few + kFew);
+        return !m_many.insert(key).second;
     }
 
 private:
-    std::vector<std::vector<SymbolDef>> m_blocks;
+    static constexpr size_t kFew = 16;
+    std::string_view m_few[kFew];
+    size_t m_count = 0;
+    std::unordered_set<std::string_view> m_many;
 };
+
+// The first key given twice in a value that sits `depth` arrays and objects deep (itself counted
+// when it is one), walking it in the order of the text, each key before the value under it.
+std::optional<Duplicate> firstDuplicate(dom::element v, int depth)
+{
+    if (v.is_array()) {
+        for (dom::element item : dom::array(v.get_array().value_unsafe()))
+            if (auto d = firstDuplicate(item, depth + 1)) return d;
+    } else if (v.is_object()) {
+        const dom::object obj(v.get_object().value_unsafe());
+        KeysSeen seen(countOf(obj));
+        for (const dom::key_value_pair member : obj) {
+            if (seen.repeated(member.key)) return Duplicate{std::string(member.key), depth};
+            if (auto d = firstDuplicate(member.value, depth + 1)) return d;
+        }
+    }
+    return std::nullopt;
+}
 
 // After how many symbols a file's reader guesses how many it has, from how far into it they went.
 constexpr size_t kSymbolsToGuessFrom = 256;
 
-// A file as the book writes them, {"symbols": {...}}, read symbol by symbol: each symbol's value
-// is read, made into its definition and dropped before the next, so that what is read stays
-// small and at hand however large the file. Children are looked up as their symbol is read; a
-// name the file defines further on is looked up at the end. Anything else (another shape of
-// file, a fault, a name none knows, a cycle) gives nullopt: the whole file is then read as one
-// document, which tells the first fault as a reading in name order finds it.
-std::optional<SymbolLibrary> readSymbolBySymbol(std::string_view text, const std::string& fileName,
-                                                const ArtChecker& checkArt,
-                                                const std::function<bool(const std::string&)>& known)
-{
-    json::Document doc;
-    doc.start(text, kMaxDepth);
-    std::string_view key;
-    if (!doc.token('{') || !doc.key(key) || key != "symbols" || !doc.token(':') || !doc.token('{'))
-        return std::nullopt;
-    auto defs = std::make_shared<DefBlocks>();
-    SymbolLibrary lib;
-    SymbolParser<json::Value> parser(checkArt);
-    SymbolGraph g;
-    // Children naming a symbol not yet read, and the place of that symbol once all are read.
+// Reads one scene file, {"symbols": {...}}, symbol by symbol in the order of its text: each
+// symbol is made into its definition as it is met. What is wrong is told as the fault that comes
+// first of these: a key given twice (the first in the text), the top object's own faults, an
+// empty symbol name, a fault inside a symbol (of the first such symbol by name), a child naming
+// a symbol none knows (of the first such symbol by name), a symbol that contains itself (looked
+// for from each symbol in name order).
+class SceneReader {
+public:
+    SceneReader(const std::string& fileName, const ArtChecker& checkArt,
+                const std::function<bool(const std::string&)>& known)
+        : m_fileName(fileName), m_parser(checkArt), m_known(known)
+    {
+    }
+
+    // A file of the usual shape, whose top object holds "symbols" alone, is read one symbol at a
+    // time: only the symbol at hand is a document of its own, so that what is read stays small
+    // and in the cache however large the file. False where the text is not so, or is not JSON, or
+    // has a key given twice: read() then tells what is wrong, and this reader is done with.
+    bool readBySymbol(const simdjson::padded_string& text)
+    {
+        namespace od = simdjson::ondemand;
+        od::parser outer;
+        if (outer.allocate(text.size(), kMaxDepth)) return false;
+        od::document doc;
+        od::object top;
+        if (outer.iterate(text).get(doc) || doc.get_object().get(top)) return false;
+        bool symbols = false;
+        for (auto member : top) {
+            od::field field;
+            std::string_view key;
+            od::object all;
+            if (std::move(member).get(field) || field.unescaped_key().get(key) ||
+                key != "symbols" || symbols || field.value().get_object().get(all))
+                return false;
+            symbols = true;
+            dom::parser inner;
+            if (inner.allocate(4096, kMaxDepth - 2)) return false;
+            for (auto symbol : all) {
+                od::field f;
+                od::object value;
+                std::string_view name, raw;
+                dom::element e;
+                // The symbol's text lies inside the padded text, which is readable past it.
+                if (std::move(symbol).get(f) || f.unescaped_key().get(name) ||
+                    f.value().get_object().get(value) || value.raw_json().get(raw) ||
+                    inner.parse(raw.data(), raw.size(), false).get(e) || !take(name, e))
+                    return false;
+                if (m_defs->size() == kSymbolsToGuessFrom) {
+                    // Room for as many symbols as the whole text holds at this rate.
+                    const size_t at = static_cast<size_t>(raw.data() + raw.size() - text.data());
+                    const size_t guess = kSymbolsToGuessFrom * (text.size() / at + 1);
+                    m_lib.reserve(guess);
+                    m_graph.defs.reserve(guess);
+                    m_graph.firstEdge.reserve(guess + 1);
+                    m_graph.edges.reserve(m_graph.edges.size() * (guess / kSymbolsToGuessFrom));
+                }
+            }
+        }
+        // Past the top object, nothing: the text ends there.
+        return symbols && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+    }
+
+    // The library of a file read by readBySymbol(), or nullopt with the fault in err.
+    std::optional<SymbolLibrary> result(SceneError& err)
+    {
+        if (m_emptyName) {
+            err.message = "empty symbol name";
+            return std::nullopt;
+        }
+        if (m_fault) {
+            err.symbol = m_faultSymbol;
+            err.field = m_fault->field;
+            err.message = m_fault->message;
+            return std::nullopt;
+        }
+        if (auto fault = link()) {
+            err = *fault;
+            return std::nullopt;
+        }
+        err = SceneError{};
+        return std::move(m_lib);
+    }
+
+    // Any document, read whole: the library, or nullopt with the fault in err.
+    std::optional<SymbolLibrary> read(dom::element root, SceneError& err)
+    {
+        if (!root.is_object()) {
+            if (auto d = firstDuplicate(root, 1)) return duplicate(*d, err);
+            err.message = std::string("expected an object, got ") + typeName(root);
+            return std::nullopt;
+        }
+        const dom::object top(root.get_object().value_unsafe());
+        KeysSeen seen(countOf(top));
+        bool symbols = false;
+        std::optional<std::string_view> unknown;
+        for (const dom::key_value_pair member : top) {
+            if (seen.repeated(member.key)) return duplicate({std::string(member.key), 1}, err);
+            if (member.key == "symbols" && member.value.is_object()) {
+                symbols = true;
+                for (const dom::key_value_pair symbol :
+                     dom::object(member.value.get_object().value_unsafe()))
+                    if (!take(symbol.key, symbol.value)) return duplicate(*m_duplicate, err);
+                continue;
+            }
+            if (member.key != "symbols" && (!unknown || member.key < *unknown))
+                unknown = member.key;
+            if (auto d = firstDuplicate(member.value, 2)) return duplicate(*d, err);
+        }
+        if (unknown) {
+            err.field = std::string(*unknown);
+            err.message = "unknown field";
+            return std::nullopt;
+        }
+        if (!symbols) {
+            err.field = "symbols";
+            err.message = "expected an object of symbols";
+            return std::nullopt;
+        }
+        return result(err);
+    }
+
+private:
+    const std::string& m_fileName;
+    SymbolParser m_parser;
+    const std::function<bool(const std::string&)>& m_known;
+    // The symbols of one file share one allocation, as they share their lifetime; they sit in
+    // the order of the text, as they do in the library.
+    std::shared_ptr<std::deque<SymbolDef>> m_defs = std::make_shared<std::deque<SymbolDef>>();
+    SymbolLibrary m_lib;
+    // The references between the symbols read, and the children naming a symbol not yet read.
+    SymbolGraph m_graph;
     struct Later {
         uint32_t from;   // the child's symbol
         uint32_t child;  // its place among the children
-        size_t to = std::string_view::npos;
     };
-    std::vector<Later> later;
-    // An edge to the symbol itself or one after it: without one, there is no cycle.
-    bool forward = false;
-    // A symbol is read unless the symbols end, and another after each comma.
-    try {
-        for (bool more = !doc.token('}'); more; more = doc.token(',')) {
-            if (!doc.key(key) || key.empty()) return std::nullopt;
-            // The name goes into the library once its symbol is read: its slot can be on its way.
-            lib.prefetch(key);
-            if (!doc.token(':') || !doc.next(2) || doc.hasDuplicate()) return std::nullopt;
-            SymbolDef& def = defs->add();
-            def.name = std::string(key);
-            parser.parse(def.name, doc.root(), def);
-            def.file = fileName;
-            const auto at = static_cast<uint32_t>(g.defs.size());
-            g.defs.push_back(&def);
-            if (!lib.insert(std::shared_ptr<const SymbolDef>(defs, &def))) return std::nullopt;
-            for (size_t i = 0; i < def.children.size(); ++i) {
-                const size_t to = lib.placeOf(def.children[i].symbol);
-                if (to == std::string_view::npos) {
-                    later.push_back({at, static_cast<uint32_t>(i)});
-                } else {
-                    forward = forward || to == at;
-                    g.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to)});
-                }
-            }
-            g.endSymbol();
-            if (g.defs.size() == kSymbolsToGuessFrom && doc.offset() < text.size()) {
-                // Room for as many symbols as the whole text holds at this rate, so that the
-                // library and the graph seldom grow.
-                const size_t guess = kSymbolsToGuessFrom * (text.size() / doc.offset() + 1);
-                lib.reserve(guess);
-                g.defs.reserve(guess);
-                g.firstEdge.reserve(guess + 1);
-                g.edges.reserve(g.edges.size() * (guess / kSymbolsToGuessFrom));
-            }
-        }
-    } catch (const Fault&) {
+    std::vector<Later> m_later;
+    std::optional<Duplicate> m_duplicate;
+    bool m_emptyName = false;
+    std::optional<Fault> m_fault;
+    std::string m_faultSymbol;
+
+    static std::nullopt_t duplicate(const Duplicate& d, SceneError& err)
+    {
+        if (d.depth == 2) err.symbol = d.key;
+        err.message = "key \"" + d.key + "\" given twice";
         return std::nullopt;
     }
-    // The symbols' closing brace (read already when there were none), then the top object's,
-    // which ends the text.
-    if (!g.defs.empty() && !doc.token('}')) return std::nullopt;
-    if (!doc.token('}') || !doc.atEnd()) return std::nullopt;
-    // The children named before their symbol: each is now an edge, or must be known elsewhere.
-    bool laterInFile = false;
-    for (Later& l : later) {
-        const std::string& name = g.defs[l.from]->children[l.child].symbol;
-        l.to = lib.placeOf(name);
-        if (l.to != std::string_view::npos)
-            laterInFile = true;
-        else if (!(known && known(name)))
-            return std::nullopt;
-    }
-    if (laterInFile) {
-        // Those edges go in with their symbols' others (their order among them tells only which
-        // cycle the whole reading names).
-        SymbolGraph all;
-        all.defs = g.defs;
-        all.edges.reserve(g.edges.size() + later.size());
-        size_t next = 0;
-        for (uint32_t d = 0; d < g.defs.size(); ++d) {
-            all.edges.insert(all.edges.end(), g.edges.begin() + g.firstEdge[d],
-                             g.edges.begin() + g.firstEdge[d + 1]);
-            for (; next < later.size() && later[next].from == d; ++next)
-                if (later[next].to != std::string_view::npos)
-                    all.edges.push_back({later[next].child, static_cast<uint32_t>(later[next].to)});
-            all.endSymbol();
+
+    // Takes the next symbol of "symbols"; false, with m_duplicate, at a key given twice.
+    bool take(std::string_view name, dom::element value)
+    {
+        // The name goes into the library once its symbol is read: its slot can be on its way.
+        m_lib.prefetch(name);
+        SymbolDef& def = m_defs->emplace_back();
+        def.name = std::string(name);
+        def.file = m_fileName;
+        // A symbol read without a fault had each of its objects read, none with a key twice;
+        // any other (one without a name is not read) is walked for a key given twice.
+        std::optional<Fault> fault;
+        if (!def.name.empty()) {
+            try {
+                m_parser.parse(value, def);
+            } catch (Fault& f) {
+                fault = std::move(f);
+            }
         }
-        g = std::move(all);
-        forward = true;
+        if (!m_lib.insert(std::shared_ptr<const SymbolDef>(m_defs, &def))) {
+            m_duplicate = Duplicate{def.name, 2};
+            return false;
+        }
+        if ((fault || def.name.empty()) && (m_duplicate = firstDuplicate(value, 3))) return false;
+        if (def.name.empty()) {
+            m_emptyName = true;
+        } else if (fault && (!m_fault || def.name < m_faultSymbol)) {
+            m_fault = std::move(fault);
+            m_faultSymbol = def.name;
+        }
+        // Children are looked up as their symbol is read, while it is at hand; a name the file
+        // defines further on is looked up at the end.
+        const auto at = static_cast<uint32_t>(m_graph.defs.size());
+        m_graph.defs.push_back(&def);
+        for (size_t i = 0; i < def.children.size(); ++i) {
+            const size_t to = m_lib.placeOf(def.children[i].symbol);
+            if (to == std::string_view::npos)
+                m_later.push_back({at, static_cast<uint32_t>(i)});
+            else
+                m_graph.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to)});
+        }
+        m_graph.endSymbol();
+        return true;
     }
-    if (forward && firstCycle(g, nullptr)) return std::nullopt;
-    return lib;
+
+    // The children named before their symbol, each now an edge or a name that must be known
+    // elsewhere; then a symbol that contains itself.
+    std::optional<SceneError> link()
+    {
+        std::optional<SceneError> unknown;
+        bool laterInFile = false;
+        for (const Later& l : m_later) {
+            const SymbolDef& def = *m_graph.defs[l.from];
+            const std::string& child = def.children[l.child].symbol;
+            // Of a symbol's children, the first unknown one is told.
+            if (m_lib.contains(child))
+                laterInFile = true;
+            else if ((!unknown || def.name < unknown->symbol) && !(m_known && m_known(child)))
+                unknown =
+                    SceneError{m_fileName, def.name, indexField("children", l.child) + ".symbol",
+                               "unknown symbol '" + child + "'"};
+        }
+        if (unknown) return unknown;
+        // Which cycle is named hangs on the order of each symbol's edges, that of its children:
+        // with edges found at the end, the graph is made again in that order.
+        if (laterInFile) {
+            SymbolGraph all;
+            all.defs = m_graph.defs;
+            all.firstEdge.reserve(all.defs.size() + 1);
+            for (const SymbolDef* def : all.defs) {
+                for (size_t i = 0; i < def->children.size(); ++i) {
+                    const size_t to = m_lib.placeOf(def->children[i].symbol);
+                    if (to != std::string_view::npos)
+                        all.edges.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(to)});
+                }
+                all.endSymbol();
+            }
+            m_graph = std::move(all);
+        }
+        return firstCycleByName(m_graph);
+    }
+};
+
+// Reads a text into the parser's document, at most kMaxDepth arrays and objects deep; an error
+// where it is not JSON as the reader takes it.
+simdjson::error_code readJson(dom::parser& parser, const simdjson::padded_string& text,
+                              dom::element& root)
+{
+    if (const auto e = parser.allocate(std::max<size_t>(text.size(), 1), kMaxDepth)) return e;
+    return parser.parse(text).get(root);
 }
 
 }  // namespace
@@ -934,35 +1059,23 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
 {
     err = SceneError{fileName, {}, {}, {}};
     try {
-        if (auto lib = readSymbolBySymbol(text, fileName, checkArt, known)) {
-            err = SceneError{};
-            return lib;
+        const simdjson::padded_string padded(text);
+        if (SceneReader reader(fileName, checkArt, known); reader.readBySymbol(padded))
+            return reader.result(err);
+        dom::parser parser;
+        dom::element root;
+        if (!readJson(parser, padded, root))
+            return SceneReader(fileName, checkArt, known).read(root, err);
+        // Nesting is refused before anything else the text may have wrong, wherever it is.
+        if (nestsTooDeep(text)) {
+            err.message = "nested too deeply";
+            return std::nullopt;
         }
-        {
-            json::Document fast;
-            if (fast.parse(text, kMaxDepth)) {
-                if (fast.hasDuplicate()) {
-                    // The top object, then "symbols": a key two containers deep names a symbol.
-                    if (fast.duplicateDepth() == 2) err.symbol = fast.duplicate();
-                    err.message = "key \"" + fast.duplicate() + "\" given twice";
-                    return std::nullopt;
-                }
-                const json::Value& root = fast.root();
-                std::vector<uint32_t> order;
-                if (root.is_object())
-                    if (auto all = root.find("symbols"); all != root.end())
-                        order = fast.textOrder(*all);
-                return buildLibrary(root, fileName, err, checkArt, known, std::move(order));
-            }
-            // Nesting is refused before anything else the text may have wrong, wherever it is.
-            if (fast.tooDeep() || nestsTooDeep(text)) {
-                err.message = "nested too deeply";
-                return std::nullopt;
-            }
-        }
-        // What the fast reader does not take goes through the full library, which reads the
-        // rest of valid JSON and says what is wrong with the others.
-        // A key given twice would silently drop one of them: found while the document is built.
+        // What the reader does not take goes through the full library, which says what is wrong
+        // with the text, or reads what the reader leaves to it (a byte order mark, an integer
+        // past 64 bits, which it takes as a double); its document, written out plainly, is then
+        // read as any other. A key given twice would silently drop one of them: found while the
+        // document is built.
         Json doc;
         CheckedDom checked(doc);
         Json::sax_parse(text.begin(), text.end(), &checked);
@@ -971,10 +1084,11 @@ std::optional<SymbolLibrary> parseSceneFile(std::string_view text, const std::st
             err.message = "key \"" + checked.duplicate + "\" given twice";
             return std::nullopt;
         }
-        return buildLibrary(doc, fileName, err, checkArt, known);
-    } catch (const Fault& f) {
-        err.field = f.field;
-        err.message = f.message;
+        const simdjson::padded_string plain(doc.dump());
+        if (const auto e = readJson(parser, plain, root))
+            err.message = std::string("cannot read the document: ") + simdjson::error_message(e);
+        else
+            return SceneReader(fileName, checkArt, known).read(root, err);
     } catch (const Json::parse_error& e) {
         err.symbol.clear();
         err.message = std::string("not valid JSON: ") + e.what();
