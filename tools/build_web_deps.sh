@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libraries of the web build (SDL2, freetype, SDL2_image, SDL2_ttf, SDL2_mixer) for
-# emscripten, static, from Debian's own source packages, into a prefix that the `web` preset
-# finds. A library already installed there is skipped, so a second run costs nothing.
+# Builds the libraries of the web build (SDL2, freetype, SDL2_image, SDL2_ttf, SDL2_mixer,
+# simdjson) for emscripten, static, from Debian's own source packages, into a prefix that the
+# `web` preset finds. A library already installed there is skipped, so a second run costs nothing.
 #   tools/build_web_deps.sh [DIR]     DIR defaults to build-web-deps in the repository's root
 # Needs Debian's emscripten and dpkg-dev, and a deb-src entry for apt-get source.
 set -euo pipefail
@@ -95,6 +95,9 @@ build sdl2_mixer libsdl2-mixer \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON \
     -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF
+# The scene files' reader; a page has no threads, and its portable kernel serves WebAssembly.
+build simdjson simdjson \
+    -DSIMDJSON_ENABLE_THREADS=OFF -DSIMDJSON_DEVELOPER_MODE=OFF
 # nlohmann/json is headers only: Debian's own copy serves, placed in the prefix so that no host
 # include folder reaches the web compiler.
 if [[ ! -f "$prefix/.built-nlohmann_json" ]]; then
