@@ -346,6 +346,8 @@ TEST(SceneReader, RefusesDeepNestingBeforeAnythingElse)
         {"arrays to the limit", field(nest(63)), false},
         {"objects to the limit", deepObjects, false},
         {"one array past it", field(nest(64)), true},
+        {"one array past it inside a symbol",
+         R"({"symbols": {"s": {"k": )" + nest(62) + "}}}", true},
         {"past it after a syntax error", R"({"symbols": tru, "x": )" + nest(100) + "}", true},
         {"past it and never closed", "{\"x\": " + std::string(100000, '['), true},
         {"past it behind a byte order mark", kByteOrderMark + field(nest(64)), true},
