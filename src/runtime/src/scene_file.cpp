@@ -26,7 +26,7 @@ constexpr int kMaxFrames = 100000;
 // Scene files are shallow; a deeper one is garbage, refused before it costs a deep recursion.
 constexpr int kMaxDepth = 64;
 
-// A fault inside one symbol, caught at the entry points and turned into a SceneError.
+// A fault inside one symbol, caught as the symbol is taken and told in a SceneError.
 struct Fault {
     std::string field;
     std::string message;
