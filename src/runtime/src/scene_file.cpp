@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <initializer_list>
 #include <map>
@@ -794,6 +793,33 @@ std::optional<Duplicate> firstDuplicate(dom::element v, int depth)
     return std::nullopt;
 }
 
+// Definitions made one at a time that stay where they are, in blocks that grow: the symbols of
+// one file, owned together as they share their lifetime, in the order they were read.
+class DefBlocks {
+public:
+    SymbolDef& add()
+    {
+        if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+            const size_t room =
+                m_blocks.empty() ? 16 : std::min<size_t>(2 * m_blocks.back().capacity(), 256);
+            m_blocks.emplace_back().reserve(room);
+        }
+        std::vector<SymbolDef>& block = m_blocks.back();
+        SymbolDef& def = block.emplace_back();
+#if defined(__GNUC__)
+        // The definition after next is written soon: its memory can be on its way.
+        if (block.size() + 2 <= block.capacity()) {
+            const char* ahead = reinterpret_cast<const char*>(block.data() + block.size() + 1);
+            for (size_t i = 0; i < sizeof(SymbolDef); i += 64) __builtin_prefetch(ahead + i, 1);
+        }
+#endif
+        return def;
+    }
+
+private:
+    std::vector<std::vector<SymbolDef>> m_blocks;
+};
+
 // After how many symbols a file's reader guesses how many it has, from how far into it they went.
 constexpr size_t kSymbolsToGuessFrom = 256;
 
@@ -844,7 +870,7 @@ public:
                     f.value().get_object().get(value) || value.raw_json().get(raw) ||
                     inner.parse(raw.data(), raw.size(), false).get(e) || !take(name, e))
                     return false;
-                if (m_defs->size() == kSymbolsToGuessFrom) {
+                if (m_graph.defs.size() == kSymbolsToGuessFrom) {
                     // Room for as many symbols as the whole text holds at this rate.
                     const size_t at = static_cast<size_t>(raw.data() + raw.size() - text.data());
                     const size_t guess = kSymbolsToGuessFrom * (text.size() / at + 1);
@@ -922,9 +948,8 @@ private:
     const std::string& m_fileName;
     SymbolParser m_parser;
     const std::function<bool(const std::string&)>& m_known;
-    // The symbols of one file share one allocation, as they share their lifetime; they sit in
-    // the order of the text, as they do in the library.
-    std::shared_ptr<std::deque<SymbolDef>> m_defs = std::make_shared<std::deque<SymbolDef>>();
+    // The symbols of one file share one owner, as they share their lifetime.
+    std::shared_ptr<DefBlocks> m_defs = std::make_shared<DefBlocks>();
     SymbolLibrary m_lib;
     // The references between the symbols read, and the children naming a symbol not yet read.
     SymbolGraph m_graph;
@@ -950,7 +975,7 @@ private:
     {
         // The name goes into the library once its symbol is read: its slot can be on its way.
         m_lib.prefetch(name);
-        SymbolDef& def = m_defs->emplace_back();
+        SymbolDef& def = m_defs->add();
         def.name = std::string(name);
         def.file = m_fileName;
         // A symbol read without a fault had each of its objects read, none with a key twice;
