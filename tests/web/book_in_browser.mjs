@@ -8,10 +8,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { webHandler } from '../../tools/serve_web.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = resolve(process.argv[2] || join(root, 'build-web'));
@@ -34,19 +34,16 @@ function check(ok, what, detail = '') {
   return ok;
 }
 
-// --- the static server ---------------------------------------------------------------------
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
-};
+// --- the static server: the project's own, counting what it sends -------------------------
+const serveWeb = webHandler(webDir);
+const sent = [];  // [path, bytes on the wire, encoding]
 const server = createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-  const file = normalize(join(webDir, path === '/' ? 'index.html' : path));
-  if (!file.startsWith(webDir + sep)) { res.writeHead(403).end(); return; }
-  let body;
-  try { body = readFileSync(file); } catch { res.writeHead(404).end(); return; }
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-  res.end(body);
+  const writeHead = res.writeHead.bind(res);
+  res.writeHead = (status, headers = {}) => {
+    sent.push([req.url, Number(headers['Content-Length'] || 0), headers['Content-Encoding'] || '']);
+    return writeHead(status, headers);
+  };
+  serveWeb(req, res);
 });
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
 const url = `http://127.0.0.1:${server.address().port}/`;
@@ -75,17 +72,26 @@ try {
 
   await page.addInitScript(() => {
     // Headless chromium lets any page start sound; a phone's browser holds an audio context
-    // suspended until the page has had a touch or a key. That policy, played here.
+    // suspended until the page has had a touch or a key. That policy, played here, on the
+    // page's own input (this browser calls a page with a manifest active before any).
+    let touched = false;
+    for (const type of ['pointerdown', 'touchstart', 'keydown', 'mousedown'])
+      addEventListener(type, (e) => { if (e.isTrusted) touched = true; }, true);
     const Native = window.AudioContext;
     window.AudioContext = class extends Native {
       constructor(...args) {
         super(...args);
-        if (!navigator.userActivation.hasBeenActive) super.suspend();
+        if (!touched) super.suspend();
       }
       resume() {
-        return navigator.userActivation.hasBeenActive ? super.resume() : Promise.resolve();
+        return touched ? super.resume() : Promise.resolve();
       }
     };
+    // The longest tasks of the main thread, for the figures.
+    window.__longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longTasks.push(e.duration);
+    }).observe({ type: 'longtask', buffered: true });
     // Every node that reaches the speakers also feeds an analyser, so the test hears the output.
     const connect = AudioNode.prototype.connect;
     window.__levels = [];
@@ -155,8 +161,10 @@ try {
 
   const menuShot = join(shots, 'menu.png');
   await page.screenshot({ path: menuShot });
+  const firstVisitSent = sent.length;
+  const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
 
-  let from = lines.length;
+  var from = lines.length;
   await page.touchscreen.tap(...STORY2_BUTTON);
   check(await waitLine(/^\d+ screen \d+ histoire002$/, 5000, from) !== null,
     'a tap on story 2 opens its first page');
@@ -164,12 +172,22 @@ try {
   const pageShot = join(shots, 'story2-page1.png');
   await page.screenshot({ path: pageShot });
   // A page of another shape: the stage follows it, stretched exactly on each axis.
-  await page.setViewportSize({ width: 600, height: 900 });
+  await page.setViewportSize({ width: 1280, height: 640 });
   await page.waitForTimeout(500);
-  const tallShot = join(shots, 'story2-page1-600x900.png');
-  await page.screenshot({ path: tallShot });
+  const wideShot = join(shots, 'story2-page1-1280x640.png');
+  await page.screenshot({ path: wideShot });
+  // Held upright, the book pauses under a picture that asks to turn the tablet, and goes on
+  // when it is turned back.
+  from = lines.length;
+  check(!(await page.isVisible('#turn')), 'held across, no picture asks to turn the tablet');
+  await page.setViewportSize({ width: 768, height: 1024 });
+  await page.waitForTimeout(500);
+  check(await page.isVisible('#turn'), 'held upright, a picture asks to turn the tablet');
+  check(await waitLine(/^\d+ stopall$/, 3000, from) !== null, 'held upright, the book falls silent');
+  await page.screenshot({ path: join(shots, 'story2-page1-upright.png') });
   await page.setViewportSize(STAGE);
   await page.waitForTimeout(500);
+  check(!(await page.isVisible('#turn')), 'turned back, the picture goes');
 
   // A leaf dragged onto the pile with the mouse: the pile grows (its sound and log say so).
   from = lines.length;
@@ -222,26 +240,49 @@ try {
     dispatchEvent(new FocusEvent('focus'));
   });
 
-  // The phone's Back button, twice: the quit dialog, then the book closes.
+  // The phone's Back button, twice: the quit dialog, then the book closes and its start
+  // screen comes back; Play opens the book again.
   from = lines.length;
   await page.evaluate(() => history.back());
   check(await waitLine(/^\d+ play \S+ quit$/, 3000, from) !== null, 'Back asks whether to quit');
   await page.waitForTimeout(300);
   await page.evaluate(() => history.back());
-  await page.waitForSelector('#closed', { state: 'visible', timeout: 3000 }).catch(() => {});
-  check(await page.isVisible('#closed'), 'a second Back closes the book');
+  await page.waitForSelector('#start:not(.hidden)', { timeout: 3000 }).catch(() => {});
+  check(await page.isVisible('#start .play') && !(await page.isVisible('#closed')),
+    'a second Back closes the book and shows its start screen');
+  await page.tap('#start');
+  await page.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  from = lines.length;
+  await page.tap('#start');
+  check(await waitLine(/^\d+ screen 11 mainMenu$/, 8000, from) !== null, 'Play opens the book again');
+
+  // Once its worker keeps the book, the book starts with the network gone.
+  const kept = await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    return Boolean(reg.active);
+  });
+  check(kept, 'a service worker keeps the book');
+  await context.setOffline(true);
+  from = lines.length;
+  await page.reload();
+  const offlineReady = await page.waitForSelector('#start:not(.loading)', { timeout: 30000 })
+    .then(() => true, () => false);
+  if (offlineReady) await page.tap('#start');
+  check(offlineReady && await waitLine(/^\d+ screen 11 mainMenu$/, 8000, from) !== null,
+    'without the network the book starts and reaches its menu');
+  await context.setOffline(false);
 
   // The browser's frames against the desktop build's, loosely: a small mean difference over a
   // coarse grid. The menu against story 2's page shows what a wrong screen scores.
   const score = await compareImages(context, [
     [menuShot, join(refDir, 'menu.png')],
     [pageShot, join(refDir, 'story2-page1.png')],
-    [tallShot, join(refDir, 'story2-page1.png')],
+    [wideShot, join(refDir, 'story2-page1.png')],
     [menuShot, join(refDir, 'story2-page1.png')],
   ]);
   check(score[0] < 12, 'the menu looks as the desktop draws it', `difference ${score[0].toFixed(1)}`);
   check(score[1] < 12, 'story 2 page 1 looks as the desktop draws it', `difference ${score[1].toFixed(1)}`);
-  check(score[2] < 12, 'in a 600x900 page the stage is stretched to it',
+  check(score[2] < 12, 'in a 1280x640 page the stage is stretched to it',
     `difference ${score[2].toFixed(1)}`);
   check(score[3] > 30, 'the comparison tells two screens apart', `difference ${score[3].toFixed(1)}`);
 
@@ -265,16 +306,24 @@ try {
   const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
   check(errors.length === 0, 'no error in the page', errors.join(' | '));
 
-  const size = (f) => statSync(join(webDir, f)).size;
-  const gz = (f) => gzipSync(readFileSync(join(webDir, f)), { level: 9 }).length;
+  // What the first visit sent: every file of the book compressed, as the browser took it.
+  const firstVisit = sent.slice(0, firstVisitSent);
+  const book = (ext) => firstVisit.find(([u]) => new RegExp(`^/kelmo-book\\.[0-9a-f]{12}\\.${ext}$`).test(u));
+  for (const ext of ['js', 'wasm', 'data'])
+    check(book(ext)?.[2] === 'br', `the book's .${ext} is sent compressed with brotli`, String(book(ext)?.[2]));
+  const raw = (u) => { try { return statSync(join(webDir, u.replace(/^\//, '') || 'index.html')).size; } catch { return 0; } };
+  const wire = firstVisit.reduce((n, [, b]) => n + b, 0);
+  const whole = firstVisit.reduce((n, [u]) => n + raw(u.split('?')[0]), 0);
   const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
   console.log('figures:');
-  for (const f of ['kelmo-book.wasm', 'kelmo-book.data', 'kelmo-book.js'])
-    console.log(`  ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
+  console.log(`  first visit: ${kb(wire)} sent for ${kb(whole)} of files`);
+  for (const ext of ['js', 'wasm', 'data'])
+    if (book(ext)) console.log(`  ${book(ext)[0]}: ${kb(raw(book(ext)[0]))} raw, ${kb(book(ext)[1])} sent`);
   console.log(`  navigation to the book ready for its touch: ${readyMs.toFixed(0)} ms`);
   console.log(`  touch to the first book frame: ${(firstFrame - touchAt).toFixed(0)} ms`);
   console.log(`  story 2 page 1, median over 500 frames: ${work.toFixed(2)} ms of work, ` +
     `${period.toFixed(2)} ms between frames`);
+  console.log(`  longest task of the first visit: ${longest.toFixed(0)} ms`);
   writeFileSync(join(shots, 'console.log'), lines.join('\n') + '\n');
 
 } finally {
