@@ -303,6 +303,25 @@ try {
   check(/ log de$/.test(language || ''), 'a German browser reads the book in German', language);
   await german.close();
 
+  // A tablet's screen of two pixels to a CSS pixel: the stage is drawn at the screen's pixels.
+  const sharp = await browser.newContext({ viewport: STAGE, deviceScaleFactor: 2, hasTouch: true });
+  const sharpPage = await sharp.newPage();
+  await sharpPage.goto(url);
+  await sharpPage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  await sharpPage.tap('#start');
+  await sharpPage.waitForTimeout(2500);
+  const canvasSize = await sharpPage.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return `${c.width}x${c.height}`;
+  });
+  check(canvasSize === '2048x1536', 'at a pixel ratio of 2 the canvas has the screen\'s pixels', canvasSize);
+  await sharpPage.screenshot({ path: join(shots, 'menu-1024x768-ratio2.png') });
+  await sharpPage.setViewportSize({ width: 768, height: 1024 });
+  await sharpPage.waitForTimeout(500);
+  await sharpPage.screenshot({ path: join(shots, 'menu-768x1024-ratio2.png') });
+  check(await sharpPage.isVisible('#turn'), 'upright at a pixel ratio of 2, the picture asks to turn');
+  await sharp.close();
+
   const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
   check(errors.length === 0, 'no error in the page', errors.join(' | '));
 

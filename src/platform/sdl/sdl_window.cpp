@@ -28,9 +28,13 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
         return false;
     }
     m_videoInit = true;
-    m_window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+#ifdef __EMSCRIPTEN__
+    // A page's canvas at the screen's own pixels, not its CSS pixels: a tablet's text is sharp.
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!m_window) {
         error = SDL_GetError();
         return false;
