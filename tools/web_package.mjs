@@ -2,17 +2,19 @@
 // content's hash (so that a server may let browsers keep them for good and a new build is new
 // names), the page and its service worker told those names, and a brotli and a gzip copy beside
 // every file that compresses.
-//   node tools/web_package.mjs BUILD_DIR WEB_SOURCE_DIR
+//   node tools/web_package.mjs BUILD_DIR WEB_SOURCE_DIR ASSET_DIR
 // BUILD_DIR holds the linker's kelmo-book.js, .wasm and .data; WEB_SOURCE_DIR the page's own
-// files (index.html, sw.js, the manifest, the icons). Prints what it wrote and the sizes.
+// files (index.html, sw.js, the manifest, the icons); ASSET_DIR the book's assets, whose fonts of
+// Japanese, Korean and Chinese stay out of the .data package and are fetched by a page that
+// reads in one of them. Prints what it wrote and the sizes.
 import { createHash } from 'node:crypto';
 import { copyFileSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { basename, extname, join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
-const [buildDir, webDir] = process.argv.slice(2);
-if (!buildDir || !webDir) {
-  console.error('usage: node tools/web_package.mjs BUILD_DIR WEB_SOURCE_DIR');
+const [buildDir, webDir, assetDir] = process.argv.slice(2);
+if (!buildDir || !webDir || !assetDir) {
+  console.error('usage: node tools/web_package.mjs BUILD_DIR WEB_SOURCE_DIR ASSET_DIR');
   process.exit(2);
 }
 
@@ -31,6 +33,15 @@ for (const name of ['kelmo-book.js', 'kelmo-book.wasm', 'kelmo-book.data']) {
   const bytes = readFileSync(join(buildDir, name));
   files[name] = hashedName(name, hashOf(bytes));
   copyFileSync(join(buildDir, name), join(buildDir, files[name]));
+}
+// Fetched only where the book shows their language, and kept by the worker once fetched.
+const fetchedAlone = [];
+for (const family of ['ja', 'ko', 'zh']) {
+  const name = `fonts/kelmo-${family}.otf`;
+  const bytes = readFileSync(join(assetDir, name));
+  files[name] = hashedName(basename(name), hashOf(bytes));
+  writeFileSync(join(buildDir, files[name]), bytes);
+  fetchedAlone.push(files[name]);
 }
 
 // The page's own files, as they are, but for the two that name the book's files.
@@ -53,7 +64,7 @@ const page = fill(readFileSync(join(webDir, 'index.html'), 'utf8'), {
 writeFileSync(join(buildDir, 'index.html'), page);
 
 // The version is the whole of what the worker keeps: any change of a file is a new version.
-const kept = [...assetsOfPage, ...Object.values(files)].sort();
+const kept = [...assetsOfPage, ...Object.values(files).filter((f) => !fetchedAlone.includes(f))].sort();
 const version = hashOf(kept.map((f) => `${f}:${hashOf(readFileSync(join(buildDir, f)))}`).join('\n'));
 writeFileSync(join(buildDir, 'sw.js'), fill(readFileSync(join(webDir, 'sw.js'), 'utf8'), {
   '@VERSION@': version,
@@ -61,9 +72,9 @@ writeFileSync(join(buildDir, 'sw.js'), fill(readFileSync(join(webDir, 'sw.js'), 
 }));
 
 // Compressed copies, where they are smaller: a server sends the one the browser accepts.
-const compressible = new Set(['.html', '.js', '.wasm', '.data', '.json', '.webmanifest', '.svg']);
+const compressible = new Set(['.html', '.js', '.wasm', '.data', '.json', '.webmanifest', '.svg', '.otf']);
 const rows = [];
-for (const f of [...kept, 'sw.js']) {
+for (const f of [...kept, ...fetchedAlone, 'sw.js']) {
   const raw = readFileSync(join(buildDir, f));
   const row = { f, raw: raw.length, br: '', gz: '' };
   if (compressible.has(extname(f))) {

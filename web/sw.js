@@ -28,7 +28,13 @@ self.addEventListener('fetch', (event) => {
       fetch(request).catch(() => caches.open(CACHE).then((cache) => cache.match('./'))));
     return;
   }
+  // A file of this version fetched only where it is needed (a font of one language) is kept
+  // once it has been.
   event.respondWith(
     caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true })
-      .then((hit) => hit || fetch(request))));
+      .then((hit) => hit || fetch(request).then((response) => {
+        if (response.ok && /\.[0-9a-f]{12}\.[a-z]+$/.test(new URL(request.url).pathname))
+          cache.put(request, response.clone());
+        return response;
+      }))));
 });

@@ -247,11 +247,14 @@ int runWindow(const Options& options, const std::string& assetDir)
         return code;
     }
 #ifdef __EMSCRIPTEN__
+    // The page is told the book's language too: it fetches a font the assets leave out for
+    // Japanese, Korean and Chinese before the book can draw a text.
+    const std::string language = host->languages->systemLanguage();
     EM_ASM(
         {
-            if (Module.onBookReady) Module.onBookReady($0);
+            if (Module.onBookReady) Module.onBookReady($0, UTF8ToString($1));
         },
-        host.release());
+        host.release(), language.c_str());
     return 0;
 #else
     host->window.run(host->bookApp(), host->onFrame());

@@ -56,6 +56,11 @@ execFileSync(nativeExe, ['--headless', '--script', '-'], {
   input: ['wait 2100', 'screenshot menu.png', `tap ${STORY2_BUTTON.join(',')}`, 'tick',
     'wait 3000', 'screenshot story2-page1.png', ''].join('\n'),
 });
+execFileSync(nativeExe, ['--headless', '--lang', 'ja', '--script', '-'], {
+  cwd: refDir,
+  env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
+  input: ['wait 3100', 'screenshot menu-ja.png', ''].join('\n'),
+});
 
 const browser = await chromium.launch({
   executablePath: browserExe,
@@ -302,6 +307,30 @@ try {
   const language = deLines.find((l) => / log [a-z]{2}$/.test(l));
   check(/ log de$/.test(language || ''), 'a German browser reads the book in German', language);
   await german.close();
+
+  // A Japanese browser fetches the Japanese font, and that one alone, and the menu draws its
+  // title in it as the desktop does.
+  const fontsBefore = sent.length;
+  const japanese = await browser.newContext({ viewport: STAGE, hasTouch: true, locale: 'ja-JP' });
+  const jaPage = await japanese.newPage();
+  const jaLines = [];
+  jaPage.on('console', (m) => jaLines.push(m.text()));
+  await jaPage.goto(`${url}?trace=1`);
+  await jaPage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+  await jaPage.click('#start');
+  for (let i = 0; i < 200 && !jaLines.some((l) => / screen 11 mainMenu$/.test(l)); i++)
+    await jaPage.waitForTimeout(25);
+  await jaPage.waitForTimeout(1000);
+  const jaShot = join(shots, 'menu-ja.png');
+  await jaPage.screenshot({ path: jaShot });
+  await japanese.close();
+  const fonts = (from, to) => sent.slice(from, to).map(([u]) => u).filter((u) => /kelmo-(ja|ko|zh)\./.test(u));
+  check(fonts(0, firstVisitSent).length === 0, 'an English visit fetches no CJK font', fonts(0, firstVisitSent).join(' '));
+  const jaFonts = fonts(fontsBefore);
+  check(jaFonts.length === 1 && /kelmo-ja\./.test(jaFonts[0]), 'a Japanese visit fetches the Japanese font alone',
+    jaFonts.join(' '));
+  const [jaScore] = await compareImages(context, [[jaShot, join(refDir, 'menu-ja.png')]]);
+  check(jaScore < 12, 'the Japanese menu looks as the desktop draws it', `difference ${jaScore.toFixed(1)}`);
 
   // A tablet's screen of two pixels to a CSS pixel: the stage is drawn at the screen's pixels.
   const sharp = await browser.newContext({ viewport: STAGE, deviceScaleFactor: 2, hasTouch: true });
