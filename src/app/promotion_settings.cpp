@@ -1,8 +1,13 @@
 #include "app/promotion_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <optional>
 
 #include "platform/secrets.h"
 
@@ -25,6 +30,62 @@ std::string trimmed(std::string s)
     return s.substr(first, last - first + 1);
 }
 
+// A key is 32 characters: a file much larger than that is not a key file, and is not read.
+constexpr size_t kMaxKeyFileBytes = 256;
+
+// Reads a key file that is a regular file of a key's size; else the reason, in words.
+bool readKeyFile(const std::string& path, std::string& text, std::string& reason)
+{
+    // Non-blocking: a named pipe with no writer would otherwise hold the book at its start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        reason = "it is a folder";
+    else if (!S_ISREG(st.st_mode))
+        reason = "it is not a regular file";
+    else if (st.st_size > static_cast<off_t>(kMaxKeyFileBytes))
+        reason = "it is larger than " + std::to_string(kMaxKeyFileBytes) + " bytes";
+    if (reason.empty()) {
+        // One byte more than allowed tells a file that grew since it was looked at.
+        char buffer[kMaxKeyFileBytes + 1];
+        size_t got = 0;
+        while (got < sizeof buffer) {
+            const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                reason = std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (reason.empty() && got > kMaxKeyFileBytes)
+            reason = "it is larger than " + std::to_string(kMaxKeyFileBytes) + " bytes";
+        if (reason.empty()) text.assign(buffer, got);
+        std::memset(buffer, 0, sizeof buffer);
+    }
+    ::close(fd);
+    return reason.empty();
+}
+
+// The variable is read once and then taken out of the environment, so that no program the
+// book starts (the system browser) inherits the key.
+std::optional<std::string> takeKeyVariable()
+{
+    const char* env = std::getenv("KELMO_STORE_KEY");
+    if (!env) return std::nullopt;
+    std::string value = env;
+    ::unsetenv("KELMO_STORE_KEY");
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 platform::PromotionSettings promotionSettings(const Options& options,
@@ -38,18 +99,17 @@ platform::PromotionSettings promotionSettings(const Options& options,
 
     std::string key;
     bool given = false;
+    const std::optional<std::string> variable = takeKeyVariable();
     if (!options.storeKeyFile.empty()) {
-        std::ifstream in(options.storeKeyFile);
-        if (!in) {
-            if (log) log->line("store: cannot read the access key file");
+        std::string text, reason;
+        if (!readKeyFile(options.storeKeyFile, text, reason)) {
+            if (log) log->line("store: cannot read the access key file: " + reason);
             return s;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        key = trimmed(text.str());
+        key = trimmed(text);
         given = true;
-    } else if (const char* env = std::getenv("KELMO_STORE_KEY"); env && *env) {
-        key = trimmed(env);
+    } else if (variable) {
+        key = trimmed(*variable);
         given = true;
     }
     if (!given) {

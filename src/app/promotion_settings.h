@@ -7,8 +7,10 @@
 namespace app {
 
 // The promotion's addresses (the build's, or the command line's) and the store's access key,
-// read from the file --store-key-file names or else from KELMO_STORE_KEY. A key that is not 32
-// lower-case hex digits is left out with one log line that does not show it. Without the build's
+// read from the file --store-key-file names or else from KELMO_STORE_KEY. The file is read only
+// when it is a regular file of a few hundred bytes at most; the variable is taken out of the
+// environment. A key that is not 32 lower-case hex digits, or a file not read, is left out with
+// one log line that does not show it. Without the build's
 // addresses (headless: a test reaches only the servers it names) an address not given is empty,
 // and nothing is requested from it. The VTech channel is told when it has no key.
 platform::PromotionSettings promotionSettings(const Options& options,

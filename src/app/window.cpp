@@ -13,9 +13,10 @@
 #include "app/book_host.h"
 #include "automation/recorder.h"
 #include "automation/trace.h"
+#include "book/refs.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
-#include "platform/sdl/browser_web_view.h"
+#include "platform/sdl/no_web_view.h"
 #ifdef KELMO_WEBVIEW
 #include "platform/sdl/gtk_web_view.h"
 #endif
@@ -76,7 +77,7 @@ struct WindowHost {
     std::unique_ptr<platform::Languages> languages;
     std::unique_ptr<platform::Audio> audio;
     std::unique_ptr<platform::SdlBrowser> browser;
-    std::unique_ptr<platform::BrowserWebView> browserView;
+    std::unique_ptr<platform::NoWebView> noWebView;
 #ifdef KELMO_WEBVIEW
     std::unique_ptr<platform::GtkWebView> gtkView;
 #endif
@@ -174,11 +175,15 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     audio = platform::openDeviceAudio(
         assets, log, [this] { return bookHost ? bookHost->now() : 0.0; }, recording);
     browser = std::make_unique<platform::SdlBrowser>(log);
-    browserView = std::make_unique<platform::BrowserWebView>(*browser, log);
-    webView = browserView.get();
+    noWebView = std::make_unique<platform::NoWebView>(log);
+    webView = noWebView.get();
 #ifdef KELMO_WEBVIEW
-    gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
-    if (gtkView->ok()) webView = gtkView.get();
+    // Only the VTech store opens in it: other channels start no GTK.
+    if (const auto channel = book::RefsANDROID::forChannel(options.channel);
+        channel && channel->isVTECH) {
+        gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
+        if (gtkView->ok()) webView = gtkView.get();
+    }
 #endif
     tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);
 

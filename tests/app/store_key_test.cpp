@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/promotion_settings.h"
 #include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
@@ -142,6 +144,84 @@ TEST(StoreService, RecordsThePathAndQueryOfTheLanguage)
         EXPECT_EQ(runner.failed(), 0) << report.str();
         EXPECT_EQ(site.storeRequests(), std::vector<std::string>{"/" + key + c.query})
             << c.languages;
+    }
+    std::remove(keyFile.c_str());
+}
+
+struct Lines : platform::Log {
+    std::vector<std::string> lines;
+    void line(const std::string& text) override { lines.push_back(text); }
+};
+
+// A key file that is no key file (endless, a folder, a pipe no one writes, far too large, absent)
+// is not read: one line says why, and the store stays closed; the book goes on.
+TEST(StoreKeyFile, WhatIsNoKeyFileIsRefusedWithItsReason)
+{
+    const std::string dir = testing::TempDir() + "key_files_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string pipe = dir + "/pipe", large = dir + "/large", key = dir + "/key";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(large) << freshKey() << std::string(4096, ' ');
+    std::ofstream(key) << "  " << freshKey() << "\n";
+    struct Case {
+        std::string file;
+        const char* reason;  // empty: the key is read
+    };
+    const Case cases[] = {
+        {"/dev/zero", "it is not a regular file"},
+        {dir, "it is a folder"},
+        {pipe, "it is not a regular file"},
+        {large, "it is larger than 256 bytes"},
+        {dir + "/absent", "No such file or directory"},
+        {key, ""},
+    };
+    const auto vtech = *book::RefsANDROID::forChannel("vtech");
+    for (const Case& c : cases) {
+        app::Options options;
+        options.storeKeyFile = c.file;
+        Lines log;
+        const auto settings = app::promotionSettings(options, vtech, &log, false);
+        if (*c.reason) {
+            EXPECT_TRUE(settings.storeKey.empty()) << c.file;
+            EXPECT_EQ(log.lines,
+                      std::vector<std::string>{
+                          std::string("store: cannot read the access key file: ") + c.reason})
+                << c.file;
+        } else {
+            EXPECT_EQ(settings.storeKey.size(), 32u);
+            EXPECT_TRUE(log.lines.empty());
+        }
+    }
+    for (const std::string& file : {pipe, large, key}) std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
+
+// The variable is taken out of the environment once read, from a key file or not: a program
+// the book starts (the system browser) does not inherit it.
+TEST(StoreKeyVariable, NoProgramTheBookStartsInheritsIt)
+{
+    const std::string keyFile = testing::TempDir() + "key_env_" + std::to_string(getpid());
+    std::ofstream(keyFile) << freshKey();
+    const auto vtech = *book::RefsANDROID::forChannel("vtech");
+    for (const bool viaFile : {false, true}) {
+        const std::string key = freshKey();
+        setenv("KELMO_STORE_KEY", key.c_str(), 1);
+        app::Options options;
+        if (viaFile) options.storeKeyFile = keyFile;
+        Lines log;
+        const auto settings = app::promotionSettings(options, vtech, &log, false);
+        EXPECT_EQ(settings.storeKey == key, !viaFile);
+        EXPECT_EQ(std::getenv("KELMO_STORE_KEY"), nullptr);
+        std::string childEnv;
+        if (FILE* child = popen("cat /proc/self/environ", "r")) {
+            char buffer[4096];
+            while (const size_t n = fread(buffer, 1, sizeof buffer, child))
+                childEnv.append(buffer, n);
+            pclose(child);
+        }
+        EXPECT_FALSE(childEnv.empty());
+        EXPECT_EQ(childEnv.find(key), std::string::npos);
+        EXPECT_EQ(childEnv.find("KELMO_STORE_KEY"), std::string::npos);
     }
     std::remove(keyFile.c_str());
 }
