@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -124,7 +126,9 @@ int runHeadless(const Options& options, const std::string& assetDir)
     });
     automation::ScriptLines lines(script);
     runner.run(lines);
+    errno = 0;
     std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n" << std::flush;
+    const int verdictErrno = errno;
     if (!session.closeAudioOut(error)) {
         std::cerr << "kelmo-book: --audio-out: " << error << "\n";
         return 2;
@@ -133,6 +137,12 @@ int runHeadless(const Options& options, const std::string& assetDir)
     if (!trace.writeError().empty()) {
         std::cerr << "kelmo-book: cannot write trace '" << options.trace
                   << "': " << trace.writeError() << "\n";
+        return 2;
+    }
+    // A verdict no one can read is no verdict.
+    if (!std::cout) {
+        std::cerr << "kelmo-book: cannot write the verdict to standard output: "
+                  << (verdictErrno ? std::strerror(verdictErrno) : "write failed") << "\n";
         return 2;
     }
     return runner.failed() > 0 ? 1 : 0;

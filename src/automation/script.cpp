@@ -258,8 +258,8 @@ Command parseLine(const std::string& rawLine, int lineNumber)
 
     if (verb == "tick") {
         if (args > 1) return usage("tick [N]");
-        if (args == 1 && (!toInt(w[1], c.count) || c.count < 0))
-            return invalid(lineNumber, "tick count must be a whole number");
+        if (args == 1 && (!toInt(w[1], c.count) || c.count < 0 || c.count > kMaxTicks))
+            return invalid(lineNumber, "tick count must be a whole number, 0 to 180000");
         c.op = Op::Tick;
     } else if (verb == "wait") {
         if (args != 1) return usage("wait MS");
@@ -300,8 +300,8 @@ Command parseLine(const std::string& rawLine, int lineNumber)
             if (w[i] == "hold") {
                 c.hold = true;
             } else if (w[i] == "steps" && i + 1 < w.size()) {
-                if (!toInt(w[++i], c.count) || c.count < 1)
-                    return invalid(lineNumber, "drag steps must be 1 or more");
+                if (!toInt(w[++i], c.count) || c.count < 1 || c.count > kMaxTicks)
+                    return invalid(lineNumber, "drag steps must be a whole number, 1 to 180000");
             } else {
                 return usage("drag NAME|X,Y to NAME|X,Y [steps N] [hold]");
             }
@@ -348,9 +348,9 @@ bool readScript(std::istream& in, std::string& text, std::string& error, size_t 
         if (text.size() + got > limit) {
             text.clear();
             text.shrink_to_fit();
-            error = "longer than " + (limit >= (size_t{1} << 20)
-                                          ? std::to_string(limit >> 20) + " MB"
-                                          : std::to_string(limit) + " bytes");
+            error =
+                "longer than " + (limit >= (size_t{1} << 20) ? std::to_string(limit >> 20) + " MB"
+                                                             : std::to_string(limit) + " bytes");
             return false;
         }
         text.append(buf, got);
@@ -400,7 +400,10 @@ std::string printable(std::string_view text)
         }
         // A well-formed UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF) is
         // kept whole; any other byte is shown by its value.
-        const size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        const size_t n = b >= 0xc2 && b <= 0xdf   ? 2
+                         : b >= 0xe0 && b <= 0xef ? 3
+                         : b >= 0xf0 && b <= 0xf4 ? 4
+                                                  : 0;
         bool ok = n > 0 && i + n <= text.size();
         for (size_t k = 1; ok && k < n; ++k)
             ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;

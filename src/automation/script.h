@@ -86,8 +86,10 @@ struct Command {
     std::string other;
 };
 
-// The longest `wait`: an hour of book time.
+// The longest `wait`: an hour of book time. `tick N` and a drag's `steps N` are held to the same
+// hour, in ticks of 20 ms.
 inline constexpr double kMaxWaitMs = 3'600'000;
+inline constexpr int kMaxTicks = 180'000;
 // The largest script the runner reads (64 MiB); a longer input, or one that never ends, is
 // refused rather than read into memory.
 inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;

@@ -161,6 +161,9 @@ TEST(ScriptParse, Arguments)
     EXPECT_EQ(parseLine("expect not-sounding intro", 1).expect, automation::Expect::NotSounding);
     EXPECT_EQ(parseLine("expect sounding intro", 1).expect, automation::Expect::Sounding);
     EXPECT_DOUBLE_EQ(parseLine("wait 12.5", 1).ms, 12.5);
+    // An hour is the bound of every line that moves book time on.
+    EXPECT_EQ(parseLine("tick 180000", 1).count, 180000);
+    EXPECT_EQ(parseLine("drag a to b steps 180000", 1).count, 180000);
 }
 
 TEST(ScriptParse, BadLinesSayWhy)
@@ -172,6 +175,8 @@ TEST(ScriptParse, BadLinesSayWhy)
     const Case cases[] = {
         {"jump 3", "unknown command 'jump'"},
         {"tick three", "tick count"},
+        {"tick 180001", "tick count must be a whole number, 0 to 180000"},
+        {"tick 1000000000", "tick count must be a whole number, 0 to 180000"},
         {"tick 1 2", "usage: tick"},
         {"wait", "usage: wait MS"},
         {"wait -5", "wait needs milliseconds"},
@@ -180,6 +185,7 @@ TEST(ScriptParse, BadLinesSayWhy)
         {"up", "usage: up ID"},
         {"drag a b", "usage: drag"},
         {"drag a to b steps 0", "drag steps"},
+        {"drag a to b steps 180001", "drag steps must be a whole number, 1 to 180000"},
         {"drag a to b sideways", "usage: drag"},
         {"accel 1 2", "usage: accel"},
         {"accel 1 2 z", "three numbers"},

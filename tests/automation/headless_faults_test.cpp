@@ -88,6 +88,16 @@ TEST(HeadlessFaults, BadInputAndOutputEndTheRunWithACleanVerdict)
          "--audio-out: cannot write '/nonexistent/mix.wav'"},
         {"mix on a full disk", "$BOOK --headless --audio-out /dev/full" + s, 2,
          "0 passed, 0 failed", "--audio-out: cannot write '/dev/full'"},
+        {"ticks past the same bound", "echo 'tick 180001' | $BOOK --headless --script -", 1,
+         "FAIL line 1: tick count must be a whole number, 0 to 180000\n", ""},
+        {"screenshot on a full disk", "echo 'screenshot /dev/full' | $BOOK --headless --script -",
+         1, "FAIL line 1: screenshot '/dev/full': cannot write /dev/full: No space left on device",
+         ""},
+        {"screenshot into a missing folder",
+         "echo 'screenshot /nonexistent/shot.png' | $BOOK --headless --script -", 1,
+         "cannot write /nonexistent/shot.png: No such file or directory", ""},
+        {"verdict to a full standard output", "echo tick | $BOOK --headless --script - >/dev/full",
+         2, "", "cannot write the verdict to standard output: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "platform/headless/software_canvas.h"
 
-#include <SDL_image.h>
+#include "platform/headless/png_file.h"
 
 namespace platform {
 
@@ -43,8 +43,8 @@ bool SoftwareCanvas::savePng(rt::Stage& stage, const std::string& file, std::str
         error = "no software renderer";
         return false;
     }
-    if (IMG_SavePNG(m_surface, file.c_str()) != 0) {
-        error = std::string("cannot write ") + file + ": " + IMG_GetError();
+    if (!writePngFile(m_surface, file, error)) {
+        error = "cannot write " + file + ": " + error;
         return false;
     }
     return true;
