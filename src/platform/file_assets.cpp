@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <new>
 
 namespace platform {
 
@@ -27,9 +27,18 @@ std::optional<std::string> FileAssets::read(const std::string& relPath) const
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Memory the file needs and the system cannot give is that file's fault: it is not read.
+    try {
+        const auto size = fs::file_size(file, ec);
+        if (ec) return std::nullopt;
+        std::string bytes(size, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        if (in.bad()) return std::nullopt;
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::vector<std::string> FileAssets::list(const std::string& relDir) const

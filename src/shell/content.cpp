@@ -8,8 +8,9 @@
 #include <unordered_set>
 #ifndef __EMSCRIPTEN__
 #include <thread>
-#endif
 
+#include "platform/named_thread.h"
+#endif
 #include "runtime/scene_file.h"
 
 namespace book {
@@ -121,12 +122,16 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
 #else
     // The book thread and a few more: enough that the largest file sets the pace.
     constexpr size_t kLoadThreads = 4;
+    // A scene file's parse and its art's are bounded in depth: a few megabytes are plenty.
+    constexpr size_t kLoadStack = 2 * 1024 * 1024;
     const size_t threads = std::min<size_t>(
         {kLoadThreads, loads.size(), std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
+    // A helper the system cannot give leaves its files to the others.
+    std::vector<platform::NamedThread> helpers(threads > 1 ? threads - 1 : 0);
+    for (platform::NamedThread& t : helpers)
+        if (!t.start("book-load", kLoadStack, work)) break;
     work();
-    for (std::thread& t : helpers) t.join();
+    for (platform::NamedThread& t : helpers) t.join();
 #endif
 }
 

@@ -1,7 +1,6 @@
 #include "platform/net/curl_http.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +48,9 @@ int onConnected(void* user, char*, char*, int, int)
 // How long a worker waits on the network before it looks at the clock again: a frame.
 constexpr int kPollMs = 20;
 
+// A transfer's stack is libcurl's and a few callbacks': far less than the system's default.
+constexpr size_t kWorkerStack = 512 * 1024;
+
 }  // namespace
 
 int64_t SteadyHttpClock::nowMs() const
@@ -62,11 +64,20 @@ CurlHttp::CurlHttp(HttpLimits limits, const HttpClock* clock)
     : m_limits(limits), m_clock(clock ? *clock : m_steady)
 {
     initCurlOnce();
-    for (int i = 0; i < std::max(1, m_limits.workers); ++i) {
+    // A few workers whatever the machine; fewer where the system cannot give more.
+    const int workers = std::clamp(m_limits.workers, 1, 8);
+    m_workers.reserve(workers);
+    m_multis.reserve(workers);
+    for (int i = 0; i < workers; ++i) {
         CURLM* multi = curl_multi_init();
         if (!multi) break;
+        NamedThread worker;
+        if (!worker.start("book-http", kWorkerStack, [this, multi] { work(multi); })) {
+            curl_multi_cleanup(multi);
+            break;
+        }
         m_multis.push_back(multi);
-        m_workers.emplace_back([this, multi] { work(multi); });
+        m_workers.push_back(std::move(worker));
     }
 }
 
@@ -95,11 +106,14 @@ void CurlHttp::get(const std::string& url, Prepare prepare,
     job->url = url;
     job->prepare = std::move(prepare);
     job->done = std::move(done);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(job));
-        ++m_inFlight;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_inFlight;
+    if (m_workers.empty()) {
+        job->response.error = "no thread could be started for the network";
+        m_finished.push_back(std::move(job));
+        return;
     }
+    m_queue.push_back(std::move(job));
     m_wake.notify_one();
 }
 
@@ -134,7 +148,6 @@ bool CurlHttp::stopping() const
 
 void CurlHttp::work(void* multi)
 {
-    pthread_setname_np(pthread_self(), "book-http");
     for (;;) {
         std::shared_ptr<Job> job;
         {

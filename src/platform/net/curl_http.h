@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/named_thread.h"
 
 namespace platform {
 
@@ -43,7 +43,8 @@ public:
 // worker; its answer waits in a queue until pump() hands it to its callback on the book thread.
 // A worker looks at the clock at least once a frame while its transfer waits for the network,
 // and gives up when a limit has passed on it. A request still on its way when the object goes
-// is cancelled at once and calls no one.
+// is cancelled at once and calls no one. Where no worker can start, every request is answered
+// at once with an error: the book goes on without what the network would give.
 class CurlHttp : public Http {
 public:
     // Without a clock, the limits are measured in real time.
@@ -80,7 +81,7 @@ private:
     size_t m_inFlight = 0;                         // queued, running or finished, not delivered
     bool m_stopping = false;
     std::vector<void*> m_multis;  // each worker's transfer set, woken when the client goes
-    std::vector<std::thread> m_workers;
+    std::vector<NamedThread> m_workers;
 };
 
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 // SDL_mixer has one device: the one open instance.
 SdlAudio* g_audio = nullptr;
+// Enough for the decoders SDL_mixer calls, a fraction of the system's default.
+constexpr size_t kDecoderStack = 1024 * 1024;
 }  // namespace
 
 SdlAudio::SdlAudio(const Assets& assets, Log& log, std::function<double()> clock)
@@ -131,8 +133,16 @@ Audio::SoundId SdlAudio::load(const std::string& assetPath)
         m_sounds.push_back(std::move(sound));
         id = static_cast<SoundId>(m_sounds.size() - 1);
 #ifndef __EMSCRIPTEN__
-        m_decodeQueue.push_back(id);
-        if (!m_decoder.joinable()) m_decoder = std::thread([this] { decodeLoop(); });
+        if (!m_decoderFailed) {
+            m_decodeQueue.push_back(id);
+            if (!m_decoder.joinable() &&
+                !m_decoder.start("book-decode", kDecoderStack, [this] { decodeLoop(); })) {
+                m_decoderFailed = true;
+                m_decodeQueue.clear();
+                m_log.line(
+                    "audio: no thread for decoding; each sound is decoded when first played");
+            }
+        }
 #endif
     }
     m_decodeSignal.notify_all();

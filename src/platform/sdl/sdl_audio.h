@@ -14,6 +14,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/device.h"
+#include "platform/named_thread.h"
 
 namespace platform {
 
@@ -85,7 +86,8 @@ private:
     mutable std::deque<SoundId> m_decodeQueue;
     mutable SoundId m_decoding = -1;  // in the worker's hands
     bool m_decodeQuit = false;
-    std::thread m_decoder;
+    NamedThread m_decoder;
+    bool m_decoderFailed = false;  // no thread could start: sounds decode when first played
     std::map<std::string, SoundId> m_byPath;
     std::map<VoiceId, Voice> m_voices;
     VoiceId m_nextVoice = 1;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/named_thread.h"
 #endif
 
 namespace platform {
@@ -103,7 +105,8 @@ void helper()
 // Whether an allocation of n bytes made on this thread is one served from ready mappings.
 bool servedReady(size_t n)
 {
-    return n >= kLarge && std::this_thread::get_id() == warm().owner.load(std::memory_order_acquire);
+    return n >= kLarge &&
+           std::this_thread::get_id() == warm().owner.load(std::memory_order_acquire);
 }
 
 // A ready mapping of at least `length` bytes, else ready.end(); where the ready ones are too
@@ -197,7 +200,10 @@ void warmLargeAllocations()
     static std::once_flag once;
     std::call_once(once, [] {
         warm().owner.store(std::this_thread::get_id(), std::memory_order_release);
-        std::thread(helper).detach();
+        // Without its helper there is no memory made ready: SDL keeps the C library's.
+        NamedThread thread;
+        if (!thread.start("book-memory", 256 * 1024, helper)) return;
+        thread.detach();
 #if defined(__GLIBC__)
         // The C library grows its heap by a good step at a time, not by what each allocation
         // lacks: the textures of a few hundred kilobytes the drawing thread makes would
