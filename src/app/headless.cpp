@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/messages.h"
 #include "app/session.h"
 #include "automation/runner.h"
 #include "automation/script.h"
@@ -74,14 +75,16 @@ int runHeadless(const Options& options, const std::string& assetDir)
     std::string error;
     {
         std::ifstream file;
+        errno = 0;
         if (options.script != "-") file.open(options.script, std::ios::binary);
+        if (options.script != "-" && !file) error = openFailure();
         std::istream& in = options.script == "-" ? std::cin : file;
         const bool read = in && automation::readScript(in, script, error);
         if (StopSignals::caught()) return stoppedBy(StopSignals::caught());
         // A folder opens as a file and fails at the first read: that too is a script not read.
         if (!read) {
-            std::cerr << "kelmo-book: cannot read script '" << options.script << "'"
-                      << (error.empty() ? "" : " (" + error + ")") << "\n";
+            std::cerr << "kelmo-book: cannot read script '" << automation::printable(options.script)
+                      << "'" << (error.empty() ? "" : " (" + error + ")") << "\n";
             return 2;
         }
     }
@@ -91,9 +94,11 @@ int runHeadless(const Options& options, const std::string& assetDir)
     if (options.trace == "-") {
         traceOut = &std::cout;
     } else if (!options.trace.empty()) {
+        errno = 0;
         traceFile.open(options.trace);
         if (!traceFile) {
-            std::cerr << "kelmo-book: cannot write trace '" << options.trace << "'\n";
+            std::cerr << "kelmo-book: cannot write trace '" << automation::printable(options.trace)
+                      << "': " << openFailure() << "\n";
             return 2;
         }
         traceOut = &traceFile;
@@ -135,7 +140,7 @@ int runHeadless(const Options& options, const std::string& assetDir)
     }
     if (const int sig = StopSignals::caught()) return stoppedBy(sig);
     if (!trace.writeError().empty()) {
-        std::cerr << "kelmo-book: cannot write trace '" << options.trace
+        std::cerr << "kelmo-book: cannot write trace '" << automation::printable(options.trace)
                   << "': " << trace.writeError() << "\n";
         return 2;
     }

@@ -4,7 +4,9 @@
 
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/promotion_settings.h"
 #include "app/window.h"
+#include "automation/script.h"
 #include "book/refs.h"
 
 #ifndef KELMO_ASSET_DIR
@@ -14,6 +16,8 @@
 int main(int argc, char** argv)
 {
     app::Options options;
+    // First of all, before anything can start a program that would inherit it.
+    app::takeStoreKeyVariable(options);
     std::string error;
     if (!app::parseOptions(argc, argv, options, error)) {
         std::cerr << "kelmo-book: " << error << "\n" << app::usage();
@@ -29,7 +33,7 @@ int main(int argc, char** argv)
     }
     // Named before the book starts: the hosts give the book this channel.
     if (!book::RefsANDROID::forChannel(options.channel)) {
-        std::cerr << "kelmo-book: unknown channel '" << options.channel
+        std::cerr << "kelmo-book: unknown channel '" << automation::printable(options.channel)
                   << "' (android, amazon, vtech, kurio, samsung, tstore, meep)\n";
         return 2;
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "automation/script.h"
+
 namespace app {
 
 namespace {
@@ -93,11 +95,11 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         const bool takesValue = text || arg == "--languages" || arg == "--store-port" ||
                                 arg == "--seed" || arg == "--size";
         if (!takesValue) {
-            error = "unknown option '" + arg + "'";
+            error = "unknown option '" + automation::printable(arg) + "'";
             return false;
         }
         if (i + 1 >= argc) {
-            error = arg + " needs a value";
+            error = automation::printable(arg) + " needs a value";
             return false;
         }
         const std::string value = argv[++i];
@@ -114,14 +116,15 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (arg == "--store-port") {
             int port = 0;
             if (!whole(value, port) || port < 1 || port > 65535) {
-                error = "--store-port needs a port number, not '" + value + "'";
+                error =
+                    "--store-port needs a port number, not '" + automation::printable(value) + "'";
                 return false;
             }
             out.storePort = port;
         } else if (arg == "--seed") {
             uint64_t seed = 0;
             if (!whole(value, seed)) {
-                error = "--seed needs a whole number, not '" + value + "'";
+                error = "--seed needs a whole number, not '" + automation::printable(value) + "'";
                 return false;
             }
             out.seed = seed;
@@ -130,7 +133,8 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             int w = 0, h = 0;
             if (x == std::string::npos || !whole(value.substr(0, x), w) ||
                 !whole(value.substr(x + 1), h) || w < 64 || h < 48 || w > 16384 || h > 16384) {
-                error = "--size needs WIDTHxHEIGHT, such as 1024x768, not '" + value + "'";
+                error = "--size needs WIDTHxHEIGHT, such as 1024x768, not '" +
+                        automation::printable(value) + "'";
                 return false;
             }
             out.width = w;

@@ -27,6 +27,8 @@ struct Options {
     std::optional<uint64_t> seed;
     // The VTech store's access key is read from this file (else from KELMO_STORE_KEY).
     std::string storeKeyFile;
+    // KELMO_STORE_KEY's value, once it has been taken out of the environment.
+    std::optional<std::string> storeKeyVariable;
     std::string record;  // window only: where the session's input is written as a script
     int width = 1024, height = 768;
     bool noAccelerometer = false;  // headless: a device without one

@@ -74,19 +74,15 @@ bool readKeyFile(const std::string& path, std::string& text, std::string& reason
     return reason.empty();
 }
 
-// The variable is read once and then taken out of the environment, so that no program the
-// book starts (the system browser) inherits the key.
-std::optional<std::string> takeKeyVariable()
+}  // namespace
+
+void takeStoreKeyVariable(Options& options)
 {
     const char* env = std::getenv("KELMO_STORE_KEY");
-    if (!env) return std::nullopt;
-    std::string value = env;
+    if (!env) return;
+    if (*env) options.storeKeyVariable = env;
     ::unsetenv("KELMO_STORE_KEY");
-    if (value.empty()) return std::nullopt;
-    return value;
 }
-
-}  // namespace
 
 platform::PromotionSettings promotionSettings(const Options& options,
                                               const book::RefsANDROID& channel, platform::Log* log,
@@ -99,7 +95,10 @@ platform::PromotionSettings promotionSettings(const Options& options,
 
     std::string key;
     bool given = false;
-    const std::optional<std::string> variable = takeKeyVariable();
+    // A host that has not taken the variable yet (a test's) has it taken here.
+    Options taken = options;
+    if (!taken.storeKeyVariable) takeStoreKeyVariable(taken);
+    const std::optional<std::string>& variable = taken.storeKeyVariable;
     if (!options.storeKeyFile.empty()) {
         std::string text, reason;
         if (!readKeyFile(options.storeKeyFile, text, reason)) {

@@ -17,4 +17,9 @@ platform::PromotionSettings promotionSettings(const Options& options,
                                               const book::RefsANDROID& channel, platform::Log* log,
                                               bool buildAddresses);
 
+// Takes KELMO_STORE_KEY out of the environment into the options, so that no program the book
+// starts (the system browser, the web view's helpers, a session bus GTK launches) inherits it.
+// Done first of all, before anything else starts.
+void takeStoreKeyVariable(Options& options);
+
 }  // namespace app

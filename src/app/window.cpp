@@ -11,14 +11,16 @@
 #include <memory>
 
 #include "app/book_host.h"
+#include "app/messages.h"
 #include "automation/recorder.h"
+#include "automation/script.h"
 #include "automation/trace.h"
 #include "book/refs.h"
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/sdl/no_web_view.h"
 #ifdef KELMO_WEBVIEW
-#include "platform/sdl/gtk_web_view.h"
+#include "platform/sdl/web_view_module.h"
 #endif
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
@@ -79,7 +81,7 @@ struct WindowHost {
     std::unique_ptr<platform::SdlBrowser> browser;
     std::unique_ptr<platform::NoWebView> noWebView;
 #ifdef KELMO_WEBVIEW
-    std::unique_ptr<platform::GtkWebView> gtkView;
+    std::unique_ptr<platform::EmbeddedWebView> gtkView;
 #endif
     platform::WebView* webView = nullptr;
     std::unique_ptr<automation::TracedBrowser> tracedBrowser;
@@ -131,9 +133,11 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     if (options.trace == "-") {
         trace.setOutput(&std::cout);
     } else if (!options.trace.empty()) {
+        errno = 0;
         traceFile.open(options.trace);
         if (!traceFile) {
-            std::cerr << "kelmo-book: cannot write trace '" << options.trace << "'\n";
+            std::cerr << "kelmo-book: cannot write trace '" << automation::printable(options.trace)
+                      << "': " << openFailure() << "\n";
             return 2;
         }
         trace.setOutput(&traceFile);
@@ -142,9 +146,11 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     platform::Log& log = tracing ? static_cast<platform::Log&>(trace) : stderrLog;
 
     if (!options.record.empty()) {
+        errno = 0;
         recordFile.open(options.record);
         if (!recordFile) {
-            std::cerr << "kelmo-book: cannot write recording '" << options.record << "'\n";
+            std::cerr << "kelmo-book: cannot write recording '"
+                      << automation::printable(options.record) << "': " << openFailure() << "\n";
             return 2;
         }
     }
@@ -181,8 +187,8 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     // Only the VTech store opens in it: other channels start no GTK.
     if (const auto channel = book::RefsANDROID::forChannel(options.channel);
         channel && channel->isVTECH) {
-        gtkView = std::make_unique<platform::GtkWebView>(window.window(), log);
-        if (gtkView->ok()) webView = gtkView.get();
+        gtkView = platform::openEmbeddedWebView(window.window(), log);
+        if (gtkView && gtkView->ok()) webView = gtkView.get();
     }
 #endif
     tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);

@@ -104,3 +104,8 @@ void GtkWebView::pump()
 }
 
 }  // namespace platform
+
+extern "C" platform::EmbeddedWebView* kelmo_open_web_view(SDL_Window* window, platform::Log* log)
+{
+    return new platform::GtkWebView(window, *log);
+}
