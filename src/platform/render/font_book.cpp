@@ -71,7 +71,21 @@ FontBook::~FontBook()
     if (m_ttf) TTF_Quit();
 }
 
-const FontBook::Source& FontBook::source(const std::string& family)
+void FontBook::useSystemFont(const std::string& family, Source& s)
+{
+    s.bytes.clear();
+    s.found = false;
+    for (const auto& candidate : systemCandidates(family)) {
+        s.path = findSystemFont(candidate.file);
+        if (!s.path.empty()) {
+            s.index = candidate.index;
+            s.found = true;
+            break;
+        }
+    }
+}
+
+FontBook::Source& FontBook::source(const std::string& family)
 {
     if (auto it = m_sources.find(family); it != m_sources.end()) return it->second;
     Source s;
@@ -82,14 +96,7 @@ const FontBook::Source& FontBook::source(const std::string& family)
             break;
         }
     }
-    for (const auto& candidate : s.found ? std::vector<SystemFont>{} : systemCandidates(family)) {
-        s.path = findSystemFont(candidate.file);
-        if (!s.path.empty()) {
-            s.index = candidate.index;
-            s.found = true;
-            break;
-        }
-    }
+    if (!s.found) useSystemFont(family, s);
     if (!s.found && m_log)
         m_log->line("text: no font for \"" + family + "\", its texts are left out");
     return m_sources.emplace(family, std::move(s)).first->second;
@@ -100,18 +107,38 @@ TTF_Font* FontBook::font(const std::string& family, int pixelSize)
     if (!m_ttf || pixelSize <= 0) return nullptr;
     const auto key = std::make_pair(family, pixelSize);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    const Source& s = source(family);
+    Source& s = source(family);
+    const bool bundled = s.path.empty() && s.found;
     TTF_Font* font = nullptr;
+    std::string reason;
     std::unique_lock lock(engineLock());
-    if (!s.bytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
-        font = TTF_OpenFontRW(rw, 1, pixelSize);
-    } else if (!s.path.empty()) {
-        font = TTF_OpenFontIndex(s.path.c_str(), pixelSize, s.index);
+    const auto open = [&] {
+        SDL_ClearError();
+        if (!s.path.empty()) {
+            font = TTF_OpenFontIndex(s.path.c_str(), pixelSize, s.index);
+        } else if (!s.bytes.empty()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
+            font = TTF_OpenFontRW(rw, 1, pixelSize);
+        }
+        if (!font)
+            reason = s.path.empty() && s.bytes.empty() ? "the file is empty" : TTF_GetError();
+        if (reason.empty()) reason = "not a font the engine can read";
+    };
+    open();
+    std::string said;
+    // Said once: the family's source is the system's font from now on, or none.
+    if (!font && bundled) {
+        said = reason;
+        useSystemFont(family, s);
+        if (s.found) open();
+        said += font ? "; a system font stands in" : "; its texts are left out";
+        s.found = font != nullptr;
+    } else if (!font && s.found) {
+        said = reason;
     }
     lock.unlock();
-    if (!font && s.found && m_log)
-        m_log->line("text: cannot open the font of \"" + family + "\": " + TTF_GetError());
+    if (!said.empty() && m_log)
+        m_log->line("text: cannot open the font of \"" + family + "\": " + said);
     m_fonts[key] = font;
     return font;
 }

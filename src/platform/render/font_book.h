@@ -12,7 +12,8 @@
 namespace platform {
 
 // The fonts of the texts by family ("sans", "ja", "ko", "zh") and pixel size: the bundled
-// fonts/kelmo-<family>.* of the assets, else a Noto font of the system's standard font folders.
+// fonts/kelmo-<family>.* of the assets, else a Noto font of the system's standard font folders;
+// a bundled font that cannot be opened (empty, cut short, corrupt) gives way to the system's too.
 class FontBook {
 public:
     FontBook(const Assets& assets, Log* log);
@@ -30,7 +31,9 @@ private:
         int index = 0;
         bool found = false;
     };
-    const Source& source(const std::string& family);
+    Source& source(const std::string& family);
+    // The system's font of the family, in place of a bundled one that cannot be opened.
+    static void useSystemFont(const std::string& family, Source& s);
 
     const Assets& m_assets;
     Log* m_log;
