@@ -106,9 +106,10 @@ int runHeadless(const Options& options, const std::string& assetDir)
 
     HeadlessSession session(options, assetDir);
     session.trace().setOutput(traceOut);
-    // The content's faults go to standard error too, traced or not.
+    // The content's faults and the sounds' go to standard error too, traced or not.
     platform::StderrLog faults;
     session.book().setFaultLog(&faults);
+    session.setFaultLog(&faults);
     session.book().setInterrupt([] { return StopSignals::caught() != 0; });
     if (!session.openAudioOut(error)) {
         std::cerr << "kelmo-book: --audio-out: " << error << "\n";

@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "automation/script.h"
 #include "book/refs.h"
+#include "platform/library_output.h"
 
 #ifndef KELMO_ASSET_DIR
 #define KELMO_ASSET_DIR "assets"
@@ -15,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // A library's output taken aside never swallows one of the book's own messages.
+    platform::guardStandardError();
     app::Options options;
     // First of all, before anything can start a program that would inherit it.
     app::takeStoreKeyVariable(options);

@@ -31,8 +31,9 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_host = std::make_unique<BookHost>(options, *m_parts->assets, &m_trace, false, httpClock);
     m_parts->languages =
         std::make_unique<platform::FixedLanguages>(options.lang, options.languages);
+    m_soundLog.trace = &m_trace;
     m_parts->audio = std::make_unique<platform::VirtualMixer>(
-        *m_parts->assets, m_trace, [this] { return m_host ? m_host->now() : 0.0; });
+        *m_parts->assets, m_soundLog, [this] { return m_host ? m_host->now() : 0.0; });
     m_parts->browser = std::make_unique<platform::RecordingBrowser>(
         [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); },
         m_host->http());

@@ -32,6 +32,8 @@ public:
     book::Book& book();
     automation::TraceRecorder& trace() { return m_trace; }
     platform::Device& device();
+    // Where the sounds' faults are said as well as in the trace (standard error, as the content's).
+    void setFaultLog(platform::Log* log) { m_soundLog.faults = log; }
     // Writes the stage as it shows now into a PNG of the options' size, stretched exactly.
     bool screenshot(const std::string& file, std::string& error);
     // With --audio-out: starts the mix's file (before start()) / finishes it at the book's
@@ -45,6 +47,16 @@ private:
     int m_width = 1024, m_height = 768;
     std::string m_audioOut;  // the mix's file, or none
     automation::TraceRecorder m_trace;
+    // The mixer's log: the trace, and the fault log when there is one.
+    struct SoundLog : platform::Log {
+        platform::Log* trace = nullptr;
+        platform::Log* faults = nullptr;
+        void line(const std::string& text) override
+        {
+            if (trace) trace->line(text);
+            if (faults) faults->line(text);
+        }
+    } m_soundLog;
     std::unique_ptr<BookHost> m_host;
 };
 

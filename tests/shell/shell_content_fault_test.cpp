@@ -1,5 +1,6 @@
-// A broken scene or art file leaves out only what needs it: the book starts, what depended on the
-// file is an empty stand-in, and each fault is one line on standard error (and in the log).
+// A broken scene, art or sound file leaves out only what needs it: the book starts, what depended
+// on the file is an empty stand-in (or silent), and each fault is one line on standard error (and
+// in the log).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -194,6 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
               kPageWithoutBackground, {"art left out: art/story2/fond.svg: "}, ""},
         Fault{"artTakenAway", "art/story2/fond.svg", std::nullopt, kPageWithoutBackground,
               {"art left out: art/story2/fond.svg: cannot be read"}, ""},
+        Fault{"soundTakenAway", "AS/soundAS/MAIN/quit.mp3", std::nullopt, kStoryVisit,
+              {"audio: cannot decode AS/soundAS/MAIN/quit.mp3 (cannot read the file)"}, ""},
+        Fault{"soundNotASound", "AS/soundAS/MAIN/quit.mp3", std::string(3000, 'x'), kStoryVisit,
+              {"audio: cannot decode AS/soundAS/MAIN/quit.mp3 ("}, ""},
         Fault{"menuBroken", "scenes/menu.json", std::string("{\"symbols\": 3}"), kEmptyMenu,
               {"scene file left out: menu.json: ", "shown empty for want of their content: "},
               "mainMenuClip_16"}),

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/audio/mp3_length.h"
+#include "platform/library_output.h"
 
 namespace platform {
 
@@ -17,37 +18,45 @@ std::string cueFault(std::string_view bytes, int outputRate)
     return {};
 }
 
-Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error)
+Mix_Chunk* decodeSound(const Assets& assets, const std::string& assetPath, std::string& error,
+                       std::string* damage)
 {
     const auto bytes = assets.read(assetPath);
     if (!bytes) {
         error = "cannot read the file";
         return nullptr;
     }
-    return decodeSoundBytes(*bytes, error);
+    return decodeSoundBytes(*bytes, error, damage);
 }
 
-Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error)
+Mix_Chunk* decodeSoundBytes(const std::string& bytes, std::string& error, std::string* damage)
 {
     if (error = cueFault(bytes); !error.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    LibraryOutput decoder;
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    const std::string said = decoder.finish();
     if (!chunk) {
         error = SDL_GetError();
+        if (!said.empty()) error += "; the decoder said: " + said;
         return nullptr;
     }
     if (chunk->alen == 0) {
         Mix_FreeChunk(chunk);
-        error = "no audio in the file";
+        error = said.empty() ? "no audio in the file"
+                             : "no audio in the file; the decoder said: " + said;
         return nullptr;
     }
+    if (damage) *damage = said;
     return chunk;
 }
 
 bool openMixerDevice(std::string& error)
 {
+    LibraryOutput soundSystem;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
+        if (const std::string said = soundSystem.finish(); !said.empty()) error += "; " + said;
         return false;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
@@ -55,8 +64,11 @@ bool openMixerDevice(std::string& error)
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixerBufferFrames) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (const std::string said = soundSystem.finish(); !said.empty()) error += "; " + said;
         return false;
     }
+    // Drivers tried before the one that opened say so on the way: that is no fault.
+    soundSystem.finish();
     // SDL picks its sample format converters at the first conversion, with nothing to stop two
     // threads picking at once, one of which then finds none ("No conversion from source format
     // to float available"): picked here, before the cues are decoded on a worker and, a cue

@@ -128,12 +128,15 @@ std::optional<double> VirtualMixer::measure(const std::string& assetPath)
     // An MP3 file's headers tell its length without decoding it (a cold start decodes nothing).
     if (auto ms = mp3LengthMs(*bytes, kOutputRate)) return ms;
     if (!openDecoder()) return std::nullopt;
-    std::string error;
-    Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error);
+    std::string error, damage;
+    Mix_Chunk* chunk = decodeSound(m_assets, assetPath, error, &damage);
     if (!chunk) {
         m_log.line("audio: cannot decode " + assetPath + " (" + error + ")");
         return std::nullopt;
     }
+    if (!damage.empty())
+        m_log.line("audio: " + assetPath + " is damaged, it plays as far as it decodes (" + damage +
+                   ")");
     const double ms = chunkLengthMs(*chunk);
     Mix_FreeChunk(chunk);
     return ms;
@@ -143,7 +146,8 @@ Audio::SoundId VirtualMixer::load(const std::string& assetPath)
 {
     if (auto it = m_byPath.find(assetPath); it != m_byPath.end()) return it->second;
     const auto ms = measure(assetPath);
-    if (!ms) return -1;
+    // A file is said once, however many catalogues name it.
+    if (!ms) return m_byPath[assetPath] = -1;
     m_lengths.push_back(*ms);
     m_paths.push_back(assetPath);
     const auto id = static_cast<SoundId>(m_lengths.size() - 1);

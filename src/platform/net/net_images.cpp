@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/library_output.h"
+
 namespace platform {
 
 namespace {
@@ -75,9 +77,13 @@ std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& er
         return std::nullopt;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    // The decoder's own complaints about a broken picture are said in its one line.
+    LibraryOutput decoder;
     SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+    const std::string said = decoder.finish();
     if (!raw) {
         error = std::string("cannot decode the picture: ") + IMG_GetError();
+        if (!said.empty()) error += " (" + said + ")";
         return std::nullopt;
     }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);

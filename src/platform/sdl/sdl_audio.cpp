@@ -106,11 +106,12 @@ void SdlAudio::decode(Sound& s, std::unique_lock<std::mutex>& lock)
 {
     const std::string bytes = std::move(s.bytes);
     lock.unlock();
-    std::string error;
-    Mix_Chunk* chunk = decodeSoundBytes(bytes, error);
+    std::string error, damage;
+    Mix_Chunk* chunk = decodeSoundBytes(bytes, error, &damage);
     lock.lock();
     s.chunk = chunk;
     s.error = std::move(error);
+    s.damage = std::move(damage);
     s.lengthMs = chunk ? chunkLengthMs(*chunk) : 0;
     s.decoded = true;
 }
@@ -122,7 +123,8 @@ Audio::SoundId SdlAudio::load(const std::string& assetPath)
     auto bytes = m_assets.read(assetPath);
     if (!bytes) {
         m_log.line("audio: cannot decode " + assetPath + " (cannot read the file)");
-        return -1;
+        // Said once, however many catalogues name it.
+        return m_byPath[assetPath] = -1;
     }
     auto sound = std::make_unique<Sound>();
     sound->path = assetPath;
@@ -172,6 +174,11 @@ Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
         if (!chunk && !s.error.empty()) {
             m_log.line("audio: cannot decode " + s.path + " (" + s.error + ")");
             s.error.clear();
+        }
+        if (chunk && !s.damage.empty()) {
+            m_log.line("audio: " + s.path + " is damaged, it plays as far as it decodes (" +
+                       s.damage + ")");
+            s.damage.clear();
         }
     }
     if (!chunk) return 0;

@@ -64,7 +64,8 @@ private:
         Mix_Chunk* chunk = nullptr;
         double lengthMs = 0;
         bool decoded = false;
-        std::string error;  // why it could not be decoded, said once
+        std::string error;   // why it could not be decoded, said once
+        std::string damage;  // what the decoder said of a file it decoded in part, said once
     };
     // Decodes the sound's bytes with the lock let go meanwhile; held again on return.
     static void decode(Sound& s, std::unique_lock<std::mutex>& lock);
