@@ -27,7 +27,8 @@ extern "C" void onStopSignal(int sig)
     g_signal = sig;
 }
 
-// SIGINT and SIGTERM end a headless run: they are noted, and the run stops at its next step.
+// SIGINT, SIGTERM and SIGHUP end a headless run: they are noted, and the run stops at its next
+// step.
 // Installed before anything starts SDL, which then leaves them be (and is told to).
 class StopSignals {
 public:
@@ -42,20 +43,27 @@ public:
         sa.sa_flags = 0;
         sigaction(SIGINT, &sa, &m_oldInt);
         sigaction(SIGTERM, &sa, &m_oldTerm);
+        // A closed terminal ends the run as SIGTERM does, unless told to be ignored (nohup).
+        sigaction(SIGHUP, nullptr, &m_oldHup);
+        if (m_oldHup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
     }
     ~StopSignals()
     {
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        sigaction(SIGHUP, &m_oldHup, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
     static int caught() { return g_signal; }
-    static std::string name(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+    static std::string name(int sig)
+    {
+        return sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+    }
 
 private:
-    struct sigaction m_oldInt = {}, m_oldTerm = {};
+    struct sigaction m_oldInt = {}, m_oldTerm = {}, m_oldHup = {};
 };
 
 int stoppedBy(int sig)

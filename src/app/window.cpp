@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #endif
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -32,6 +33,26 @@
 namespace app {
 
 namespace {
+
+#ifndef __EMSCRIPTEN__
+extern "C" void hangUpAsTerm(int)
+{
+    raise(SIGTERM);
+}
+
+// A closed terminal (SIGHUP) closes the window as SIGTERM does, which SDL turns into a quit;
+// unless the hang-up is to be ignored (nohup).
+void endOnHangUp()
+{
+    struct sigaction old = {};
+    sigaction(SIGHUP, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;
+    struct sigaction sa = {};
+    sa.sa_handler = hangUpAsTerm;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+#endif
 
 // SDL falls back to a driver that shows nothing when there is no display; only someone who
 // asked for one by name (tests with SDL_VIDEODRIVER=dummy) gets it.
@@ -165,6 +186,9 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
                   << " --script FILE\n";
         return 1;
     }
+#ifndef __EMSCRIPTEN__
+    endOnHangUp();
+#endif
 
     if (options.langGiven || options.languagesGiven) {
         const platform::SdlLanguages system;

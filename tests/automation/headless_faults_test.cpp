@@ -176,9 +176,10 @@ Child start(const std::vector<std::string>& args, const std::string& name)
     argv.push_back(c.trace.string());
     c.pid = fork();
     if (c.pid == 0) {
-        // As from a terminal: both signals at their default, whatever this test inherited.
+        // As from a terminal: the signals at their default, whatever this test inherited.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         // The window on SDL's drivers that need no display and no sound card.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -216,6 +217,11 @@ bool running(const Child& c)
     return false;
 }
 
+std::string signalName(int sig)
+{
+    return sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+}
+
 class StopSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignal, EndsAHeadlessRunWithAVerdictAndANonZeroExit)
@@ -235,10 +241,11 @@ TEST_P(StopSignal, EndsAHeadlessRunWithAVerdictAndANonZeroExit)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
     const std::string out = slurp(c.out);
-    EXPECT_NE(out.find(std::string(": stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM")),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find(": stopped by " + signalName(sig)), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with(" failed\n")) << out;
+    // The trace is kept, whole lines to its end.
+    const std::string trace = slurp(c.trace);
+    EXPECT_TRUE(trace.starts_with("20 screen 1\n") && trace.ends_with("\n")) << trace;
     fs::remove(script);
     fs::remove(c.out);
     fs::remove(c.trace);
@@ -257,9 +264,7 @@ TEST_P(StopSignal, ClosesTheWindowCleanly)
     fs::remove(c.trace);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return signalName(info.param); });
 
 }  // namespace
