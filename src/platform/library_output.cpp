@@ -85,8 +85,9 @@ std::recursive_mutex& standardErrorLock()
 void guardStandardError()
 {
 #ifndef __EMSCRIPTEN__
-    static LockedStandardError buffer;
-    std::cerr.rdbuf(&buffer);
+    // Never destroyed: std::cerr outlives every static, and may be written to as they go.
+    static auto* buffer = new LockedStandardError;
+    std::cerr.rdbuf(buffer);
 #endif
 }
 
