@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // More than a line's worth is kept to count the lines; the rest is not read.
-constexpr size_t kKeptBytes = 64 * 1024;
+[[maybe_unused]] constexpr size_t kKeptBytes = 64 * 1024;
 constexpr size_t kShownChars = 200;
 
 std::string summary(std::string_view text)

@@ -23,8 +23,9 @@ public:
 
 private:
     std::unique_lock<std::recursive_mutex> m_lock;
-    int m_saved = -1;    // standard error as it was
-    int m_capture = -1;  // where it goes meanwhile
+    // A page has no standard error of its own to take aside.
+    [[maybe_unused]] int m_saved = -1;    // standard error as it was
+    [[maybe_unused]] int m_capture = -1;  // where it goes meanwhile
 };
 
 std::recursive_mutex& standardErrorLock();

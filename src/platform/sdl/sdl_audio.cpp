@@ -14,7 +14,7 @@ namespace {
 // SDL_mixer has one device: the one open instance.
 SdlAudio* g_audio = nullptr;
 // Enough for the decoders SDL_mixer calls, a fraction of the system's default.
-constexpr size_t kDecoderStack = 1024 * 1024;
+[[maybe_unused]] constexpr size_t kDecoderStack = 1024 * 1024;
 }  // namespace
 
 SdlAudio::SdlAudio(const Assets& assets, Log& log, std::function<double()> clock)

@@ -88,7 +88,8 @@ private:
     mutable SoundId m_decoding = -1;  // in the worker's hands
     bool m_decodeQuit = false;
     NamedThread m_decoder;
-    bool m_decoderFailed = false;  // no thread could start: sounds decode when first played
+    // No thread could start: sounds decode when first played (a page has no thread at all).
+    [[maybe_unused]] bool m_decoderFailed = false;
     std::map<std::string, SoundId> m_byPath;
     std::map<VoiceId, Voice> m_voices;
     VoiceId m_nextVoice = 1;
