@@ -110,6 +110,7 @@ try {
       try { raw += statSync(join(webDir, path === '/' ? 'index.html' : path)).size; } catch {}
     }
     say('bytes of those files, raw', `${(raw / 1e6).toFixed(2)} MB`);
+    say('longest task at start, 1x CPU', `${longest(await t.page.evaluate(() => window.__longTasks)).toFixed(0)} ms`);
     // Idle: the menu once its greeting has ended, for 5 s.
     await t.page.tap('#start');
     await t.waitLine(/ end \S+ intro$/, 30000);
