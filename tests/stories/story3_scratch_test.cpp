@@ -1,5 +1,6 @@
 // Story 3 page 2 drawn as a screenshot draws it: a known stroke scratched into the soil shows the
-// uncovered ground exactly inside its painted circles, and the soil everywhere else.
+// uncovered ground inside its painted clods, crumbs thrown up beside it, and the soil everywhere
+// else.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ namespace {
 using shelltest::HeadlessBook;
 
 constexpr double kRadius = 25;
+constexpr double kClodLeast = 0.8 * kRadius;  // a clod's ragged edge, nearest and farthest
+constexpr double kClodMost = 1.12 * kRadius;
+constexpr double kThrown = 1.12 * 38;  // how far from the path the crumbs can lie
 
 struct Picture {
     std::vector<uint32_t> px;
@@ -85,7 +89,7 @@ TEST_F(ScratchedSoil, APaintedStrokeShowsTheGroundUnderItAndTheSoilElsewhere)
     const Picture soil = shoot();
     rt::Stage& stage = b.stage();
 
-    // A press paints nothing; a move of 120 pixels paints eight circles 15 apart from the press;
+    // A press paints nothing; a move of 120 pixels paints eight clods 15 apart from the press;
     // moves of 5 and 5 pixels add up and paint once the pointer is 15 away; a release off the
     // soil leaves the finger pressed, so a move back over it from a new touch off the soil paints
     // a straight row from the last centre.
@@ -105,10 +109,13 @@ TEST_F(ScratchedSoil, APaintedStrokeShowsTheGroundUnderItAndTheSoilElsewhere)
     for (int j = 1; j <= 10; ++j) centres.push_back({435, 500.0 + 15 * j});
     ASSERT_EQ(paint().size(), centres.size());
     for (size_t n = 0; n < centres.size(); ++n) {
-        const rt::Rect box = paint()[n].bounds();
-        EXPECT_NEAR(box.x + box.w / 2, centres[n].x, 1e-9) << "circle " << n;
-        EXPECT_NEAR(box.y + box.h / 2, centres[n].y, 1e-9) << "circle " << n;
-        EXPECT_NEAR(box.w, 2 * kRadius, 1e-9);
+        const rt::ShapePrimitive& clod = paint()[n];
+        EXPECT_TRUE(clod.contains(centres[n])) << "clod " << n;
+        for (const rt::Point& q : clod.points) {
+            const double d = std::hypot(q.x - centres[n].x, q.y - centres[n].y);
+            EXPECT_GE(d, kClodLeast - 1e-9) << "clod " << n;
+            EXPECT_LE(d, kClodMost + 1e-9) << "clod " << n;
+        }
     }
     const Picture scratched = shoot();
 
@@ -130,24 +137,29 @@ TEST_F(ScratchedSoil, APaintedStrokeShowsTheGroundUnderItAndTheSoilElsewhere)
         for (const rt::Point& c : centres) d = std::min(d, std::hypot(p.x - c.x, p.y - c.y));
         return d;
     };
-    int inside = 0, differs = 0, outside = 0;
+    int inside = 0, differs = 0, outside = 0, beside = 0, thrown = 0;
     for (double y = 440; y <= 700; y += 5)
         for (double x = 250; x <= 560; x += 5) {
             const rt::Point p{x, y};
             const double d = distance(p);
-            if (d <= kRadius - 3) {
+            if (d <= kClodLeast - 3) {
                 ++inside;
                 EXPECT_TRUE(near(scratched.at(p), ground.at(p))) << "ground at " << x << "," << y;
                 if (!near(ground.at(p), soil.at(p))) ++differs;
-            } else if (d >= kRadius + 3) {
+            } else if (d >= kThrown + 3) {
                 ++outside;
                 EXPECT_TRUE(near(scratched.at(p), soil.at(p))) << "soil at " << x << "," << y;
+            } else if (d >= kClodMost + 3 && d <= kThrown - 8) {
+                ++beside;
+                if (!near(scratched.at(p), soil.at(p))) ++thrown;
             }
         }
     EXPECT_GT(inside, 400);
     EXPECT_GT(outside, 1500);
     // The ground under the soil looks otherwise: the comparisons above can tell them apart.
     EXPECT_GT(differs, inside * 9 / 10);
+    // Just beside the trail the soil is turned over, darker and crumbly.
+    EXPECT_GT(thrown, beside * 3 / 4);
 }
 
 TEST_F(ScratchedSoil, ScratchingOverPaintAddsNothingToTheMask)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "book/scene.h"
+#include "runtime/graphics.h"
 #include "runtime/scene_file.h"
 #include "runtime/stage.h"
 #include "stories/framework/handle_drag.h"
@@ -20,8 +22,8 @@
 
 namespace {
 
-// A page of two handles over two pieces with their markers, three zones, an area to scratch and
-// a clip to reveal.
+// A page of two handles over two pieces with their markers, three zones, an area to scratch, the
+// crumbs thrown up beside a trail and a clip to reveal.
 constexpr std::string_view kFixture = R"({"symbols": {
   "fx_page": {"frames": 1, "stops": [1], "children": [
     {"name": "zone01", "symbol": "fx_zone", "at": {"x": 700, "y": 100}},
@@ -34,6 +36,7 @@ constexpr std::string_view kFixture = R"({"symbols": {
     {"name": "poignee01", "symbol": "fx_poignee", "at": {"x": 100, "y": 400}},
     {"name": "poignee02", "symbol": "fx_poignee", "at": {"x": 300, "y": 400}},
     {"name": "terre", "symbol": "fx_terre", "at": {"x": 0, "y": 600}},
+    {"name": "miettes", "symbol": "fx_cache", "at": {"x": 0, "y": 600}},
     {"name": "cache", "symbol": "fx_cache", "at": {"x": 0, "y": 600}}]},
   "fx_zone": {"hit": [{"circle": [0, 0, 40], "opacity": 0}]},
   "fx_marque": {"shape": [{"rect": [0, 0, 2, 2], "opacity": 0}]},
@@ -209,6 +212,78 @@ TEST_F(StoryMechanisms, ScratchingPaintsTheMaskOverTheAreaOnly)
     EXPECT_DOUBLE_EQ(scratch.lastPoint().x, 110);
     stage.touchUp(0, 112, 650);
     EXPECT_FALSE(scratch.pressed());
+}
+
+// The top edge of a painted surface above (x, y): how far up from y the paint reaches, to a
+// quarter pixel, looking no farther than `most`.
+double reachAbove(const rt::Graphics& g, double x, double y, double most)
+{
+    for (double d = most; d > 0; d -= 0.25)
+        if (g.contains({x, y - d})) return d;
+    return 0;
+}
+
+TEST_F(StoryMechanisms, AScratchedTrailHasARaggedEdgeWithCrumbsBesideIt)
+{
+    stories::ScratchReveal scratch;
+    int presses = 0;
+    scratch.attach(*page,
+                   {.area = "terre",
+                    .masked = "cache",
+                    .radius = 10,
+                    .step = 5,
+                    .spill = "miettes",
+                    .spillRadius = 16},
+                   [&] { ++presses; });
+    const rt::ClipPtr reveal = scratch.surface();
+    const rt::ClipPtr spill = scratch.spillSurface();
+    ASSERT_NE(spill, nullptr);
+    EXPECT_EQ(at("miettes").mask(), spill);
+    EXPECT_EQ(at("cache").mask(), reveal);
+    ASSERT_GE(page->children().size(), 2u);
+    EXPECT_EQ(page->children().back(), reveal);
+    EXPECT_EQ(page->children()[page->children().size() - 2], spill);
+
+    stage.touchDown(0, 100, 650);
+    for (int x = 110; x <= 300; x += 10) stage.touchMove(0, x, 650);
+    stage.touchUp(0, 300, 650);
+    const rt::Graphics& dug = reveal->graphics();
+    const rt::Graphics& thrown = spill->graphics();
+    double least = 1e9, most = 0;
+    for (double x = 105; x <= 295; x += 5) {
+        // The trail is dug through, never wider than its ragged clods reach...
+        EXPECT_TRUE(dug.contains({x, 644}) && dug.contains({x, 656})) << x;
+        EXPECT_FALSE(dug.contains({x, 638}) || dug.contains({x, 662})) << x;
+        // ...and beside it lie the crumbs, within their own reach.
+        EXPECT_TRUE(thrown.contains({x, 638}) && thrown.contains({x, 662})) << x;
+        EXPECT_FALSE(thrown.contains({x, 630}) || thrown.contains({x, 670})) << x;
+        const double edge = reachAbove(dug, x, 650, 14);
+        least = std::min(least, edge);
+        most = std::max(most, edge);
+    }
+    // A row of plain discs would give an edge as straight as a ruler at their centres.
+    EXPECT_GT(most - least, 1.0);
+
+    // The same path digs the same trail: a replay draws what the child saw.
+    stories::ScratchReveal again;
+    again.attach(*page, {.area = "terre", .masked = "cache", .radius = 10, .step = 5});
+    again.press({100, 650});
+    for (int x = 110; x <= 300; x += 10) again.scratch({double(x), 650});
+    const auto& a = dug.primitives();
+    const auto& b = again.surface()->graphics().primitives();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].points.size(), b[i].points.size());
+        for (size_t k = 0; k < a[i].points.size(); ++k) {
+            EXPECT_DOUBLE_EQ(a[i].points[k].x, b[i].points[k].x);
+            EXPECT_DOUBLE_EQ(a[i].points[k].y, b[i].points[k].y);
+        }
+    }
+
+    // Neither the crumbs nor their surface take a touch: a press over them still scratches.
+    stage.touchDown(0, 150, 662);
+    EXPECT_EQ(presses, 2);
+    stage.touchUp(0, 150, 662);
 }
 
 }  // namespace

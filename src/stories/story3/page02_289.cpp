@@ -48,7 +48,10 @@ void page02_289::setup()
                       .masked = "maskPatate",
                       .radius = 25,
                       .step = 15,
-                      .surface = "maskClipPage02"},
+                      .surface = "maskClipPage02",
+                      .spill = "miettesPage02",
+                      .spillRadius = 38,
+                      .spillSurface = "maskMiettesPage02"},
                      [this] { play(Cue::patate); });
     i = 0;
     p = 1;
