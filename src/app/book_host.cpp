@@ -6,6 +6,7 @@
 #ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"
 #endif
+#include "platform/data_folder.h"
 #include "platform/random_draws.h"
 #include "shell/book.h"
 
@@ -30,6 +31,10 @@ BookHost::BookHost(const Options& options, platform::MemoryAssets& assets,
     (void)httpClock;
 #endif
     m_random = std::make_unique<platform::SeededRandom>(m_seed);
+    // Headless, the book keeps only what a run names a folder for, as it asks only named servers.
+    std::string data = options.data;
+    if (data.empty() && buildAddresses) data = platform::userDataFolder();
+    m_data = std::make_unique<platform::FileDataFolder>(data);
 }
 
 BookHost::~BookHost()
@@ -59,6 +64,9 @@ book::Book& BookHost::makeBook(const Services& services)
     m_device.webView = services.webView;
     m_device.images = m_images.get();
     m_device.random = m_random.get();
+    m_device.data = m_data.get();
+    m_device.microphone = services.microphone;
+    m_device.madeSounds = &m_assets;
     m_device.hasAccelerometer = services.hasAccelerometer;
 
     auto channel = book::RefsANDROID::forChannel(m_options.channel);

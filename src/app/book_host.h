@@ -14,6 +14,7 @@ class Book;
 }
 namespace platform {
 class CurlHttp;
+class FileDataFolder;
 class HttpClock;
 class SeededRandom;
 }  // namespace platform
@@ -35,6 +36,7 @@ public:
         platform::Languages* languages = nullptr;
         platform::Browser* browser = nullptr;
         platform::WebView* webView = nullptr;
+        platform::Microphone* microphone = nullptr;
         bool hasAccelerometer = false;
     };
 
@@ -78,6 +80,7 @@ private:
 #endif
     std::unique_ptr<platform::NetImages> m_images;
     std::unique_ptr<platform::SeededRandom> m_random;
+    std::unique_ptr<platform::FileDataFolder> m_data;
     platform::Device m_device;
     std::unique_ptr<book::Book> m_book;
 };

@@ -37,6 +37,7 @@ std::string usage()
            "                  [--probe-url URL] [--store-port N] [--store-key-file FILE]\n"
            "                  [--seed N] [--record FILE]\n"
            "                  [--size WxH] [--no-accelerometer] [--audio-out FILE]\n"
+           "                  [--data DIR] [--microphone FILE.wav]\n"
            "  --headless        no window and no sound card: a virtual clock driven by --script\n"
            "  --script FILE|-   the automation script to run (headless)\n"
            "  --lang CODE       system language (default en)\n"
@@ -52,7 +53,10 @@ std::string usage()
            "  --record FILE     window: write this session's input as a script\n"
            "  --size WxH        window or screenshot size (default 1024x768)\n"
            "  --no-accelerometer  headless: a device without an accelerometer (no readings)\n"
-           "  --audio-out FILE  headless: also write the mix that would be heard, as a WAV file\n";
+           "  --audio-out FILE  headless: also write the mix that would be heard, as a WAV file\n"
+           "  --data DIR        where the book keeps a grown-up's recordings (default: the user's\n"
+           "                    data folder)\n"
+           "  --microphone FILE.wav  headless: what the microphone hears, on the book's clock\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error)
@@ -92,6 +96,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             text = &out.storeKeyFile;
         else if (arg == "--audio-out")
             text = &out.audioOut;
+        else if (arg == "--data")
+            text = &out.data;
+        else if (arg == "--microphone")
+            text = &out.microphone;
         const bool takesValue = text || arg == "--languages" || arg == "--store-port" ||
                                 arg == "--seed" || arg == "--size";
         if (!takesValue) {
@@ -151,6 +159,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
     }
     if (!out.headless && !out.audioOut.empty()) {
         error = "--audio-out writes what a headless run would play: add --headless";
+        return false;
+    }
+    if (!out.headless && !out.microphone.empty()) {
+        error = "--microphone gives the headless device its microphone: add --headless";
         return false;
     }
     if (!out.headless && !out.script.empty()) {

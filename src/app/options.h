@@ -33,6 +33,8 @@ struct Options {
     int width = 1024, height = 768;
     bool noAccelerometer = false;  // headless: a device without one
     std::string audioOut;          // headless: where the mix of what would be heard is written
+    std::string data;        // where the book keeps its recordings; empty: the user's data folder
+    std::string microphone;  // headless: a WAV file the microphone hears
     bool help = false;
 };
 

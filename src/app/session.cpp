@@ -3,6 +3,7 @@
 #include "app/book_host.h"
 #include "platform/audio/virtual_mixer.h"
 #include "platform/file_assets.h"
+#include "platform/headless/file_microphone.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/headless/recording_browser.h"
 #include "platform/headless/software_canvas.h"
@@ -16,6 +17,8 @@ struct HeadlessSession::Parts {
     std::unique_ptr<platform::FixedLanguages> languages;
     std::unique_ptr<platform::VirtualMixer> audio;
     std::unique_ptr<platform::RecordingBrowser> browser;
+    // Only when a run gives one.
+    std::unique_ptr<platform::FileMicrophone> microphone;
     std::unique_ptr<platform::SoftwareCanvas> canvas;  // made at the first screenshot
 };
 
@@ -38,7 +41,12 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
         [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); },
         m_host->http());
 
+    if (!options.microphone.empty())
+        m_parts->microphone = std::make_unique<platform::FileMicrophone>(
+            options.microphone, [this] { return m_host ? m_host->now() : 0.0; });
+
     BookHost::Services services;
+    services.microphone = m_parts->microphone.get();
     services.log = &m_trace;
     services.audio = m_parts->audio.get();
     services.languages = m_parts->languages.get();

@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_browser.h"
 #include "platform/sdl/sdl_locale.h"
+#include "platform/sdl/sdl_microphone.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stderr_log.h"
 #include "shell/book.h"
@@ -101,6 +102,7 @@ struct WindowHost {
     std::unique_ptr<platform::Audio> audio;
     std::unique_ptr<platform::SdlBrowser> browser;
     std::unique_ptr<platform::NoWebView> noWebView;
+    platform::SdlMicrophone microphone;
 #ifdef KELMO_WEBVIEW
     std::unique_ptr<platform::EmbeddedWebView> gtkView;
 #endif
@@ -225,6 +227,7 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
         tracing ? static_cast<platform::Browser*>(tracedBrowser.get()) : browser.get();
     services.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
     services.hasAccelerometer = window.hasAccelerometer();
+    services.microphone = &microphone;
     book::Book& book = bookHost->makeBook(services);
     book.setFaultLog(&stderrLog);
     if (!bookHost->start()) {

@@ -1,5 +1,7 @@
 #include "book/context.h"
 
+#include "book/recordings.h"
+
 namespace book {
 
 Context::Context(platform::Device& dev, rt::Stage& st, SoundSystem& snd, RefsANDROID channel,
@@ -61,6 +63,16 @@ std::optional<bool> Context::sharedFlag(std::string_view name) const
     for (const Flag& f : flags)
         if (f.name == name) return *f.value;
     return std::nullopt;
+}
+
+}  // namespace book
+
+namespace book {
+
+Recordings& Context::recordings()
+{
+    if (!m_recordings) m_recordings = std::make_unique<Recordings>(device);
+    return *m_recordings;
 }
 
 }  // namespace book

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace book {
 
 class SoundSystem;
+class Recordings;
 
 // What every scene of one book reaches: the device's services, the stage, the sound catalogues,
 // the shared flags and the exit request. The book makes one and hangs it on its stage; a clip
@@ -47,8 +49,12 @@ public:
     // a name the book has no flag of.
     std::optional<bool> sharedFlag(std::string_view name) const;
 
+    // The grown-up's recordings and the "read to me" switch.
+    Recordings& recordings();
+
 private:
     std::function<void()> m_exit;
+    std::unique_ptr<Recordings> m_recordings;
 };
 
 }  // namespace book

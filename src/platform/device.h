@@ -148,6 +148,39 @@ struct PromotionSettings {
     std::string storeKey;
 };
 
+// What the book keeps on the device (a grown-up's recordings), by names relative to its folder.
+class DataFolder {
+public:
+    virtual ~DataFolder() = default;
+    virtual std::optional<std::string> read(const std::string& name) const = 0;
+    // Replaces the file only once the new one is whole; false, the old one kept, with why.
+    virtual bool write(const std::string& name, const std::string& bytes, std::string& why) = 0;
+    virtual bool remove(const std::string& name, std::string& why) = 0;
+    // Called after a change, for a folder that must be flushed to lasting storage (a browser's).
+    virtual void saved() = 0;
+};
+
+// The microphone: 16-bit mono samples at rate(), taken as they come.
+class Microphone {
+public:
+    virtual ~Microphone() = default;
+    // Starts capturing; false with a reason a grown-up can act on when there is no microphone
+    // or its use was refused.
+    virtual bool start(std::string& why) = 0;
+    // The samples captured since the last call.
+    virtual std::vector<int16_t> take() = 0;
+    virtual void stop() = 0;
+    virtual int rate() const = 0;
+};
+
+// Sounds the book makes while it runs, handed to the audio under an asset path of their own.
+class MadeSounds {
+public:
+    virtual ~MadeSounds() = default;
+    // The asset path under which the audio finds these bytes from now on.
+    virtual std::string add(std::string bytes) = 0;
+};
+
 // Everything together, as the book receives it.
 struct Device {
     Log* log = nullptr;
@@ -160,6 +193,9 @@ struct Device {
     Http* http = nullptr;
     Images* images = nullptr;
     Random* random = nullptr;
+    DataFolder* data = nullptr;
+    Microphone* microphone = nullptr;  // null: the device has none
+    MadeSounds* madeSounds = nullptr;
     PromotionSettings promotion;
     bool hasAccelerometer = false;
     // Asks the host to end the application after the current handler.

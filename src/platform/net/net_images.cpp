@@ -56,6 +56,15 @@ void MemoryAssets::put(const std::string& relPath, std::string content)
     m_files[relPath] = std::move(content);
 }
 
+std::string MemoryAssets::add(std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A fresh path each time: the audio keeps what it decoded by path.
+    const std::string path = "made/" + std::to_string(++m_made) + ".wav";
+    m_files[path] = std::move(bytes);
+    return path;
+}
+
 size_t MemoryAssets::count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -12,7 +12,7 @@ namespace platform {
 
 // Asset files made at run time (a fetched banner's drawing), read like the app's own files;
 // everything else comes from the wrapped folder.
-class MemoryAssets : public Assets {
+class MemoryAssets : public Assets, public MadeSounds {
 public:
     explicit MemoryAssets(const Assets& inner) : m_inner(inner) {}
     std::optional<std::string> read(const std::string& relPath) const override;
@@ -23,11 +23,13 @@ public:
     std::string root() const override { return m_inner.root(); }
     void put(const std::string& relPath, std::string content);
     size_t count() const;
+    std::string add(std::string bytes) override;
 
 private:
     const Assets& m_inner;
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_files;
+    unsigned m_made = 0;
 };
 
 // A decoded picture redrawn as vector art: rows of runs of one colour, each run a rectangle,
