@@ -219,11 +219,19 @@ void Promotion::setBannerVisible(bool visible)
 
 void Promotion::clickBanni(const rt::Event&)
 {
+    m_opened = nullptr;
     addParentalControl();
 }
 
 void Promotion::onClickmoreApps(const rt::Event&)
 {
+    m_opened = nullptr;
+    addParentalControl();
+}
+
+void Promotion::openGate(std::function<void()> opened)
+{
+    m_opened = std::move(opened);
     addParentalControl();
 }
 
@@ -270,10 +278,16 @@ void Promotion::charge_question()
 
 void Promotion::ButtonAction(int n)
 {
-    if (rnd1 == n)
-        openStore();
-    else
+    if (rnd1 != n) {
         resetAll();
+    } else if (m_opened) {
+        const auto opened = std::move(m_opened);
+        m_opened = nullptr;
+        resetAll();
+        opened();
+    } else {
+        openStore();
+    }
 }
 
 void Promotion::stageClick(const rt::Event& e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     void mainMenuSetup();
     // Shows or hides the banner when there is one (the options panel, the story frames).
     void setBannerVisible(bool visible);
+    // Opens the parental gate for something other than the store: a right answer runs
+    // `opened`, a wrong one closes the gate as the store's does.
+    void openGate(std::function<void()> opened);
 
     std::string url;
     rt::ClipPtr imageLoader;
@@ -71,6 +75,8 @@ private:
     bool current(unsigned visit) const;
 
     Scene& m_root;
+    // What the gate opens; none: the store.
+    std::function<void()> m_opened;
     unsigned m_visit = 0;       // main-menu set-ups so far
     unsigned m_bannerLoad = 0;  // the banner load whose answer the container takes
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "book/recordings.h"
 #include "book/refs.h"
 #include "platform/device.h"
 #include "shell/content.h"
@@ -116,6 +117,21 @@ void MainTimeline::mainMenuSetup()
     m_promotion.mainMenuSetup();
     on("option", rt::EventType::Click, "onClickOption2",
        [this](const rt::Event&) { onClickOption2(); });
+    if (auto menu = findChild("mainMenuClip"))
+        if (auto micro = menu->findChild("micro"))
+            on(*micro, rt::EventType::Click, "onClickMicro",
+               [this](const rt::Event&) { m_promotion.openGate([this] { openStudio(); }); });
+}
+
+// The grown-ups' corner lies over the whole stage, above the menu it was opened from.
+void MainTimeline::openStudio()
+{
+    if (!ctx().stage.library().contains("studio")) return;
+    if (auto shown = ctx().stage.root().findChild("studio")) return;
+    rt::ClipPtr room = ctx().stage.create("studio");
+    if (!room) return;
+    room->setName("studio");
+    ctx().stage.root().addChild(room);
 }
 
 void MainTimeline::onClickOption2()
@@ -167,6 +183,7 @@ void MainTimeline::storySetup(const StoryFrame& story)
 
 void MainTimeline::turnPage(const StoryFrame& story, int step)
 {
+    ctx().recordings().stopNarration();
     sound().soundKelmoV03.playonglets();
     rt::Clip& clip = at(story.clip);
     if (step > 0)
@@ -188,6 +205,7 @@ void MainTimeline::handleDeactivate()
 
 void MainTimeline::handleKeys()
 {
+    ctx().recordings().stopNarration();
     if (quitClick) {
         ctx().exitApplication();
         return;

@@ -47,6 +47,7 @@ private:
     void onClickOption2();
     void onClickBtn_Close();
     void showOptionPanel(bool shown);
+    void openStudio();
     void onBeginTouchPad(const rt::Event& e);
     void onClickTouchPad();
     void onClickBeginTouchPad();

@@ -23,6 +23,46 @@ void Page::setUpPage()
     showLanguage(m_texts);
     log(langueCourante);
     timerStarWin = makeTimer(m_completion.delayMs);
+    narrate(1);
+}
+
+std::optional<book::TextFrame> Page::textFrame(int frame) const
+{
+    // The story clip of the root timeline ("histoire002Clip") shows its pages as its frames.
+    const rt::Clip* story = parent();
+    if (!story) return std::nullopt;
+    const std::string& name = story->name();
+    constexpr std::string_view kPrefix = "histoire00", kSuffix = "Clip";
+    if (name.size() != kPrefix.size() + 1 + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix))
+        return std::nullopt;
+    const int number = name[kPrefix.size()] - '0';
+    if (number < 1 || number > 9) return std::nullopt;
+    return book::TextFrame{std::string(book::languageSuffix(ctx().systemLanguage())), number,
+                           story->currentFrame(), frame};
+}
+
+void Page::narrate(int frame)
+{
+    const auto text = textFrame(frame);
+    if (!text) return;
+    book::Recordings& recordings = ctx().recordings();
+    const bool spoken =
+        recordings.readToMe() && recordings.state(*text) == book::Recordings::State::Kept;
+    // The banner takes a tap only while it has something to say again.
+    if (auto banner = findChild(m_texts + text->language)) {
+        banner->graphics().clear();
+        const rt::SymbolDef* def = banner->symbol();
+        if (spoken && def && def->art.text) {
+            const rt::Rect& box = def->art.text->box;
+            banner->graphics().fillRect(box.x, box.y, box.w, box.h, 0xffffff, 0);
+            on(*banner, rt::EventType::TouchTap, "onTouchTapTexte",
+               [this, t = *text](const rt::Event&) { ctx().recordings().narrate(t); });
+        } else {
+            off(*banner, rt::EventType::TouchTap, "onTouchTapTexte");
+        }
+    }
+    if (spoken) recordings.narrate(*text);
 }
 
 void Page::hide(std::initializer_list<std::string_view> names)
@@ -43,6 +83,7 @@ void Page::gotoAndStopAll(std::initializer_list<std::string_view> names, int fra
 void Page::textsGotoAndStop(int frame)
 {
     book::variantsGotoAndStop(*this, m_texts, frame);
+    narrate(frame);
 }
 
 void Page::onTouchBegin(std::string_view area, std::function<void(const rt::Event&)> fn)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "book/hint.h"
+#include "book/recordings.h"
 #include "book/refs.h"
 #include "book/scene.h"
 #include "runtime/stage.h"
@@ -136,6 +137,10 @@ protected:
 
 private:
     void stopAcc();
+    // The text frame of this page in the book's language; none off a story's clip.
+    std::optional<book::TextFrame> textFrame(int frame) const;
+    // Plays the grown-up's recording of the text frame, when "read to me" has one.
+    void narrate(int frame);
     std::optional<book::HintShow> chooseHint();
     // Whether the zone test of the piece (against the zone; any zone when empty) has yet to
     // succeed.
