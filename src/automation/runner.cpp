@@ -359,6 +359,12 @@ std::string ScriptRunner::expect(const Command& c)
                        ? ""
                        : "nothing logged " + quoted(c.text);
         }
+        case Expect::Traced:
+        case Expect::NotTraced: {
+            const bool seen = countSinceMark([&](const std::string& t) { return t == c.text; }) > 0;
+            if (c.expect == Expect::Traced) return seen ? "" : "no trace line " + quoted(c.text);
+            return seen ? "the trace had " + quoted(c.text) : "";
+        }
         case Expect::Exited:
             return countSinceMark([](const std::string& t) { return t == "exit"; }) > 0
                        ? ""

@@ -171,6 +171,10 @@ Command parseExpect(const std::string& line, const Tokens& t, Command c)
         if (args < 1) return invalid(c.line, "usage: expect logged TEXT");
         c.expect = Expect::Logged;
         c.text = restFrom(line, t, 2);
+    } else if (form == "traced" || form == "not-traced") {
+        if (args < 1) return invalid(c.line, "usage: expect " + form + " EVENT");
+        c.expect = form == "traced" ? Expect::Traced : Expect::NotTraced;
+        c.text = restFrom(line, t, 2);
     } else if (form == "exited") {
         if (!needs(0, "exited")) return c;
         c.expect = Expect::Exited;

@@ -49,6 +49,8 @@ enum class Expect {
     NotSounding,
     Screen,
     Logged,
+    Traced,
+    NotTraced,
     Exited,
     Browser,
     Flag,

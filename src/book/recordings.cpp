@@ -139,15 +139,22 @@ bool Recordings::play(const TextFrame& text)
     }
     const platform::Audio::SoundId id = audio->load(e.asset);
     if (id < 0) return false;
-    m_voice = audio->play(id, [this] { m_voice = 0; });
+    m_voice = audio->play(id, [this, text] {
+        m_voice = 0;
+        if (m_device.trace) m_device.trace->event("narration-end " + text.traceArgs());
+    });
     if (m_voice == 0) return false;
+    m_speaking = text;
     if (m_device.trace) m_device.trace->event("narration " + text.traceArgs());
     return true;
 }
 
 void Recordings::stopNarration()
 {
-    if (m_voice != 0 && m_device.audio) m_device.audio->stop(m_voice);
+    if (narrating()) {
+        m_device.audio->stop(m_voice);
+        if (m_device.trace) m_device.trace->event("narration-stop " + m_speaking.traceArgs());
+    }
     m_voice = 0;
 }
 

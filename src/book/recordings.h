@@ -46,7 +46,8 @@ public:
     bool setReadToMe(bool on, std::string& why);
 
     // Plays the frame's recording once when "read to me" is on and it has one; a recording
-    // already playing stops first. Says "narration S P F" in the trace.
+    // already playing stops first. The trace says "narration S P F", and "narration-end S P F"
+    // when it has played to its end or "narration-stop S P F" when it was stopped.
     bool narrate(const TextFrame& text);
     // Plays the recording whatever the switch says (the studio's listen).
     bool listen(const TextFrame& text);
@@ -66,6 +67,7 @@ private:
     std::map<TextFrame, Entry> m_entries;
     std::optional<bool> m_readToMe;
     platform::Audio::VoiceId m_voice = 0;
+    TextFrame m_speaking;
 };
 
 }  // namespace book
