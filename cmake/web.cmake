@@ -19,6 +19,7 @@ target_link_options(kelmo-book PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_kelmo_begin
+  -lidbfs.js
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "@${KELMO_WEB_LINK_FILE}")
 set_target_properties(kelmo-book PROPERTIES

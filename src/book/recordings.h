@@ -14,7 +14,11 @@ namespace book {
 struct TextFrame {
     std::string language;
     int story = 0, page = 0, frame = 0;
-    auto operator<=>(const TextFrame&) const = default;
+    bool operator<(const TextFrame& o) const
+    {
+        return std::tie(language, story, page, frame) <
+               std::tie(o.language, o.story, o.page, o.frame);
+    }
     // "2 1 1", as the trace names it.
     std::string traceArgs() const;
 };

@@ -1,6 +1,9 @@
 #include "platform/data_folder.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -76,6 +79,32 @@ bool FileDataFolder::remove(const std::string& name, std::string& why)
     return !ec;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the folder is the page's IndexedDB, copied into the file system at start and
+// back after each change.
+void FileDataFolder::saved()
+{
+    EM_ASM({
+        FS.syncfs(false, function(err) {
+            if (err) console.warn("recordings: the browser did not keep them", err);
+        });
+    });
+}
+
+std::string userDataFolder()
+{
+    EM_ASM({
+        FS.mkdir("/kelmo-data");
+        FS.mount(IDBFS, {}, "/kelmo-data");
+        FS.syncfs(true, function(err) {
+            if (err) console.warn("recordings: the browser's store cannot be read", err);
+        });
+    });
+    return "/kelmo-data";
+}
+#else
+void FileDataFolder::saved() {}
+
 std::string userDataFolder()
 {
     char* path = SDL_GetPrefPath("kelmo", "kelmo-book3");
@@ -84,5 +113,6 @@ std::string userDataFolder()
     SDL_free(path);
     return out;
 }
+#endif
 
 }  // namespace platform

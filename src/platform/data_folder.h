@@ -15,7 +15,7 @@ public:
     std::optional<std::string> read(const std::string& name) const override;
     bool write(const std::string& name, const std::string& bytes, std::string& why) override;
     bool remove(const std::string& name, std::string& why) override;
-    void saved() override {}
+    void saved() override;
 
 private:
     std::string m_root;
