@@ -91,6 +91,9 @@ TEST(ScriptParse, LineForms)
         {"expect screen 11", Op::Expect},
         {"expect screen mainMenu", Op::Expect},
         {"expect logged fleche blanche", Op::Expect},
+        {"expect traced narration 2 1 1", Op::Expect},
+        {"expect not-traced record start 2 1 1", Op::Expect},
+        {"expect traced", Op::Invalid},
         {"expect exited", Op::Expect},
         {"expect browser http://example.org/a#b", Op::Expect},
         {"expect browser http://127.0.0.1:1668/***?a=1 51,38 921x691", Op::Expect},
@@ -366,6 +369,24 @@ TEST(Trace, HttpAnswersAreTraced)
 }
 
 // Failures name their line and why; the script goes on; the closing line counts the verdicts.
+TEST(ScriptRun, TracedLinesAreCheckedSinceTheMarkAndWhole)
+{
+    const BookRun run = runBook("--headless --assets " + kFixture,
+                                "wait 200\n"
+                                "expect traced screen 1\n"
+                                "expect not-traced screen 1\n"
+                                "mark\n"
+                                "expect not-traced screen 1\n"
+                                "expect traced screen 1\n"
+                                "expect traced screen\n");
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out,
+              "FAIL line 3: the trace had 'screen 1'\n"
+              "FAIL line 6: no trace line 'screen 1'\n"
+              "FAIL line 7: no trace line 'screen'\n"
+              "2 passed, 3 failed\n");
+}
+
 TEST(ScriptRun, FailuresAndExitCodes)
 {
     const std::string assets = "--headless --assets " + kFixture;
