@@ -6,6 +6,8 @@ namespace book {
 
 namespace {
 
+// The page's other cues, 6 dB down while a grown-up reads.
+constexpr double kDuckGain = 0.5012;
 constexpr const char* kSwitchFile = "recordings/read-to-me";
 constexpr std::array<const char*, 8> kLanguages{"FR", "EN", "DE", "ES", "IT", "JA", "KO", "ZH"};
 // The book's largest page has fewer text frames than this.
@@ -141,9 +143,11 @@ bool Recordings::play(const TextFrame& text)
     if (id < 0) return false;
     m_voice = audio->play(id, [this, text] {
         m_voice = 0;
+        m_device.audio->duck(0, 1);
         if (m_device.trace) m_device.trace->event("narration-end " + text.traceArgs());
     });
     if (m_voice == 0) return false;
+    audio->duck(m_voice, kDuckGain);
     m_speaking = text;
     if (m_device.trace) m_device.trace->event("narration " + text.traceArgs());
     return true;
@@ -153,6 +157,7 @@ void Recordings::stopNarration()
 {
     if (narrating()) {
         m_device.audio->stop(m_voice);
+        m_device.audio->duck(0, 1);
         if (m_device.trace) m_device.trace->event("narration-stop " + m_speaking.traceArgs());
     }
     m_voice = 0;

@@ -44,6 +44,8 @@ public:
     virtual void stop(VoiceId voice) = 0;
     virtual void stopAll() = 0;
     virtual bool playing(VoiceId voice) const = 0;
+    // Every voice but `keep`, those started later too, plays at `gain` (1: as it is) from now on.
+    virtual void duck(VoiceId keep, double gain) {}
     // Delivers the completions that are due, on the book thread. nowMs is book time.
     virtual void pump(double nowMs) = 0;
     // Book time of the next completion the device can foresee (the virtual mixer), or +inf.

@@ -162,3 +162,42 @@ TEST(MixerTest, AVoiceStoppedMidWaveFadesOutAndReportsNoEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A grown-up's reading over the page's cues: the others go 6 dB down, the reading stays, and the
+// duck lifts on its word or when everything is silenced.
+TEST(MixerDuck, OtherVoicesGoDownWhileTheKeptOneStaysWhole)
+{
+    const std::vector<int16_t> cue = tone(440, -20, kRate);
+    std::vector<Mixer::VoiceId> ended;
+    const int alone = peakOf(tone(440, -20, 4096));
+    struct Case {
+        const char* what;
+        bool duckVoice;   // the kept voice is the cue itself
+        bool lift;        // the duck lifted before rendering
+        bool silence;     // everything faded first, then the cue started again
+        double expected;  // the cue's peak, against its own
+    };
+    const Case cases[] = {
+        {"another voice kept", false, false, false, 0.5012},
+        {"the cue kept", true, false, false, 1.0},
+        {"lifted", false, true, false, 1.0},
+        {"everything silenced", false, false, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        Mixer mix;
+        mix.start(1, cue.data(), cue.size() / 2);
+        mix.duck(c.duckVoice ? 1 : 2, 0.5012f);
+        if (c.lift) mix.duck(0, 1);
+        if (c.silence) {
+            mix.fadeOutAll();
+            render(mix, 4096, ended);
+            mix.start(3, cue.data(), cue.size() / 2);
+        }
+        const std::vector<int16_t> out = render(mix, 4096, ended);
+        EXPECT_NEAR(peakOf(out, 2 * 1024) / double(alone), c.expected, 0.02) << c.what;
+    }
+}
+
+}  // namespace

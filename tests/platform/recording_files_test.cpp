@@ -61,7 +61,8 @@ TEST(PcmWav, FilesOfOtherFormsAreReadOrRefusedWithAReason)
         std::vector<int16_t> samples;  // empty: refused
     };
     const Case cases[] = {
-        {"mono, after a chunk of its own", wavOf(1, 1, 16, twoFrames, true),
+        {"mono, after a chunk of its own",
+         wavOf(1, 1, 16, twoFrames, true),
          {100, 300, -100, -300}},
         {"stereo mixed down", wavOf(1, 2, 16, twoFrames), {200, -200}},
         {"8-bit", wavOf(1, 1, 8, twoFrames), {}},

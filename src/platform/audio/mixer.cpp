@@ -73,8 +73,16 @@ void Mixer::fadeOut(VoiceId id)
 
 void Mixer::fadeOutAll()
 {
+    // With every voice going, no voice is left to be heard over the others.
+    duck(0, 1);
     for (Voice& v : m_voices)
         if (v.fadeLeft < 0) v.fadeLeft = kFadeFrames;
+}
+
+void Mixer::duck(VoiceId keep, float gain)
+{
+    m_duckKeep = keep;
+    m_duckGain = gain;
 }
 
 void Mixer::render(int16_t* out, size_t count, std::vector<VoiceId>& ended)
@@ -84,11 +92,14 @@ void Mixer::render(int16_t* out, size_t count, std::vector<VoiceId>& ended)
     for (Voice& v : m_voices) {
         const size_t n = std::min(count, v.count - v.at);
         const int16_t* in = v.frames + ch * v.at;
-        if (v.fadeLeft < 0) {
+        const float level = v.id == m_duckKeep ? 1.0f : m_duckGain;
+        if (v.fadeLeft < 0 && level == 1.0f) {
             for (size_t i = 0; i < ch * n; ++i) m_sum[i] += in[i];
+        } else if (v.fadeLeft < 0) {
+            for (size_t i = 0; i < ch * n; ++i) m_sum[i] += in[i] * level;
         } else {
             for (size_t i = 0; i < n && v.fadeLeft > 0; ++i, --v.fadeLeft) {
-                const float g = float(v.fadeLeft) / kFadeFrames;
+                const float g = level * float(v.fadeLeft) / kFadeFrames;
                 for (size_t c = 0; c < ch; ++c) m_sum[ch * i + c] += in[ch * i + c] * g;
             }
             if (v.fadeLeft == 0) v.at = v.count;

@@ -51,6 +51,8 @@ public:
     // The voice fades out and reports no end; nothing when it is not sounding.
     void fadeOut(VoiceId id);
     void fadeOutAll();
+    // Every voice but keep sounds at gain from now on (1 lifts it; so does fadeOutAll).
+    void duck(VoiceId keep, float gain);
     bool sounding() const { return !m_voices.empty(); }
     // The next count frames of the mix into out (interleaved); the voices that played
     // to their end, not faded, are added to ended.
@@ -67,6 +69,8 @@ private:
     int m_channels;
     std::vector<Voice> m_voices;
     std::vector<float> m_sum;
+    VoiceId m_duckKeep = 0;
+    float m_duckGain = 1;
     Limiter m_limiter;
 };
 

@@ -200,6 +200,13 @@ void VirtualMixer::stopAll()
     m_voices.clear();
 }
 
+void VirtualMixer::duck(VoiceId keep, double gain)
+{
+    if (!m_out) return;
+    mixUpTo(now());
+    m_out->mix.duck(keep, static_cast<float>(gain));
+}
+
 bool VirtualMixer::playing(VoiceId voice) const
 {
     return m_voices.count(voice) > 0;

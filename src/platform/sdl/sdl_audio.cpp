@@ -219,6 +219,12 @@ void SdlAudio::stopAll()
     m_voices.clear();
 }
 
+void SdlAudio::duck(VoiceId keep, double gain)
+{
+    std::lock_guard lock(m_mutex);
+    m_mix.duck(keep, static_cast<float>(gain));
+}
+
 bool SdlAudio::playing(VoiceId voice) const
 {
     return m_voices.count(voice) > 0;
