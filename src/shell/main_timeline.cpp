@@ -130,6 +130,8 @@ void MainTimeline::openStudio()
     if (auto shown = ctx().stage.root().findChild("studio")) return;
     rt::ClipPtr room = ctx().stage.create("studio");
     if (!room) return;
+    // The microphone would hear the book's own sound over the grown-up's voice.
+    ctx().sound.stopAll();
     room->setName("studio");
     ctx().stage.root().addChild(room);
 }
