@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kStories = 5, kPages = 4;
 constexpr double kThumbScale = 80.0 / 1024;
+constexpr double kTickMs = 20;
 
 // The page symbol on a story's frame: the story clip's placement of that page.
 const rt::Placement* pagePlacement(const rt::SymbolLibrary& library, int story, int page)
@@ -176,6 +177,7 @@ void studio::startRecording()
         return;
     }
     m_take = {microphone->rate(), {}};
+    m_recordingTicks = 0;
     m_recording = true;
     variantsGotoAndStop(*this, "message", static_cast<int>(Message::Start));
     if (platform::Trace* trace = ctx().device.trace)
@@ -189,6 +191,7 @@ void studio::onRecordingTick()
 {
     platform::Microphone* microphone = ctx().device.microphone;
     if (!m_recording || !microphone) return;
+    ++m_recordingTicks;
     const std::vector<int16_t> heard = microphone->take();
     int peak = 0;
     for (int16_t s : heard) peak = std::max(peak, std::abs(int(s)));
@@ -214,8 +217,14 @@ void studio::stopRecording()
     platform::Trace* trace = ctx().device.trace;
     const TextFrame text = current();
     const double ms = m_take.lengthMs();
+    // Not one sound in half a second: a microphone refused (a browser's) or dead.
+    const bool silent =
+        std::all_of(m_take.samples.begin(), m_take.samples.end(), [](int16_t s) { return s == 0; });
     std::string why;
-    if (ms < Recordings::kShortestMs) {
+    if (silent && m_recordingTicks * kTickMs >= Recordings::kShortestMs) {
+        if (trace) trace->event("record discarded " + text.traceArgs() + " microphone");
+        say(Message::NoMicrophone, "studio: the microphone gave no sound");
+    } else if (ms < Recordings::kShortestMs) {
         if (trace) trace->event("record discarded " + text.traceArgs() + " short");
         say(Message::TooShort, "studio: too short to keep, press record and read the whole text");
     } else if (!recordings().save(text, m_take, why)) {

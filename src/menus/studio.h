@@ -52,6 +52,7 @@ private:
     std::string m_texts;  // the page's text set ("textePage01")
     bool m_recording = false;
     platform::PcmSound m_take;
+    int m_recordingTicks = 0;
 };
 
 }  // namespace book
