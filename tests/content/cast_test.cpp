@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "runtime/scene_file.h"
+#include "svg_tags.h"
 
 namespace fs = std::filesystem;
 
@@ -94,20 +95,18 @@ using ColourPair = std::pair<std::string, std::string>;
 
 std::vector<ColourPair> colourPairs(const std::string& svg)
 {
-    static const std::regex element(R"re(<[A-Za-z]+\b([^>]*)>)re");
     static const std::regex fill(R"re(\bfill\s*=\s*"(#[0-9A-Fa-f]{6})")re");
     static const std::regex stroke(R"re(\bstroke\s*=\s*"(#[0-9A-Fa-f]{6})")re");
     std::vector<ColourPair> out;
-    for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element);
-         e != std::sregex_iterator(); ++e) {
-        const std::string attrs = (*e)[1];
+    forEachTag(svg, [&](std::string_view, std::string_view tagAttrs) {
+        const std::string attrs(tagAttrs);
         std::smatch f, s;
-        if (!std::regex_search(attrs, f, fill) || !std::regex_search(attrs, s, stroke)) continue;
+        if (!std::regex_search(attrs, f, fill) || !std::regex_search(attrs, s, stroke)) return;
         std::string a = f[1], b = s[1];
         std::transform(a.begin(), a.end(), a.begin(), ::tolower);
         std::transform(b.begin(), b.end(), b.begin(), ::tolower);
         out.emplace_back(a, b);
-    }
+    });
     return out;
 }
 

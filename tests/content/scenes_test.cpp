@@ -14,6 +14,7 @@
 
 #include "platform/render/art_worker.h"
 #include "runtime/scene_file.h"
+#include "svg_tags.h"
 
 namespace fs = std::filesystem;
 
@@ -390,7 +391,6 @@ TEST(Art, SvgStaysPlain)
         "stop", "title", "desc"};
     static const std::set<std::string> kGradientGeometry = {"x1", "y1", "x2", "y2", "cx",
                                                             "cy", "r",  "fx", "fy", "offset"};
-    const std::regex tag(R"(<([A-Za-z][\w:.-]*)([^>]*)>)");
     const std::regex attr(R"(([\w:-]+)\s*=\s*["']([^"']*)["'])");
     std::set<std::string> files;
     for (const rt::SymbolDef* def : sortedSymbols())
@@ -398,12 +398,11 @@ TEST(Art, SvgStaysPlain)
     for (const auto& file : files) {
         const auto text = readAsset(file);
         if (!text) continue;  // the loader already reports it
-        for (auto t = std::sregex_iterator(text->begin(), text->end(), tag);
-             t != std::sregex_iterator(); ++t) {
-            const std::string name = (*t)[1];
+        forEachTag(*text, [&](std::string_view tagName, std::string_view tagAttrs) {
+            const std::string name(tagName);
             if (!kElements.count(name)) ADD_FAILURE() << file << ": <" << name << "> is not drawn";
-            if (name != "linearGradient" && name != "radialGradient" && name != "stop") continue;
-            const std::string attrs = (*t)[2];
+            if (name != "linearGradient" && name != "radialGradient" && name != "stop") return;
+            const std::string attrs(tagAttrs);
             for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attr);
                  a != std::sregex_iterator(); ++a) {
                 const std::string key = (*a)[1], value = (*a)[2];
@@ -411,7 +410,7 @@ TEST(Art, SvgStaysPlain)
                     ADD_FAILURE() << file << ": <" << name << " " << key << "=\"" << value
                                   << "\"> needs a percentage";
             }
-        }
+        });
     }
 }
 

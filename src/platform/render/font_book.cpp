@@ -112,16 +112,17 @@ TTF_Font* FontBook::font(const std::string& family, int pixelSize)
     TTF_Font* font = nullptr;
     std::string reason;
     std::unique_lock lock(engineLock());
+    // SDL's error text is asked for only when a font fails: on a thread of the book's own (a
+    // worker's), SDL's first use of that text makes a buffer it never frees.
     const auto open = [&] {
-        SDL_ClearError();
         if (!s.path.empty()) {
             font = TTF_OpenFontIndex(s.path.c_str(), pixelSize, s.index);
         } else if (!s.bytes.empty()) {
             SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
             font = TTF_OpenFontRW(rw, 1, pixelSize);
         }
-        if (!font)
-            reason = s.path.empty() && s.bytes.empty() ? "the file is empty" : TTF_GetError();
+        if (font) return;
+        reason = s.path.empty() && s.bytes.empty() ? "the file is empty" : TTF_GetError();
         if (reason.empty()) reason = "not a font the engine can read";
     };
     open();
