@@ -74,15 +74,14 @@ struct Walk {
         device.languages = &languages;
         device.assets = &assets;
         device.exit = [] {};
+        // As the window's book, whose heap is set for large textures.
+        platform::setHeapPolicy();
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
         stageRenderer = std::make_unique<platform::StageRenderer>(renderer, assets, &quiet);
-        // As the window's software renderer, whose surface keeps its pixels between frames and
-        // whose textures are made on memory made ready.
+        // As the window's software renderer, whose surface keeps its pixels between frames.
         stageRenderer->keepPixels(true);
-        platform::warmLargeAllocations();
-        stageRenderer->memoryReadyWith(platform::largeAllocationReady);
         book = std::make_unique<book::Book>(device);
         book->start();
         nextFrame = Clock::now();

@@ -9,6 +9,7 @@
 #include "automation/script.h"
 #include "book/refs.h"
 #include "platform/library_output.h"
+#include "platform/sdl/sdl_memory.h"
 
 #ifndef KELMO_ASSET_DIR
 #define KELMO_ASSET_DIR "assets"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::setHeapPolicy();
     // A library's output taken aside never swallows one of the book's own messages.
     platform::guardStandardError();
     app::Options options;

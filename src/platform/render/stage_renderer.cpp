@@ -537,9 +537,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
     // has made next to no textures.
     if (msSince(start) > kNextToNothing * uploadBudgetMs()) return;
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
-    // nothing is drawn rather than on the frame of the first masked clip, and on memory made
-    // ready where the host has it so (on fresh memory, it would take half a frame more).
-    if (!m_layer && m_memoryReady && !m_memoryReady(size_t(m_outW) * m_outH * 4)) return;
+    // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
     // One step of one masked clip's warming up at most: at the largest outputs a step costs
     // most of a frame.

@@ -59,9 +59,6 @@ public:
     // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
     // frames). Where frames take long on a machine in any case, a host may allow them more.
     void lookAheadWithin(double ms) { m_lookAheadWithinMs = ms; }
-    // Where the host makes large allocations ready ahead (see warmLargeAllocations()): whether
-    // one of so many bytes would come ready now. What is made ahead of need waits for it.
-    void memoryReadyWith(std::function<bool(size_t)> ready) { m_memoryReady = std::move(ready); }
     // Output pixels the last render() drew: all of them, or the part that changed.
     uint64_t lastDrawnPixels() const { return m_lastDrawnPixels; }
     // Another renderer (a recreated window): every texture belonged to the old one.
@@ -119,24 +116,7 @@ private:
     struct Paint;
     // A copy of the art's pixels in a colour that holds, or null: see the definition.
     const Baked* steadyColour(const std::string& key, Cached& entry, const Paint& paint);
-    // Pixels kept in memory SDL allocates, as a texture's are: where the window makes SDL's
-    // large allocations ready ahead, a screenful read back costs no fresh memory either.
-    template <class T>
-    struct SdlAllocator {
-        using value_type = T;
-        SdlAllocator() = default;
-        template <class U>
-        SdlAllocator(const SdlAllocator<U>&) {}
-        T* allocate(size_t n)
-        {
-            if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-            if (auto* p = static_cast<T*>(SDL_malloc(n * sizeof(T)))) return p;
-            throw std::bad_alloc();
-        }
-        void deallocate(T* p, size_t) { SDL_free(p); }
-        bool operator==(const SdlAllocator&) const { return true; }
-    };
-    using Pixels = std::vector<uint32_t, SdlAllocator<uint32_t>>;
+    using Pixels = std::vector<uint32_t>;
     struct MaskCover {
         // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
         // of output pixels. Paint added since is rasterised alone and merged in.
@@ -371,7 +351,6 @@ private:
     std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips
     std::vector<SDL_Texture*> m_retired;  // strips let go of while the frame is recorded
     bool m_keepsPixels = false;
-    std::function<bool(size_t)> m_memoryReady;  // none: memory is never made ready
     bool m_recording = false;  // the frame's drawing onto the output goes into m_commands
     std::vector<DrawCommand> m_commands;
     std::optional<std::vector<DrawCommand>> m_lastCommands;  // none: the output's pixels unknown

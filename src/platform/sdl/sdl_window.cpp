@@ -5,7 +5,6 @@
 
 #include "platform/render/stage_renderer.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/sdl/sdl_memory.h"
 
 namespace platform {
 
@@ -58,13 +57,8 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, m_assets, &m_log);
     // The software renderer draws into the window's surface, which keeps its pixels between
-    // frames: only what changed is drawn again. Its textures are made on memory made ready.
-    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    m_stageRenderer->keepPixels(software);
-    if (software) {
-        warmLargeAllocations();
-        m_stageRenderer->memoryReadyWith(largeAllocationReady);
-    }
+    // frames: only what changed is drawn again.
+    m_stageRenderer->keepPixels((info.flags & SDL_RENDERER_SOFTWARE) != 0);
 
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)
