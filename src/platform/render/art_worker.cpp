@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -106,7 +107,8 @@ Raster cutToArt(SDL_Surface* s)
     }
     // A cut costs a copy of what is kept: worth it where a good share goes.
     if (double(part.w) * part.h > 0.85 * double(s->w) * s->h) return out;
-    SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* cut =
+        SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!cut) return out;
     if (right >= 0)
         for (int y = 0; y < part.h; ++y)
@@ -192,7 +194,8 @@ double documentAspect(const std::string& svg)
 {
     double box[4];
     const std::string head = rootTag(svg);
-    const double width = attributeNumber(head, " width=\""), height = attributeNumber(head, " height=\"");
+    const double width = attributeNumber(head, " width=\""),
+                 height = attributeNumber(head, " height=\"");
     if (width > 0 && height > 0) return width / height;
     if (!documentBox(svg, box)) return 0;
     return box[2] / box[3];
@@ -231,12 +234,26 @@ bool ArtWorker::available()
     return true;
 }
 
-ArtWorker::ArtWorker()
+ArtWorker::ArtWorker(unsigned most)
 {
-    // Leave a core to the book and the audio; a few workers are enough for a screen's art.
+    // Leave a core to the book and the audio.
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const unsigned n = std::clamp(cores - 1, 1u, 3u);
-    for (unsigned i = 0; i < n; ++i) m_threads.emplace_back([this] { work(); });
+    const unsigned n = std::clamp(cores - 1, 1u, std::max(most, 1u));
+    for (unsigned i = 0; i < n && most > 0; ++i) {
+        const std::string name = "kelmo-art-" + std::to_string(i + 1);
+        SDL_Thread* t = SDL_CreateThreadWithStackSize(
+            [](void* self) {
+                static_cast<ArtWorker*>(self)->work();
+                return 0;
+            },
+            name.c_str(), kStackBytes, this);
+        // No thread to spare (a limit on memory or threads): those started do the work.
+        if (!t) break;
+        m_threads.push_back(t);
+    }
+    // Each is running, its name given, once it has said so.
+    std::unique_lock lock(m_mutex);
+    m_doneSignal.wait(lock, [this] { return m_running == m_threads.size(); });
 }
 
 ArtWorker::~ArtWorker()
@@ -247,7 +264,7 @@ ArtWorker::~ArtWorker()
         m_queue.clear();
     }
     m_wake.notify_all();
-    for (auto& t : m_threads) t.join();
+    for (SDL_Thread* t : m_threads) SDL_WaitThread(t, nullptr);
     for (auto& r : m_done)
         if (r.raster.surface) SDL_FreeSurface(r.raster.surface);
 }
@@ -257,6 +274,8 @@ void ArtWorker::work()
     // Art made ahead gives way to the frame being drawn.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock lock(m_mutex);
+    ++m_running;
+    m_doneSignal.notify_all();
     while (true) {
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_quit) return;
@@ -360,7 +379,7 @@ bool ArtWorker::available()
 {
     return false;
 }
-ArtWorker::ArtWorker() = default;
+ArtWorker::ArtWorker(unsigned) {}
 ArtWorker::~ArtWorker() = default;
 void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
 void ArtWorker::request(const std::string&, std::function<std::string()>, int, int, int) {}

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,12 +42,18 @@ Raster trimmed(SDL_Surface* argb);
 // and every piece of art is rasterised when it is first drawn.
 class ArtWorker {
 public:
-    ArtWorker();
+    // At most `most` workers, fewer where a thread cannot start: started() says how many.
+    explicit ArtWorker(unsigned most = kMostWorkers);
     ~ArtWorker();
     ArtWorker(const ArtWorker&) = delete;
     ArtWorker& operator=(const ArtWorker&) = delete;
 
     static bool available();
+    // A few workers are enough for a screen's art; more would only take cores from the book.
+    static constexpr unsigned kMostWorkers = 3;
+    // Rasterising and laying out text need little stack: a worker is not given the default 8 MB.
+    static constexpr size_t kStackBytes = 512 * 1024;
+    size_t started() const { return m_threads.size(); }
 
     // Queues the document under key unless it is queued, in hand or done already.
     // flip: 1 mirrors it left to right, 2 top to bottom, 3 both.
@@ -93,7 +98,8 @@ private:
     std::deque<Result> m_done;
     std::unordered_set<std::string> m_doneKeys;
     bool m_quit = false;
-    std::vector<std::thread> m_threads;
+    std::vector<SDL_Thread*> m_threads;
+    size_t m_running = 0;  // of them, those that have begun
 };
 
 // An SVG document rasterised at w x h pixels, in ARGB8888, mirrored as flip says (see

@@ -1,10 +1,10 @@
 #include "platform/render/stage_renderer.h"
 
 #include <SDL_image.h>
-#include <chrono>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -305,10 +305,22 @@ StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* 
       m_log(log),
       m_fonts(std::make_unique<FontBook>(assets, log))
 {
-    if (!ArtWorker::available()) return;
-    m_worker = std::make_unique<ArtWorker>();
+    startWorkers();
+    if (!m_worker) return;
     // Unlogged: a font missing is said once by the book thread's, which draws the same texts.
     m_workerFonts = std::make_shared<SharedFonts>(assets);
+}
+
+void StageRenderer::startWorkers()
+{
+    m_worker.reset();
+    if (!ArtWorker::available()) return;
+    m_worker = std::make_unique<ArtWorker>();
+    // Where no thread can start, art is rasterised where it is drawn, as in the web build.
+    if (m_worker->started() == 0) {
+        warnOnce("no thread for the art workers, art is made as it is drawn");
+        m_worker.reset();
+    }
 }
 
 StageRenderer::~StageRenderer()
@@ -353,7 +365,7 @@ void StageRenderer::dropCaches()
     if (m_worker) {
         // Whatever the workers made was for the old size or renderer.
         m_worker->keepOnly({});
-        m_worker = std::make_unique<ArtWorker>();
+        startWorkers();
     }
 }
 
@@ -552,8 +564,8 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
 
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
-    return outW != m_outW || outH != m_outH || m_frame == 0 ||
-           m_refinedArrived || drawnState(*stage.rootPtr()) != m_drawnState;
+    return outW != m_outW || outH != m_outH || m_frame == 0 || m_refinedArrived ||
+           drawnState(*stage.rootPtr()) != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const
@@ -806,7 +818,8 @@ bool StageRenderer::sweep()
         for (const auto& [usedAt, key] : byAge) {
             if (bytes <= cacheBound() || usedAt >= m_frame) break;
             const Cached& c = m_textures[*key];
-            bytes -= size_t(c.part.w) * c.part.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
+            bytes -=
+                size_t(c.part.w) * c.part.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
             evict.push_back(*key);
         }
         for (const auto& key : evict) {
@@ -869,8 +882,7 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
 {
     if (const rt::SymbolDef* sym = clip.symbol()) {
         const rt::Art& art = sym->art;
-        const bool settled =
-            (!art.shape.empty() || !art.svg.empty()) && settledScale(clip, m);
+        const bool settled = (!art.shape.empty() || !art.svg.empty()) && settledScale(clip, m);
         if (!art.shape.empty()) drawShape(art.shape, m, color, settled);
         if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color, settled);
         if (art.text) drawText(clip.text(), *art.text, m, color);
@@ -914,9 +926,9 @@ void StageRenderer::sayFitted(const std::string& what, const rt::Rect& box, cons
     const int fullW = static_cast<int>(std::ceil(box.w * rasterScale(d.sx, m_scaleX) - 1e-6));
     const int fullH = static_cast<int>(std::ceil(box.h * rasterScale(d.sy, m_scaleY) - 1e-6));
     if (fullW == w && fullH == h) return;
-    warnOnce("art larger than the renderer's textures: " + what + " drawn at " +
-             std::to_string(w) + "x" + std::to_string(h) + " instead of " + std::to_string(fullW) +
-             "x" + std::to_string(fullH));
+    warnOnce("art larger than the renderer's textures: " + what + " drawn at " + std::to_string(w) +
+             "x" + std::to_string(h) + " instead of " + std::to_string(fullW) + "x" +
+             std::to_string(fullH));
 }
 
 bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h,
@@ -981,7 +993,8 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
     int w = 0, h = 0;
     if (!text || !rasterSize(box, m, w, h)) return;
     sayFitted(file, box, m, w, h);
-    drawDocument(file + "|", [&text] { return text; }, box, m, color, settled, w, h);
+    drawDocument(
+        file + "|", [&text] { return text; }, box, m, color, settled, w, h);
 }
 
 void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
@@ -995,13 +1008,14 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
     // The primitives as a small SVG document in their own bounds: smooth edges for free. It is
     // written only where it is needed: art made ahead was written on the workers.
     if (const ShapeDoc* doc = shapeDoc(g, false))
-        drawDocument(doc->id + "|", [this, &g] { return shapeDoc(g, true)->doc; }, bounds, m,
-                     color, settled, w, h);
+        drawDocument(
+            doc->id + "|", [this, &g] { return shapeDoc(g, true)->doc; }, bounds, m, color, settled,
+            w, h);
 }
 
 void StageRenderer::drawDocument(const std::string& base, const Document& doc, const rt::Rect& box,
-                                 const rt::Matrix& m, const rt::ColorTransform& color,
-                                 bool settled, int w, int h)
+                                 const rt::Matrix& m, const rt::ColorTransform& color, bool settled,
+                                 int w, int h)
 {
     const Paint paint(color);
     const Turned turned = drawTurned(base, doc, box, m, paint, settled);
@@ -1165,7 +1179,10 @@ void StageRenderer::requestTurned(const TurnedArt& t, const rt::Rect& box, const
             if (!documentBox(doc, view)) return std::string();
             // The document's units to the box's, then turned, its corner at the raster's origin.
             const double kx = box.w / view[2], ky = box.h / view[3];
-            const double turn[6] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky,
+            const double turn[6] = {m.a * kx,
+                                    m.b * kx,
+                                    m.c * ky,
+                                    m.d * ky,
                                     m.a * box.x + m.c * box.y - bb.x,
                                     m.b * box.x + m.d * box.y - bb.y};
             return turnedDocument(doc, turn, w, h);
@@ -1183,8 +1200,7 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const D
     // and then copied straight, to the nearest whole pixel as the turned copy was. Tints with
     // offsets or baked ones keep to the turned copy.
     TurnedArt t;
-    if (!m_worker || paint.offsets || paint.bake || !turnedArt(base, box, m, t))
-        return Turned::No;
+    if (!m_worker || paint.offsets || paint.bake || !turnedArt(base, box, m, t)) return Turned::No;
     auto it = m_textures.find(t.key);
     if (it == m_textures.end()) {
         if (!settled) return Turned::No;
@@ -1378,7 +1394,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         if (!b->second.texture) return std::nullopt;
         out.texture = b->second.texture;
         out.blocks = nullptr;  // its alpha may be another's
-        out.opaque = false;  // a baked alpha offset or multiplier may have changed it
+        out.opaque = false;    // a baked alpha offset or multiplier may have changed it
         return out;
     }
     return out;
@@ -1395,7 +1411,8 @@ const StageRenderer::Baked* StageRenderer::steadyColour(const std::string& key, 
                                                         const Paint& paint)
 {
     char colour[16];
-    std::snprintf(colour, sizeof colour, "|c%02x%02x%02x", paint.mul[0], paint.mul[1], paint.mul[2]);
+    std::snprintf(colour, sizeof colour, "|c%02x%02x%02x", paint.mul[0], paint.mul[1],
+                  paint.mul[2]);
     auto [it, unseen] = m_baked.try_emplace(key + colour);
     Baked& b = it->second;
     const uint64_t last = b.usedAt;
@@ -1564,9 +1581,8 @@ void StageRenderer::whiteOut(const SDL_Rect* rect)
 
 void StageRenderer::drawRecorded()
 {
-    const Redraw redraw = m_lastCommands
-                              ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH)
-                              : Redraw{};
+    const Redraw redraw =
+        m_lastCommands ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH) : Redraw{};
     // What a later opaque drawing covers whole is not drawn at all, and of an opaque background
     // only what such drawings leave uncovered.
     const std::vector<bool> hidden = hiddenOf(m_commands);
@@ -1634,8 +1650,7 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
     for (int i = 0; std::getline(lines, line); ++i) {
         if (line.empty()) continue;
         const std::string key = textKey(art, px, line);
-        auto sprite = this->sprite(key, paint,
-                                   [&] { return textLine(font, line, art.color); });
+        auto sprite = this->sprite(key, paint, [&] { return textLine(font, line, art.color); });
         if (!sprite) continue;
         const double w = sprite->w / scale, h = sprite->h / scale;
         double x = art.box.x;
@@ -1648,7 +1663,8 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
 
 std::string StageRenderer::textKey(const rt::TextArt& art, int px, const std::string& line)
 {
-    return std::string(kTextKeyPrefix) + art.font + "|" + std::to_string(px) + "|" + hexColor(art.color) + "|" + line;
+    return std::string(kTextKeyPrefix) + art.font + "|" + std::to_string(px) + "|" +
+           hexColor(art.color) + "|" + line;
 }
 
 int StageRenderer::textPx(const rt::TextArt& art, double scale)
@@ -1876,9 +1892,8 @@ bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::
 {
     const uint64_t state = maskedState(clip, parent, color);
     const size_t size = size_t(rect.w) * rect.h;
-    if (cover.clipState == state && cover.clipPixels.size() == size &&
-        cover.clipRect.x == rect.x && cover.clipRect.y == rect.y && cover.clipRect.w == rect.w &&
-        cover.clipRect.h == rect.h)
+    if (cover.clipState == state && cover.clipPixels.size() == size && cover.clipRect.x == rect.x &&
+        cover.clipRect.y == rect.y && cover.clipRect.w == rect.w && cover.clipRect.h == rect.h)
         return true;
     if (size == 0) return false;
     SDL_Texture* previous = drawIntoLayer(clip, parent, color, &rect);

@@ -42,7 +42,8 @@ public:
     void render(rt::Stage& stage, int outW, int outH);
     // Whether drawing the stage at outW x outH now would show anything the last render() did
     // not: what the display list draws and where, not its frames, and the exact rasters of art
-    // at rest that it asked for, once they are made. Cheap, for a host that presents only what is new.
+    // at rest that it asked for, once they are made. Cheap, for a host that presents only what is
+    // new.
     bool changed(const rt::Stage& stage, int outW, int outH) const;
     // For a frame the host does not draw (nothing changed): looks ahead at what can come next,
     // where the last frame left that, and makes textures of the art made ahead in the frame's
@@ -85,7 +86,7 @@ private:
         SDL_Surface* pixels = nullptr;      // the raster, while tints may still be made from it
         int w = 0, h = 0;                   // the whole raster's size
         SDL_Rect part{0, 0, 0, 0};          // what of it the texture holds: where its art is
-        bool opaque = false;  // not a pixel of it can be seen through
+        bool opaque = false;                // not a pixel of it can be seen through
         std::shared_ptr<const BlockMap> blocks;  // a large one's, on the software renderer
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
@@ -100,10 +101,10 @@ private:
     struct Sprite {
         SDL_Texture* texture = nullptr;
         SDL_Texture* added = nullptr;
-        int w = 0, h = 0;            // the whole raster, of which the textures hold...
+        int w = 0, h = 0;           // the whole raster, of which the textures hold...
         SDL_Rect part{0, 0, 0, 0};  // ...this part
-        bool mirrored = false;  // rasterised mirrored as its matrix draws it: copied straight
-        bool opaque = false;    // drawn fully, it hides what is under it
+        bool mirrored = false;      // rasterised mirrored as its matrix draws it: copied straight
+        bool opaque = false;        // drawn fully, it hides what is under it
         std::shared_ptr<const BlockMap> blocks;  // of `texture`, where it has them
         bool coloured = false;  // `texture` holds the tint's colour: it is copied unmodulated
     };
@@ -205,8 +206,8 @@ private:
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
-    std::optional<Sprite> svgSprite(const std::string& cacheKey, const Document& svg, int w,
-                                    int h, const Paint& paint, int flip);
+    std::optional<Sprite> svgSprite(const std::string& cacheKey, const Document& svg, int w, int h,
+                                    const Paint& paint, int flip);
     // The art cached under key, rasterised by rasterise() the first time (a failure is
     // remembered too, so a drawing that fails is not retried each frame), with what the paint
     // needs besides: the silhouette for offsets, or a baked copy.
@@ -271,8 +272,7 @@ private:
     // The art a symbol's clip draws on its first frame, under m; symbols are looked up in lib,
     // then in the stage's own library.
     void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, bool still,
-                       const rt::SymbolLibrary* lib,
-                       const rt::SymbolLibrary& stageLib, int depth,
+                       const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib, int depth,
                        std::unordered_set<std::string>& wanted);
     // The cache key of one line of text at px pixels.
     static std::string textKey(const rt::TextArt& art, int px, const std::string& line);
@@ -313,6 +313,8 @@ private:
     // some rasters to let go of at the next frame (freeing memory costs time).
     bool sweep();
     void warnOnce(const std::string& what);
+    // The art workers, none where no thread can start.
+    void startWorkers();
 
     SDL_Renderer* m_renderer;
     const Assets& m_assets;
@@ -325,11 +327,11 @@ private:
     std::unordered_map<std::string, Cached> m_textures;
     std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
     std::unordered_map<std::string, std::shared_ptr<const std::string>>
-        m_svgSources;  // null: unreadable
+        m_svgSources;                                    // null: unreadable
     std::unordered_map<uint64_t, ShapeDoc> m_shapeDocs;  // by what the shape is, hashed
     struct Settle {
         double linear[4] = {0, 0, 0, 0};  // the matrix's a, b, c and d
-        int frames = 0;  // drawn at that scale since
+        int frames = 0;                   // drawn at that scale since
         uint64_t seenAt = 0;
     };
     std::unordered_map<uint64_t, Settle> m_settle;  // by clip serial
@@ -369,8 +371,8 @@ private:
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
     std::unordered_set<std::string> m_wantedAhead;  // what the last look ahead asked for
     double m_lookAheadWithinMs = 5;
-    int m_lookAheadPutOff = 0;  // frames since a look ahead was left to the next frame
-    uint64_t m_drawnState = 0;  // what the last render() drew, hashed
+    int m_lookAheadPutOff = 0;      // frames since a look ahead was left to the next frame
+    uint64_t m_drawnState = 0;      // what the last render() drew, hashed
     bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
     double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel
     // The last frames that drew the whole output and rasterised nothing themselves, in ms, as a
