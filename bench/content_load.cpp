@@ -208,7 +208,7 @@ void BM_RasteriseAllArt(benchmark::State& state)
     double cacheMb = 0, textures = 0, rasterised = 0;
     for (auto _ : state) {
         const long before = residentBytes();
-        platform::StageRenderer draw(renderer, assets());
+        platform::StageRenderer draw(platform::makeOutput(renderer), assets());
         draw.render(stage, 1024, 768);
         state.PauseTiming();
         cacheMb = std::max(cacheMb, (residentBytes() - before) / (1024.0 * 1024.0));

@@ -70,7 +70,8 @@ struct Frames {
 void runFrames(benchmark::State& state, SDL_Renderer* renderer, int w, int h, bool story)
 {
     RunningBook running(story);
-    platform::StageRenderer stageRenderer(renderer, running.assets, &running.quiet);
+    platform::StageRenderer stageRenderer(platform::makeOutput(renderer), running.assets,
+                                          &running.quiet);
     double t = running.book->now();
     // A finger moving across the screen keeps the stage busy with input as well.
     running.book->stage().touchDown(3, 200, 600);
@@ -170,7 +171,7 @@ void BM_SoftwareRetint25Zones(benchmark::State& state)
             stage.root().addChild(zone);
             zones.push_back(zone);
         }
-        platform::StageRenderer stageRenderer(renderer, assets, &quiet);
+        platform::StageRenderer stageRenderer(platform::makeOutput(renderer), assets, &quiet);
         stageRenderer.render(stage, 1024, 768);
         Frames frames;
         uint32_t frame = 0;

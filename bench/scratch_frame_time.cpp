@@ -94,7 +94,7 @@ void BM_SoftwareScratchPage02(benchmark::State& state)
         for (double y = 345; y <= 700; y += 20, right = !right)
             for (double x = 0; x <= 600; x += 100) path.push_back({right ? 205 + x : 805 - x, y});
 
-        platform::StageRenderer stageRenderer(renderer, assets, &quiet);
+        platform::StageRenderer stageRenderer(platform::makeOutput(renderer), assets, &quiet);
         stageRenderer.render(stage, 1024, 768);
         // The page is seen still for a moment before the finger comes: a frame the window does
         // not draw.

@@ -79,7 +79,8 @@ struct Walk {
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
-        stageRenderer = std::make_unique<platform::StageRenderer>(renderer, assets, &quiet);
+        stageRenderer = std::make_unique<platform::StageRenderer>(
+            std::make_unique<platform::SoftwareOutput>(renderer), assets, &quiet);
         // As the window's software renderer, whose surface keeps its pixels between frames.
         stageRenderer->keepPixels(true);
         book = std::make_unique<book::Book>(device);
@@ -231,12 +232,12 @@ void walkScreens(benchmark::State& state, int w, int h)
         if (const char* slow = std::getenv("KELMO_WALK_SLOW"))
             for (size_t i = 0; i < walk.frames.size(); ++i)
                 if (walk.frames[i].ms > std::atof(slow))
-                    std::fprintf(stderr,
-                                 "frame %zu %.1f ms (book %.1f) on %s, %d rasterised, %.0f%% drawn%s\n",
-                                 i, walk.frames[i].ms, walk.frames[i].bookMs,
-                                 walk.frames[i].screen.c_str(),
-                                 int(walk.frames[i].rasterised), 100 * walk.frames[i].redrawn,
-                                 walk.frames[i].drawn ? "" : ", not drawn");
+                    std::fprintf(
+                        stderr,
+                        "frame %zu %.1f ms (book %.1f) on %s, %d rasterised, %.0f%% drawn%s\n", i,
+                        walk.frames[i].ms, walk.frames[i].bookMs, walk.frames[i].screen.c_str(),
+                        int(walk.frames[i].rasterised), 100 * walk.frames[i].redrawn,
+                        walk.frames[i].drawn ? "" : ", not drawn");
         state.SetLabel("worst on " + worst->screen + ", after the logo on " + worstWalk->screen);
     }
 }

@@ -325,7 +325,8 @@ public:
             m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_TARGET, 1024, 768);
         if (m_target)
-            m_stageRenderer = std::make_unique<platform::StageRenderer>(m_renderer, assets, &log);
+            m_stageRenderer = std::make_unique<platform::StageRenderer>(
+                std::make_unique<platform::GpuOutput>(m_renderer), assets, &log);
     }
     ~GpuPicture() override
     {

@@ -10,7 +10,8 @@ SoftwareCanvas::SoftwareCanvas(const Assets& assets, Log* log, int width, int he
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     if (!m_renderer && log)
         log->line(std::string("render: no software renderer: ") + SDL_GetError());
-    m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, assets, log);
+    m_stageRenderer =
+        std::make_unique<StageRenderer>(std::make_unique<SoftwareOutput>(m_renderer), assets, log);
 }
 
 SoftwareCanvas::~SoftwareCanvas()

@@ -49,11 +49,6 @@ constexpr int kLookAheadPutOff = 3;
 constexpr int kTweenFramesAhead = 250;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
 constexpr int kSettleFrames = 5;
-// A see-through rectangle of at least this many pixels is copied from strips of its colour, this
-// many rows each, where the renderer is the software one.
-constexpr int kStripFillArea = 64 * 1024;
-constexpr int kStripRows = 32;
-constexpr size_t kStripColours = 8;
 
 // Milliseconds since `start`.
 double msSince(std::chrono::steady_clock::time_point start)
@@ -141,10 +136,9 @@ void appendPrimitive(std::string& doc, const rt::ShapePrimitive& p, const std::s
     }
 }
 
-void destroy(SDL_Texture*& t)
+void destroy(Texture& t)
 {
-    if (t) SDL_DestroyTexture(t);
-    t = nullptr;
+    t.reset();
 }
 
 void destroy(SDL_Surface*& s)
@@ -218,12 +212,6 @@ std::string svgOpen(double w, double h)
 
 // What the cache key of every line of text starts with.
 constexpr std::string_view kTextKeyPrefix = "text|";
-
-// The whole output pixels the software renderer fills for a rectangle: its fractions dropped.
-SDL_Rect filledPixels(const rt::Rect& r)
-{
-    return {int(r.x), int(r.y), std::max(int(r.w), 1), std::max(int(r.h), 1)};
-}
 
 // A raster in ARGB8888, taking the one given; null when there is none or it cannot be converted.
 SDL_Surface* argbOf(SDL_Surface* surface)
@@ -299,8 +287,9 @@ struct StageRenderer::SharedFonts {
     FontBook fonts;
 };
 
-StageRenderer::StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log)
-    : m_renderer(renderer),
+StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log)
+    : m_output(std::move(output)),
+      m_renderer(m_output->renderer()),
       m_assets(assets),
       m_log(log),
       m_fonts(std::make_unique<FontBook>(assets, log))
@@ -329,20 +318,6 @@ StageRenderer::~StageRenderer()
     dropCaches();
 }
 
-void StageRenderer::setRenderer(SDL_Renderer* renderer)
-{
-    dropCaches();
-    m_renderer = renderer;
-    m_textureLimit = 0;
-    m_software = -1;
-}
-
-void StageRenderer::keepPixels(bool keeps)
-{
-    m_keepsPixels = keeps;
-    m_lastCommands.reset();
-}
-
 void StageRenderer::dropCaches()
 {
     for (auto& [key, c] : m_textures) release(c);
@@ -354,13 +329,9 @@ void StageRenderer::dropCaches()
     m_shapeDocs.clear();
     m_settle.clear();
     m_shownAs.clear();
-    if (m_layer) SDL_DestroyTexture(m_layer);
-    m_layer = nullptr;
+    m_layer.reset();
     m_layerMasking = -1;
-    for (auto& [colour, strip] : m_strips) destroy(strip);
-    m_strips.clear();
-    m_versions.clear();
-    m_lastCommands.reset();
+    m_output->dropCaches();
     m_prefetchedFor.clear();
     if (m_worker) {
         // Whatever the workers made was for the old size or renderer.
@@ -376,19 +347,10 @@ size_t StageRenderer::cachedBytes() const
         const size_t area = size_t(c.part.w) * c.part.h * 4;
         bytes += (c.texture ? area : 0) + (c.silhouette ? area : 0) + (c.pixels ? area : 0);
     }
-    for (const auto& [key, b] : m_baked) {
-        int w = 0, h = 0;
-        if (b.texture) SDL_QueryTexture(b.texture, nullptr, nullptr, &w, &h);
-        bytes += size_t(w) * h * 4;
-    }
+    for (const auto& [key, b] : m_baked) bytes += b.texture.bytes();
     for (const auto& [serial, m] : m_maskCovers)
         if (m.surface || m.texture) {
-            int w = 0, h = 0;
-            if (m.surface)
-                w = m.surface->w, h = m.surface->h;
-            else
-                SDL_QueryTexture(m.texture, nullptr, nullptr, &w, &h);
-            bytes += size_t(w) * h * 4;
+            bytes += m.surface ? size_t(m.surface->w) * m.surface->h * 4 : m.texture.bytes();
             bytes += m.clipPixels.size() * 4 * (m.shown ? 2 : 1);
         }
     return bytes;
@@ -475,7 +437,6 @@ uint64_t maskedState(const rt::Clip& clip, const rt::Matrix& parent, const rt::C
 void StageRenderer::render(rt::Stage& stage, int outW, int outH)
 {
     if (!m_renderer || outW <= 0 || outH <= 0) return;
-    textureLimit();
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
@@ -489,15 +450,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     ++m_frame;
     const auto start = std::chrono::steady_clock::now();
     const uint64_t rasterisedBefore = m_rasterised;
-    // Where the output keeps its pixels, the frame is recorded and drawn where it differs from
-    // the last one (the software renderer's; a GPU's output is not kept from frame to frame).
-    m_recording = m_keepsPixels && software();
-    m_commands.clear();
-    if (!m_recording) {
-        m_lastCommands.reset();
-        whiteOut(nullptr);
-        m_lastDrawnPixels = uint64_t(outW) * outH;
-    }
+    m_output->begin(outW, outH);
 
     // A mask clip only decides where its masked clip shows; it is never drawn itself.
     m_masks.clear();
@@ -513,11 +466,8 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     m_drawnState = drawnState(stage.root());
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
-    if (m_recording) {
-        m_recording = false;
-        drawRecorded();
-    }
-    if (m_lastDrawnPixels == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
+    m_output->end();
+    if (lastDrawnPixels() == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
         noteWholeDraw(msSince(start));
     uploadPrefetched(msSince(start));
     if (m_worker) {
@@ -850,13 +800,6 @@ bool StageRenderer::sweep()
     sweepMap(m_maskCovers, [](MaskCover& c) { release(c); });
     sweepMap(m_shapeDocs, [](ShapeDoc&) {});
     std::erase_if(m_settle, [this](const auto& e) { return e.second.seenAt + 2 < m_frame; });
-    // The versions of textures let go of: a texture made later at the same address gets its own.
-    std::unordered_set<SDL_Texture*> live{m_layer};
-    for (const auto& [key, c] : m_textures) live.insert({c.texture, c.silhouette});
-    for (const auto& [key, b] : m_baked) live.insert(b.texture);
-    for (const auto& [serial, c] : m_maskCovers) live.insert({c.texture, c.shown});
-    for (const auto& [colour, strip] : m_strips) live.insert(strip);
-    std::erase_if(m_versions, [&live](const auto& v) { return !live.count(v.first); });
     return done;
 }
 
@@ -904,21 +847,6 @@ std::shared_ptr<const std::string> StageRenderer::svgSource(const std::string& f
     return it->second;
 }
 
-int StageRenderer::textureLimit()
-{
-    if (m_textureLimit == 0) {
-        m_textureLimit = kTextureLimit;
-        SDL_RendererInfo info;
-        if (m_renderer && SDL_GetRendererInfo(m_renderer, &info) == 0) {
-            if (info.max_texture_width > 0)
-                m_textureLimit = std::min(m_textureLimit, info.max_texture_width);
-            if (info.max_texture_height > 0)
-                m_textureLimit = std::min(m_textureLimit, info.max_texture_height);
-        }
-    }
-    return m_textureLimit;
-}
-
 void StageRenderer::sayFitted(const std::string& what, const rt::Rect& box, const rt::Matrix& m,
                               int w, int h)
 {
@@ -941,7 +869,7 @@ bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w,
     if (w <= 0 || h <= 0) return false;
     // Larger than a texture can be: drawn at the largest size that fits, its proportions kept,
     // softer but there.
-    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
+    const int limit = m_output->textureLimit();
     if (w > limit || h > limit) {
         const double shrink = double(limit) / std::max(w, h);
         w = std::clamp(int(w * shrink), 1, limit);
@@ -1078,58 +1006,7 @@ bool StageRenderer::fillRect(const rt::Graphics& g, const rt::Matrix& m,
     const uint32_t rgb = uint32_t(channel((p.color >> 16) & 0xff, c.rMul, c.rOff)) << 16 |
                          uint32_t(channel((p.color >> 8) & 0xff, c.gMul, c.gOff)) << 8 |
                          channel(p.color & 0xff, c.bMul, c.bOff);
-    const uint8_t alpha = uint8_t(std::lround(a));
-    if (alpha < 255 && fillByStrips(r, rgb, alpha)) return true;
-    SDL_FRect dst{float(r.x), float(r.y), float(r.w), float(r.h)};
-    // The software renderer fills the whole pixels it cuts the rectangle to: recorded so, what
-    // covers those exact pixels later is seen to hide it.
-    if (software()) {
-        const SDL_Rect px = filledPixels(r);
-        dst = {float(px.x), float(px.y), float(px.w), float(px.h)};
-    }
-    SDL_SetRenderDrawBlendMode(m_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_renderer, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, alpha);
-    fill(dst);
-    return true;
-}
-
-bool StageRenderer::fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
-{
-    // The software renderer blends a filled rectangle pixel by pixel, at several times what it
-    // takes to copy a picture without an alpha channel at an alpha of its own: a backdrop over
-    // the whole screen (the quit dialog's) is copied from strips of its colour instead. The
-    // rectangle is cut to whole pixels as the renderer cuts a filled one.
-    if (!software()) return false;
-    const SDL_Rect px = filledPixels(r);
-    const int x = std::max(px.x, 0), y = std::max(px.y, 0);
-    const int right = std::min(px.x + px.w, m_outW), bottom = std::min(px.y + px.h, m_outH);
-    if (right <= x || bottom <= y) return true;
-    if ((right - x) * (bottom - y) < kStripFillArea) return false;
-    if (m_strips.size() >= kStripColours && !m_strips.count(rgb)) {
-        // A frame being recorded may still draw them: they go once it is drawn.
-        for (auto& [colour, strip] : m_strips) {
-            if (m_recording)
-                m_retired.push_back(strip);
-            else
-                destroy(strip);
-        }
-        m_strips.clear();
-    }
-    SDL_Texture*& strip = m_strips[rgb];
-    if (!strip) {
-        strip = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
-                                  m_outW, kStripRows);
-        if (!strip) return false;
-        const std::vector<uint32_t> row(size_t(m_outW) * kStripRows, 0xff000000 | rgb);
-        SDL_UpdateTexture(strip, nullptr, row.data(), m_outW * 4);
-        SDL_SetTextureBlendMode(strip, SDL_BLENDMODE_BLEND);
-        fresh(strip);
-    }
-    SDL_SetTextureAlphaMod(strip, alpha);
-    for (int top = y; top < bottom; top += kStripRows) {
-        const SDL_Rect src{0, 0, right - x, std::min(kStripRows, bottom - top)};
-        copy(strip, &src, SDL_FRect{float(x), float(top), float(src.w), float(src.h)});
-    }
+    m_output->fill(r, rgb, uint8_t(std::lround(a)));
     return true;
 }
 
@@ -1158,7 +1035,7 @@ bool StageRenderer::turnedArt(const std::string& base, const rt::Rect& box, cons
     out.bb = linear.mapRect(box);
     out.w = static_cast<int>(std::ceil(out.bb.w - 1e-6));
     out.h = static_cast<int>(std::ceil(out.bb.h - 1e-6));
-    const int limit = m_textureLimit > 0 ? m_textureLimit : kTextureLimit;
+    const int limit = m_output->textureLimit();
     if (out.w <= 0 || out.h <= 0 || out.w > limit || out.h > limit) return false;
     char id[160];
     std::snprintf(id, sizeof id, "t%.5g,%.5g,%.5g,%.5g|%dx%d", m.a, m.b, m.c, m.d, out.w, out.h);
@@ -1269,21 +1146,10 @@ SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
     return argb;
 }
 
-SDL_Texture* StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
+Texture StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
 {
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, argb);
-    if (!texture) {
-        warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
-        return nullptr;
-    }
-    return readied(texture, blend);
-}
-
-SDL_Texture* StageRenderer::readied(SDL_Texture* texture, SDL_BlendMode blend)
-{
-    SDL_SetTextureBlendMode(texture, blend);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    fresh(texture);
+    Texture texture = m_output->make(argb, blend);
+    if (!texture) warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
     return texture;
 }
 
@@ -1296,7 +1162,7 @@ void StageRenderer::keep(Cached& entry, const Raster& raster)
     entry.opaque = raster.opaque;
     // The software renderer blends every pixel of a copy, seen through or not: a large picture
     // is copied block by block (see BlockMap), where it is drawn at its own size.
-    if (software()) entry.blocks = raster.blocks;
+    if (m_output->copiesByBlocks()) entry.blocks = raster.blocks;
     entry.w = raster.w;
     entry.h = raster.h;
     entry.part = raster.part;
@@ -1336,11 +1202,10 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
     }
     if (!entry.texture) return std::nullopt;
     Sprite out = spriteOf(entry);
-
-    if (paint.colourOnly() && software()) {
+    if (paint.colourOnly() && m_output->holdsColours()) {
         if (const Baked* b = steadyColour(key, entry, paint)) {
             // Its alpha is the art's own: what it covers and its blocks are the same.
-            out.texture = b->texture;
+            out.texture = &b->texture;
             out.coloured = true;
         }
     } else if (paint.offsets) {
@@ -1360,7 +1225,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
                 }
             }
         }
-        out.added = entry.silhouette;
+        if (entry.silhouette) out.added = &entry.silhouette;
     } else if (paint.bake) {
         auto [b, bakeFresh] = m_baked.try_emplace(key + paint.key);
         b->second.usedAt = m_frame;
@@ -1392,7 +1257,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
             }
         }
         if (!b->second.texture) return std::nullopt;
-        out.texture = b->second.texture;
+        out.texture = &b->second.texture;
         out.blocks = nullptr;  // its alpha may be another's
         out.opaque = false;    // a baked alpha offset or multiplier may have changed it
         return out;
@@ -1429,25 +1294,8 @@ const StageRenderer::Baked* StageRenderer::steadyColour(const std::string& key, 
         holds = last + 1 == m_frame;  // drawn so on the last frame too
     }
     if (!holds) return nullptr;
-    int w = 0, h = 0;
-    SDL_QueryTexture(entry.texture, nullptr, nullptr, &w, &h);
-    SDL_Texture* copy =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!copy) return nullptr;  // modulated as before
-    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-    SDL_SetRenderTarget(m_renderer, copy);
-    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(entry.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
-    SDL_SetTextureAlphaMod(entry.texture, 255);
-    const bool copied = SDL_RenderCopy(m_renderer, entry.texture, nullptr, nullptr) == 0;
-    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(m_renderer, previous);
-    if (!copied) {
-        SDL_DestroyTexture(copy);
-        return nullptr;
-    }
-    b.texture = readied(copy, SDL_BLENDMODE_BLEND);
-    return &b;
+    b.texture = m_output->coloured(entry.texture, paint.mul);
+    return b.texture ? &b : nullptr;  // else modulated as before
 }
 
 void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m,
@@ -1455,7 +1303,7 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
 {
     // The textures hold part of the raster: where that part falls of the whole.
     const SDL_Rect& part = sprite.part;
-    auto copy = [&](SDL_Texture* texture) {
+    auto copy = [&](const Texture& texture, Ink ink) {
         const Decomposed d = decompose(m);
         if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
             (sprite.mirrored || (m.a > 0 && m.d > 0))) {
@@ -1473,10 +1321,9 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
                        float(part.w), float(part.h)};
             // Art without a see-through pixel, drawn fully, covers what is under it: copied
             // without blending (a page's background, most of a frame's pixels, costs a copy).
-            const bool cover = texture == sprite.texture && sprite.opaque && paint.mul[3] == 255;
-            if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            this->copy(texture, nullptr, dst, texture == sprite.texture ? sprite.blocks : nullptr);
-            if (cover) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            const bool own = &texture == sprite.texture;
+            if (own && sprite.opaque && paint.mul[3] == 255) ink.blend = SDL_BLENDMODE_NONE;
+            m_output->copy(texture, nullptr, dst, ink, own ? sprite.blocks : nullptr);
             return;
         }
         // Rotated or mirrored: SDL turns the rectangle about its centre. The raster's pixels run
@@ -1486,152 +1333,21 @@ void StageRenderer::blit(const Sprite& sprite, const rt::Rect& local, const rt::
         const rt::Point centre = m.apply({own.x + own.w / 2, own.y + own.h / 2});
         const double w = own.w * d.sx, h = own.h * d.sy;
         const SDL_FRect dst{float(centre.x - w / 2), float(centre.y - h / 2), float(w), float(h)};
-        copyTurned(texture, dst, d.angleDeg, d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        m_output->copyTurned(texture, dst, d.angleDeg, d.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
+                             ink);
     };
-    if (sprite.coloured)
-        SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
-    else
-        SDL_SetTextureColorMod(sprite.texture, paint.mul[0], paint.mul[1], paint.mul[2]);
-    SDL_SetTextureAlphaMod(sprite.texture, paint.mul[3]);
-    copy(sprite.texture);
+    // A copy in the tint's colour is drawn as it is; else the texture is modulated by it, and
+    // the silhouette that adds the offsets is modulated to them.
+    Ink ink;
+    if (!sprite.coloured) std::copy(paint.mul, paint.mul + 3, ink.rgba);
+    ink.rgba[3] = paint.mul[3];
+    ink.blend = sprite.texture->blend();
+    copy(*sprite.texture, ink);
     if (sprite.added) {
-        SDL_SetTextureColorMod(sprite.added, paint.add[0], paint.add[1], paint.add[2]);
-        SDL_SetTextureAlphaMod(sprite.added, paint.mul[3]);
-        copy(sprite.added);
+        std::copy(paint.add, paint.add + 3, ink.rgba);
+        ink.blend = sprite.added->blend();
+        copy(*sprite.added, ink);
     }
-}
-
-void StageRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest,
-                         std::shared_ptr<const BlockMap> blocks)
-{
-    if (!m_recording) {
-        SDL_RenderCopyF(m_renderer, texture, source, &dest);
-        return;
-    }
-    DrawCommand c;
-    c.kind = DrawCommand::Kind::Copy;
-    c.hasSource = source != nullptr;
-    if (source) c.source = *source;
-    c.dest = dest;
-    int w = 0, h = 0;
-    if (source)
-        w = source->w, h = source->h;
-    else
-        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    c.exact = dest.w == float(w) && dest.h == float(h);
-    c.blocks = std::move(blocks);
-    record(c, texture);
-}
-
-void StageRenderer::copyTurned(SDL_Texture* texture, const SDL_FRect& dest, double angle,
-                               SDL_RendererFlip flip)
-{
-    if (!m_recording) {
-        SDL_RenderCopyExF(m_renderer, texture, nullptr, &dest, angle, nullptr, flip);
-        return;
-    }
-    DrawCommand c;
-    c.kind = DrawCommand::Kind::CopyTurned;
-    c.dest = dest;
-    c.angle = angle;
-    c.flip = flip;
-    record(c, texture);
-}
-
-void StageRenderer::fill(const SDL_FRect& dest)
-{
-    if (!m_recording) {
-        SDL_RenderFillRectF(m_renderer, &dest);
-        return;
-    }
-    DrawCommand c;
-    c.kind = DrawCommand::Kind::Fill;
-    c.dest = dest;
-    c.exact = true;
-    record(c, nullptr);
-}
-
-void StageRenderer::record(DrawCommand c, SDL_Texture* texture)
-{
-    uint8_t* rgba = c.rgba;
-    if (texture) {
-        c.texture = texture;
-        const auto it = m_versions.find(texture);
-        c.version = it == m_versions.end() ? 0 : it->second;
-        SDL_GetTextureColorMod(texture, &rgba[0], &rgba[1], &rgba[2]);
-        SDL_GetTextureAlphaMod(texture, &rgba[3]);
-        SDL_GetTextureBlendMode(texture, &c.blend);
-    } else {
-        SDL_GetRenderDrawColor(m_renderer, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
-        SDL_GetRenderDrawBlendMode(m_renderer, &c.blend);
-    }
-    c.bounds = boundsOf(c.dest, c.kind == DrawCommand::Kind::CopyTurned ? c.angle : 0);
-    m_commands.push_back(c);
-}
-
-void StageRenderer::whiteOut(const SDL_Rect* rect)
-{
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
-    if (rect)
-        SDL_RenderFillRect(m_renderer, rect);
-    else
-        SDL_RenderClear(m_renderer);
-}
-
-void StageRenderer::drawRecorded()
-{
-    const Redraw redraw =
-        m_lastCommands ? redrawOf(*m_lastCommands, m_commands, m_outW, m_outH) : Redraw{};
-    // What a later opaque drawing covers whole is not drawn at all, and of an opaque background
-    // only what such drawings leave uncovered.
-    const std::vector<bool> hidden = hiddenOf(m_commands);
-    const auto draw = [&](size_t i) {
-        if (hidden[i]) return;
-        for (const DrawCommand& part : uncoveredOf(m_commands, i)) issue(m_renderer, part);
-    };
-    switch (redraw.how) {
-        case Redraw::How::Nothing:
-            m_lastDrawnPixels = 0;
-            break;
-        case Redraw::How::Over: {
-            // What is new lies over what the output already shows.
-            SDL_Rect drawn{0, 0, 0, 0};
-            for (size_t i = redraw.from; i < m_commands.size(); ++i) {
-                draw(i);
-                SDL_UnionRect(&drawn, &m_commands[i].bounds, &drawn);
-            }
-            const SDL_Rect output{0, 0, m_outW, m_outH};
-            SDL_Rect cut{0, 0, 0, 0};
-            SDL_IntersectRect(&drawn, &output, &cut);
-            m_lastDrawnPixels = uint64_t(cut.w) * cut.h;
-            break;
-        }
-        case Redraw::How::Within: {
-            m_lastDrawnPixels = 0;
-            for (const SDL_Rect& r : redraw.rects) {
-                SDL_RenderSetClipRect(m_renderer, &r);
-                if (!coveredWhole(m_commands, r)) whiteOut(&r);
-                for (size_t i = 0; i < m_commands.size(); ++i)
-                    if (SDL_HasIntersection(&m_commands[i].bounds, &r)) draw(i);
-                m_lastDrawnPixels += uint64_t(r.w) * r.h;
-            }
-            SDL_RenderSetClipRect(m_renderer, nullptr);
-            break;
-        }
-        case Redraw::How::All:
-            // A page's background covers the output: clearing it first would cost as much again.
-            if (!coveredWhole(m_commands, {0, 0, m_outW, m_outH})) whiteOut(nullptr);
-            for (size_t i = 0; i < m_commands.size(); ++i) draw(i);
-            m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
-            break;
-    }
-    // The last frame's list becomes the next one's to fill, with the room it already has.
-    if (!m_lastCommands) m_lastCommands.emplace();
-    m_lastCommands->swap(m_commands);
-    m_commands.clear();
-    for (SDL_Texture*& t : m_retired) destroy(t);
-    m_retired.clear();
 }
 
 void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
@@ -1794,11 +1510,14 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         // On the renderer: the clip alone is drawn into the layer (transparent, so that it holds
         // colour multiplied by alpha), the paint's alpha scales it, and the layer goes over the
         // picture as the premultiplied colour it holds. Nothing comes back to memory.
-        SDL_Texture* previous = drawIntoLayer(clip, parent, color, &rect);
-        SDL_RenderCopy(m_renderer, cover.texture, nullptr, &rect);
-        SDL_SetRenderTarget(m_renderer, previous);
-        SDL_SetTextureBlendMode(m_layer, m_overPremultiplied);
-        SDL_RenderCopy(m_renderer, m_layer, &rect, &rect);
+        const SDL_FRect at{float(rect.x), float(rect.y), float(rect.w), float(rect.h)};
+        drawIntoLayer(clip, parent, color, &rect);
+        Ink ink;
+        ink.blend = cover.texture.blend();
+        m_output->copy(cover.texture, nullptr, at, ink);
+        m_output->leaveLayer();
+        ink.blend = m_overPremultiplied;
+        m_output->copy(m_layer, &rect, at, ink);
         return;
     }
 
@@ -1811,25 +1530,16 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         changed = {0, 0, rect.w, rect.h};
     }
     if (showMasked(cover, rect, changed))
-        copy(cover.shown, nullptr,
-             SDL_FRect{float(rect.x), float(rect.y), float(rect.w), float(rect.h)});
+        m_output->copy(cover.shown, nullptr,
+                       SDL_FRect{float(rect.x), float(rect.y), float(rect.w), float(rect.h)},
+                       Ink{});
 }
 
-SDL_Texture* StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
-                                          const rt::ColorTransform& color, const SDL_Rect* clear)
+void StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
+                                  const rt::ColorTransform& color, const SDL_Rect* clear)
 {
-    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
-    SDL_SetRenderTarget(m_renderer, m_layer);
-    if (clear) {
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-        SDL_RenderFillRect(m_renderer, clear);
-    }
-    // Into the layer at once, whether or not the frame is being recorded.
-    const bool recording = std::exchange(m_recording, false);
+    m_output->enterLayer(m_layer, clear);
     drawClip(clip, parent, color, true);
-    m_recording = recording;
-    return previous;
 }
 
 bool StageRenderer::warm(MaskCover& cover)
@@ -1841,8 +1551,10 @@ bool StageRenderer::warm(MaskCover& cover)
     // Its art rasterised now, once, drawn unseen into the layer, and its cover made empty.
     cover.warm = true;
     const bool onRenderer = layerMasking();
-    if (onRenderer)
-        SDL_SetRenderTarget(m_renderer, drawIntoLayer(*clip, w.parent, w.color, nullptr));
+    if (onRenderer) {
+        drawIntoLayer(*clip, w.parent, w.color, nullptr);
+        m_output->leaveLayer();
+    }
     const SDL_Rect& rect = w.rect;
     if (clip->mask()->graphics().primitives().empty() && !cover.surface && rect.w > 0 &&
         rect.h > 0) {
@@ -1865,24 +1577,24 @@ bool StageRenderer::showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect 
 {
     if (cover.clipPixels.empty() || !cover.surface) return false;
     if (!cover.shown) {
-        cover.shown = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
+        cover.shown =
+            m_output->adopt(SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h),
+                            SDL_BLENDMODE_BLEND);
         if (!cover.shown) {
             warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
             return false;
         }
-        SDL_SetTextureBlendMode(cover.shown, SDL_BLENDMODE_BLEND);
-        fresh(cover.shown);
         // With no paint yet the result shows nothing: what the software renderer's new
         // texture already holds.
-        const bool empty = cover.prims.empty() && software();
+        const bool empty = cover.prims.empty() && m_output->newTexturesClear();
         changed = empty ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{0, 0, rect.w, rect.h};
     }
     if (changed.w > 0 && changed.h > 0) {
         m_maskPixels.resize(size_t(changed.w) * changed.h);
         maskInMemory(cover, changed, m_maskPixels.data());
-        SDL_UpdateTexture(cover.shown, &changed, m_maskPixels.data(), changed.w * 4);
-        fresh(cover.shown);
+        SDL_UpdateTexture(cover.shown.get(), &changed, m_maskPixels.data(), changed.w * 4);
+        m_output->renewed(cover.shown);
     }
     return true;
 }
@@ -1896,11 +1608,11 @@ bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::
         cover.clipRect.y == rect.y && cover.clipRect.w == rect.w && cover.clipRect.h == rect.h)
         return true;
     if (size == 0) return false;
-    SDL_Texture* previous = drawIntoLayer(clip, parent, color, &rect);
+    drawIntoLayer(clip, parent, color, &rect);
     cover.clipPixels.resize(size);
     const int read = SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888,
                                           cover.clipPixels.data(), rect.w * 4);
-    SDL_SetRenderTarget(m_renderer, previous);
+    m_output->leaveLayer();
     if (read != 0) {
         warnOnce(std::string("cannot read a masked clip back (") + SDL_GetError() + ")");
         cover.clipPixels = {};
@@ -1910,10 +1622,8 @@ bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::
     cover.clipState = state;
     cover.clipRect = rect;
     // A new size needs a new texture for the result.
-    int w = 0, h = 0;
-    if (cover.shown && (SDL_QueryTexture(cover.shown, nullptr, nullptr, &w, &h) != 0 ||
-                        w != rect.w || h != rect.h))
-        destroy(cover.shown);
+    if (cover.shown && (cover.shown.w() != rect.w || cover.shown.h() != rect.h))
+        cover.shown.reset();
     return false;
 }
 
@@ -1947,25 +1657,16 @@ void StageRenderer::maskInMemory(const MaskCover& cover, const SDL_Rect& part, u
     SDL_UnlockSurface(paint);
 }
 
-bool StageRenderer::software()
-{
-    if (m_software < 0) {
-        SDL_RendererInfo info;
-        m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 &&
-                     (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    }
-    return m_software == 1;
-}
-
 bool StageRenderer::makeLayer()
 {
     if (m_layer) return true;
-    m_layer = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                m_outW, m_outH);
+    m_layer = m_output->adopt(SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_TARGET, m_outW, m_outH),
+                              SDL_BLENDMODE_BLEND);
     if (!m_layer)
         warnOnce(std::string("no layer for masks, masked clips are left out (") + SDL_GetError() +
                  ")");
-    return m_layer != nullptr;
+    return bool(m_layer);
 }
 
 bool StageRenderer::layerMasking()
@@ -1979,8 +1680,9 @@ bool StageRenderer::layerMasking()
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
         // A renderer refuses a blend mode it cannot draw.
-        m_layerMasking = m_layer && SDL_SetTextureBlendMode(m_layer, m_keepWhereCovered) == 0 &&
-                         SDL_SetTextureBlendMode(m_layer, m_overPremultiplied) == 0;
+        m_layerMasking = m_layer &&
+                         SDL_SetTextureBlendMode(m_layer.get(), m_keepWhereCovered) == 0 &&
+                         SDL_SetTextureBlendMode(m_layer.get(), m_overPremultiplied) == 0;
     }
     return m_layerMasking == 1;
 }

@@ -16,6 +16,8 @@
 #include "platform/device.h"
 #include "platform/render/art_worker.h"
 #include "platform/render/frame_commands.h"
+#include "platform/render/output.h"
+#include "platform/render/texture.h"
 #include "runtime/stage.h"
 
 namespace platform {
@@ -33,7 +35,8 @@ class FontBook;
 // time on worker threads and made into textures a few at a time between frames.
 class StageRenderer {
 public:
-    StageRenderer(SDL_Renderer* renderer, const Assets& assets, Log* log = nullptr);
+    // Draws through the output the host chose for its renderer.
+    StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log = nullptr);
     ~StageRenderer();
     StageRenderer(const StageRenderer&) = delete;
     StageRenderer& operator=(const StageRenderer&) = delete;
@@ -52,18 +55,16 @@ public:
     // Whether the output keeps its pixels from one render() to the next, as a window surface or
     // a surface that SDL's software renderer draws into does. Then render() draws only where the
     // picture differs from the last one (what changed, or what was added on top).
-    void keepPixels(bool keeps);
+    void keepPixels(bool keeps) { m_output->keepPixels(keeps); }
     // The output has lost what was drawn on it (a window shown again, resized or exposed): the
     // next render() draws all of it.
-    void redrawAll() { m_lastCommands.reset(); }
+    void redrawAll() { m_output->redrawAll(); }
     // How long a frame may have taken for it to look ahead at what can come next itself, in
     // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
     // frames). Where frames take long on a machine in any case, a host may allow them more.
     void lookAheadWithin(double ms) { m_lookAheadWithinMs = ms; }
     // Output pixels the last render() drew: all of them, or the part that changed.
-    uint64_t lastDrawnPixels() const { return m_lastDrawnPixels; }
-    // Another renderer (a recreated window): every texture belonged to the old one.
-    void setRenderer(SDL_Renderer* renderer);
+    uint64_t lastDrawnPixels() const { return m_output->lastDrawnPixels(); }
     void dropCaches();
     size_t cachedTextures() const { return m_textures.size() + m_baked.size(); }
     // Bytes of pixels the caches hold: textures, silhouettes, rasters and baked tints.
@@ -81,12 +82,12 @@ public:
 private:
     // One piece of art at one size, untinted, with what its tints are drawn from.
     struct Cached {
-        SDL_Texture* texture = nullptr;     // null: the art cannot be drawn
-        SDL_Texture* silhouette = nullptr;  // white in the art's alpha: what offsets add
-        SDL_Surface* pixels = nullptr;      // the raster, while tints may still be made from it
-        int w = 0, h = 0;                   // the whole raster's size
-        SDL_Rect part{0, 0, 0, 0};          // what of it the texture holds: where its art is
-        bool opaque = false;                // not a pixel of it can be seen through
+        Texture texture;                // none: the art cannot be drawn
+        Texture silhouette;             // white in the art's alpha: what offsets add
+        SDL_Surface* pixels = nullptr;  // the raster, while tints may still be made from it
+        int w = 0, h = 0;               // the whole raster's size
+        SDL_Rect part{0, 0, 0, 0};      // what of it the texture holds: where its art is
+        bool opaque = false;            // not a pixel of it can be seen through
         std::shared_ptr<const BlockMap> blocks;  // a large one's, on the software renderer
         uint64_t usedAt = 0;
         uint64_t pixelsUsedAt = 0;
@@ -94,13 +95,13 @@ private:
         bool drawn = false;        // made ahead, it may never be drawn
     };
     struct Baked {
-        SDL_Texture* texture = nullptr;
+        Texture texture;
         uint64_t usedAt = 0;
     };
     // What one drawing puts on the screen: its texture, and the one its offsets add.
     struct Sprite {
-        SDL_Texture* texture = nullptr;
-        SDL_Texture* added = nullptr;
+        const Texture* texture = nullptr;
+        const Texture* added = nullptr;
         int w = 0, h = 0;           // the whole raster, of which the textures hold...
         SDL_Rect part{0, 0, 0, 0};  // ...this part
         bool mirrored = false;      // rasterised mirrored as its matrix draws it: copied straight
@@ -111,8 +112,8 @@ private:
     // A cached raster as drawn untinted.
     static Sprite spriteOf(const Cached& entry)
     {
-        return {entry.texture, nullptr, entry.w,      entry.h,
-                entry.part,    false,   entry.opaque, entry.blocks};
+        return {&entry.texture, nullptr, entry.w,      entry.h,
+                entry.part,     false,   entry.opaque, entry.blocks};
     }
     struct Paint;
     // A copy of the art's pixels in a colour that holds, or null: see the definition.
@@ -125,8 +126,8 @@ private:
         std::string transform;
         SDL_Rect rect{0, 0, 0, 0};
         SDL_Surface* surface = nullptr;
-        SDL_Texture* texture = nullptr;  // the same, where the layer is masked on the renderer
-        bool warm = false;               // the masked clip's art rasterised before any paint
+        Texture texture;         // the same, where the layer is masked on the renderer
+        bool warm = false;       // the masked clip's art rasterised before any paint
         bool showAhead = false;  // its (empty) masked result to be made at the next idle frame
         // What the last frame drew it with, while it waits to be warmed up.
         struct Waiting {
@@ -142,7 +143,7 @@ private:
         Pixels clipPixels;
         SDL_Rect clipRect{0, 0, 0, 0};
         uint64_t clipState = 0;
-        SDL_Texture* shown = nullptr;
+        Texture shown;
     };
     using Rasterise = std::function<SDL_Surface*()>;
 
@@ -168,8 +169,6 @@ private:
     static bool filled(const rt::Graphics& g, const rt::Matrix& m);
     // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
     bool fillRect(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color);
-    // A large see-through rectangle of one colour, drawn as copies; false where it is not worth it.
-    bool fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha);
     // Whether the clip's art has been drawn at the scale m gives it for the last few frames.
     bool settledScale(const rt::Clip& clip, const rt::Matrix& m);
     // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
@@ -218,32 +217,13 @@ private:
     SDL_Surface* rasteriseArgb(const Rasterise& rasterise);
     // The entry takes the raster: its pixels, size, part, texture and whether it is opaque.
     void keep(Cached& entry, const Raster& raster);
-    SDL_Texture* makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
-    // A texture just made, set to draw with the blend and smoothly when stretched, and new to
-    // the frame commands.
-    SDL_Texture* readied(SDL_Texture* texture, SDL_BlendMode blend);
+    // A texture of the raster, or none with a line that says why.
+    Texture makeTexture(SDL_Surface* argb, SDL_BlendMode blend);
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
-    // Drawing onto the output goes through these three: at once, or into the frame's commands
-    // where the output keeps its pixels (the texture's modulation and blend mode, and the draw
-    // colour and blend mode, as set when called).
-    void copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest,
-              std::shared_ptr<const BlockMap> blocks = nullptr);
-    void copyTurned(SDL_Texture* texture, const SDL_FRect& dest, double angle,
-                    SDL_RendererFlip flip);
-    void fill(const SDL_FRect& dest);
-    void record(DrawCommand c, SDL_Texture* texture);
-    // Draws the frame's commands where they differ from the last frame's.
-    void drawRecorded();
-    // The page's white under everything, in rect or over the whole output.
-    void whiteOut(const SDL_Rect* rect);
-    // A texture made or given new pixels: its commands differ from any drawn before.
-    void fresh(SDL_Texture* texture) { m_versions[texture] = ++m_versionSerial; }
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
     // The layer masked clips are drawn into, made at the first need; false when it cannot be.
     bool makeLayer();
-    // Whether the renderer is SDL's software one.
-    bool software();
     std::shared_ptr<const std::string> svgSource(const std::string& file);
     // Raster size of art laid out in box under m; false when it is not drawn.
     // exact: at the scale itself rather than its step.
@@ -294,9 +274,9 @@ private:
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
                    const rt::ColorTransform& color, const SDL_Rect& rect);
     // Draws the clip alone into the mask layer, first made transparent in `clear` where given;
-    // gives the target to go back to.
-    SDL_Texture* drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
-                               const rt::ColorTransform& color, const SDL_Rect* clear);
+    // the output draws into the layer until it leaves it.
+    void drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
+                       const rt::ColorTransform& color, const SDL_Rect* clear);
     // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting);
     // false when there was nothing to do.
     bool warm(MaskCover& cover);
@@ -305,8 +285,6 @@ private:
     bool showMasked(MaskCover& cover, const SDL_Rect& rect, SDL_Rect changed);
     // The cover's clip pixels kept where its paint covers, for part of it, into out.
     static void maskInMemory(const MaskCover& cover, const SDL_Rect& part, uint32_t* out);
-    // The largest side a texture may have here (the renderer's own limit, at most 8192).
-    int textureLimit();
     // Says once per art that it is drawn smaller than asked (rasterSize fitted it to a texture).
     void sayFitted(const std::string& what, const rt::Rect& box, const rt::Matrix& m, int w, int h);
     // Lets go of art unused for a while, and of art past the cache's bound; false when it left
@@ -315,8 +293,8 @@ private:
     void warnOnce(const std::string& what);
     // The art workers, none where no thread can start.
     void startWorkers();
-
-    SDL_Renderer* m_renderer;
+    std::unique_ptr<Output> m_output;
+    SDL_Renderer* m_renderer;  // the output's
     const Assets& m_assets;
     Log* m_log;
     int m_outW = 0, m_outH = 0;
@@ -346,21 +324,9 @@ private:
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
     std::unordered_set<std::string> m_warned;
-    SDL_Texture* m_layer = nullptr;
+    Texture m_layer;
     Pixels m_maskPixels;
     int m_layerMasking = -1;  // unknown until the first mask is drawn
-    int m_software = -1;      // whether the renderer is the software one; unknown until asked
-    std::unordered_map<uint32_t, SDL_Texture*> m_strips;  // by colour, for fillByStrips
-    std::vector<SDL_Texture*> m_retired;  // strips let go of while the frame is recorded
-    bool m_keepsPixels = false;
-    bool m_recording = false;  // the frame's drawing onto the output goes into m_commands
-    std::vector<DrawCommand> m_commands;
-    std::optional<std::vector<DrawCommand>> m_lastCommands;  // none: the output's pixels unknown
-    std::unordered_map<SDL_Texture*, uint64_t> m_versions;
-    uint64_t m_versionSerial = 0;
-    uint64_t m_lastDrawnPixels = 0;
-    static constexpr int kTextureLimit = 8192;
-    int m_textureLimit = 0;  // found at the first need
     SDL_BlendMode m_keepWhereCovered{}, m_overPremultiplied{};
     std::unique_ptr<FontBook> m_fonts;
     // The workers' own fonts, one worker at a time: a font is used by one thread at once.

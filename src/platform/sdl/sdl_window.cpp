@@ -55,10 +55,11 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(m_renderer, &info);
     m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    m_stageRenderer = std::make_unique<StageRenderer>(m_renderer, m_assets, &m_log);
-    // The software renderer draws into the window's surface, which keeps its pixels between
-    // frames: only what changed is drawn again.
-    m_stageRenderer->keepPixels((info.flags & SDL_RENDERER_SOFTWARE) != 0);
+    // Chosen once, here. The software renderer draws into the window's surface, which keeps its
+    // pixels between frames: only what changed is drawn again.
+    std::unique_ptr<Output> output = makeOutput(m_renderer);
+    output->keepPixels(true);
+    m_stageRenderer = std::make_unique<StageRenderer>(std::move(output), m_assets, &m_log);
 
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)
