@@ -292,19 +292,21 @@ void ArtWorker::work()
     }
 }
 
-void ArtWorker::request(const std::string& key, std::shared_ptr<const std::string> svg, int w,
-                        int h, int flip)
+void ArtWorker::request(const RasterKey& key, std::shared_ptr<const std::string> svg)
 {
-    queue({key, [svg = std::move(svg), w, h, flip] { return rasteriseSvg(*svg, w, h, flip); }});
+    queue({key, [svg = std::move(svg), w = key.w, h = key.h, flip = key.flip] {
+               return rasteriseSvg(*svg, w, h, flip);
+           }});
 }
 
-void ArtWorker::request(const std::string& key, std::function<std::string()> make, int w, int h,
-                        int flip)
+void ArtWorker::request(const RasterKey& key, std::function<std::string()> make)
 {
-    queue({key, [make = std::move(make), w, h, flip] { return rasteriseSvg(make(), w, h, flip); }});
+    queue({key, [make = std::move(make), w = key.w, h = key.h, flip = key.flip] {
+               return rasteriseSvg(make(), w, h, flip);
+           }});
 }
 
-void ArtWorker::requestRaster(const std::string& key, std::function<SDL_Surface*()> raster)
+void ArtWorker::requestRaster(const RasterKey& key, std::function<SDL_Surface*()> raster)
 {
     queue({key, std::move(raster)});
 }
@@ -321,26 +323,26 @@ void ArtWorker::queue(Job job)
     m_wake.notify_one();
 }
 
-void ArtWorker::keepOnly(const std::unordered_set<std::string>& wanted)
+void ArtWorker::keepOnly(const RasterKeys& wanted)
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return !wanted.count(j.key); });
 }
 
-bool ArtWorker::pending(const std::string& key) const
+bool ArtWorker::pending(const RasterKey& key) const
 {
     std::lock_guard lock(m_mutex);
     if (m_inHand.count(key) || m_doneKeys.count(key)) return true;
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const Job& j) { return j.key == key; });
 }
 
-bool ArtWorker::begun(const std::string& key) const
+bool ArtWorker::begun(const RasterKey& key) const
 {
     std::lock_guard lock(m_mutex);
     return m_inHand.count(key) || m_doneKeys.count(key);
 }
 
-Raster ArtWorker::take(const std::string& key, bool& known)
+Raster ArtWorker::take(const RasterKey& key, bool& known)
 {
     std::unique_lock lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return j.key == key; });
@@ -381,19 +383,19 @@ bool ArtWorker::available()
 }
 ArtWorker::ArtWorker(unsigned) {}
 ArtWorker::~ArtWorker() = default;
-void ArtWorker::request(const std::string&, std::shared_ptr<const std::string>, int, int, int) {}
-void ArtWorker::request(const std::string&, std::function<std::string()>, int, int, int) {}
-void ArtWorker::requestRaster(const std::string&, std::function<SDL_Surface*()>) {}
-void ArtWorker::keepOnly(const std::unordered_set<std::string>&) {}
-bool ArtWorker::pending(const std::string&) const
+void ArtWorker::request(const RasterKey&, std::shared_ptr<const std::string>) {}
+void ArtWorker::request(const RasterKey&, std::function<std::string()>) {}
+void ArtWorker::requestRaster(const RasterKey&, std::function<SDL_Surface*()>) {}
+void ArtWorker::keepOnly(const RasterKeys&) {}
+bool ArtWorker::pending(const RasterKey&) const
 {
     return false;
 }
-bool ArtWorker::begun(const std::string&) const
+bool ArtWorker::begun(const RasterKey&) const
 {
     return false;
 }
-Raster ArtWorker::take(const std::string&, bool& known)
+Raster ArtWorker::take(const RasterKey&, bool& known)
 {
     known = false;
     return {};

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "platform/render/frame_commands.h"
+#include "platform/render/raster_key.h"
 
 namespace platform {
+
+using RasterKeys = std::unordered_set<RasterKey, RasterKeyHash>;
 
 // A raster cut to the part of it that holds its art: `surface` is that part, at `part` in the
 // whole raster of w x h pixels. Most art (a character's arm in the kit's box, a leaf turned in
@@ -55,37 +58,35 @@ public:
     static constexpr size_t kStackBytes = 512 * 1024;
     size_t started() const { return m_threads.size(); }
 
-    // Queues the document under key unless it is queued, in hand or done already.
-    // flip: 1 mirrors it left to right, 2 top to bottom, 3 both.
-    void request(const std::string& key, std::shared_ptr<const std::string> svg, int w, int h,
-                 int flip = 0);
+    // Queues the document under key unless it is queued, in hand or done already: rasterised at
+    // the key's size, mirrored as the key is.
+    void request(const RasterKey& key, std::shared_ptr<const std::string> svg);
     // The same for a document that is costly to write: make() writes it on the worker.
-    void request(const std::string& key, std::function<std::string()> make, int w, int h,
-                 int flip = 0);
+    void request(const RasterKey& key, std::function<std::string()> make);
     // The same for a raster made otherwise than from a document (a line of text): raster()
     // gives it whole, in ARGB8888, or null.
-    void requestRaster(const std::string& key, std::function<SDL_Surface*()> raster);
+    void requestRaster(const RasterKey& key, std::function<SDL_Surface*()> raster);
     // Drops what is still queued and not wanted any more (a screen left before its art was made).
-    void keepOnly(const std::unordered_set<std::string>& wanted);
+    void keepOnly(const RasterKeys& wanted);
     struct Result {
-        std::string key;
+        RasterKey key;
         Raster raster;  // its surface null: the document could not be drawn
     };
     // The raster made for key, waiting for it when a worker has it in hand; no surface with
     // `known` false when the key was never asked for or was still queued (now dropped), no
     // surface with `known` true when it could not be drawn.
-    Raster take(const std::string& key, bool& known);
+    Raster take(const RasterKey& key, bool& known);
     // Finished results, oldest first, as many as fit in maxPixels; with `oneLarger`, the oldest
     // alone when it is larger than that (a whole background at a large size), so that it does not
     // hold back what was made after it for good.
     std::vector<Result> collect(size_t maxPixels, bool oneLarger = false);
-    bool pending(const std::string& key) const;
+    bool pending(const RasterKey& key) const;
     // Whether a worker has taken it up or made it: take() then gives its raster.
-    bool begun(const std::string& key) const;
+    bool begun(const RasterKey& key) const;
 
 private:
     struct Job {
-        std::string key;
+        RasterKey key;
         std::function<SDL_Surface*()> make;  // the raster, in ARGB8888, or null
     };
     void work();
@@ -94,9 +95,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_doneSignal;
     std::deque<Job> m_queue;
-    std::unordered_set<std::string> m_inHand;
+    RasterKeys m_inHand;
     std::deque<Result> m_done;
-    std::unordered_set<std::string> m_doneKeys;
+    RasterKeys m_doneKeys;
     bool m_quit = false;
     std::vector<SDL_Thread*> m_threads;
     size_t m_running = 0;  // of them, those that have begun

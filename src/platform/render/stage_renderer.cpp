@@ -83,28 +83,6 @@ Decomposed decompose(const rt::Matrix& m)
             det < 0};
 }
 
-// A matrix that only scales and mirrors: which axes it mirrors (1 x, 2 y), else 0. Such art is
-// rasterised mirrored and copied straight, which every renderer does fast.
-int mirrorOf(const rt::Matrix& m)
-{
-    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9) return 0;
-    return (m.a < 0 ? 1 : 0) | (m.d < 0 ? 2 : 0);
-}
-
-std::string mirrorKey(int flip)
-{
-    return flip ? "|f" + std::to_string(flip) : "";
-}
-
-// Raster scale: exact at the window's own scale (pixels 1:1), otherwise in steps of 2^(1/8) so
-// that a tweened scale re-rasterises a handful of times, not every frame.
-double rasterScale(double s, double windowScale)
-{
-    if (s <= 0) return 0;
-    if (std::abs(s - windowScale) < 1e-6) return s;
-    return std::exp2(std::ceil(std::log2(s) * 8 - 1e-9) / 8);
-}
-
 std::string num(double v)
 {
     std::ostringstream s;
@@ -209,9 +187,6 @@ std::string svgOpen(double w, double h)
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
            "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\">";
 }
-
-// What the cache key of every line of text starts with.
-constexpr std::string_view kTextKeyPrefix = "text|";
 
 // A raster in ARGB8888, taking the one given; null when there is none or it cannot be converted.
 SDL_Surface* argbOf(SDL_Surface* surface)
@@ -607,7 +582,7 @@ void StageRenderer::prefetch(rt::Stage& stage)
     std::vector<Placed> frames;  // symbols placed on other frames
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     predictClip(stage.root(), out, stage.library(), frames);
-    std::unordered_set<std::string> wanted;
+    RasterKeys wanted;
     for (const auto& f : frames)
         if (const rt::SymbolDef* def = stage.library().find(f.symbol))
             predictSymbol(*def, f.m, f.still, nullptr, stage.library(), 0, wanted);
@@ -662,40 +637,38 @@ void StageRenderer::predictClip(const rt::Clip& clip, const rt::Matrix& m,
 
 void StageRenderer::predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, bool still,
                                   const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib,
-                                  int depth, std::unordered_set<std::string>& wanted)
+                                  int depth, RasterKeys& wanted)
 {
     const rt::Art& art = def.art;
-    // Art shown turned where the screen holds still is made turned, as it will be drawn; other
-    // art upright, at its raster size.
-    auto ask = [&](const std::string& base, const rt::Rect& box, int w, int h,
+    // The raster each piece of art is wanted as, as drawing will find it: made turned where the
+    // screen holds it still turned, else upright, at its very size where it stands still (copied
+    // pixel for pixel from the screen's first frame, not stretched).
+    auto ask = [&](const RasterKey& of, const rt::Rect& box,
                    const std::function<std::function<std::string()>()>& document) {
-        TurnedArt turned;
-        if (still && turnedArt(base, box, m, turned)) {
-            wanted.insert(turned.key);
-            if (!m_textures.count(turned.key)) requestTurned(turned, box, m, document());
-            return;
-        }
-        // Art that stands still is made at its very size, as it would be once drawn a while:
-        // copied pixel for pixel from the screen's first frame, not stretched.
-        if (still) rasterSize(box, m, w, h, true);
-        const int flip = mirrorOf(m);
-        const std::string key =
-            base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
+        const auto choice = rasterChoice(of, box, m, scale());
+        if (!choice) return;
+        const RasterKey& key = choice->wanted(!still);
         wanted.insert(key);
-        if (!m_textures.count(key)) m_worker->request(key, document(), w, h, flip);
+        if (m_textures.count(key)) return;
+        if (key.turned)
+            requestTurned(*choice, box, m, document());
+        else
+            m_worker->request(key, document());
     };
-    int w = 0, h = 0;
-    if (!art.shape.empty() && !filled(art.shape, m) && rasterSize(art.shape.bounds(), m, w, h))
+    const RasterScale sized = scale();
+    if (!art.shape.empty() && !filled(art.shape, m) &&
+        rasterChoice(RasterKey{}, art.shape.bounds(), m, sized))
         if (const ShapeDoc* doc = shapeDoc(art.shape, false))
-            ask(doc->id + "|", art.shape.bounds(), w, h, [&]() -> std::function<std::string()> {
-                if (doc->doc) return [d = doc->doc] { return *d; };
-                // The document is written on the worker, from a copy of the primitives.
-                auto shape = std::make_shared<const rt::Graphics>(art.shape);
-                return [shape] { return shapeDocument(*shape); };
-            });
-    if (!art.svg.empty() && rasterSize(art.svgBox, m, w, h))
+            ask(RasterKey::ofShape(doc->hash), art.shape.bounds(),
+                [&]() -> std::function<std::string()> {
+                    if (doc->doc) return [d = doc->doc] { return *d; };
+                    // The document is written on the worker, from a copy of the primitives.
+                    auto shape = std::make_shared<const rt::Graphics>(art.shape);
+                    return [shape] { return shapeDocument(*shape); };
+                });
+    if (!art.svg.empty() && rasterChoice(RasterKey{}, art.svgBox, m, sized))
         if (auto svg = svgSource(art.svg))
-            ask(art.svg + "|", art.svgBox, w, h,
+            ask(RasterKey::svg(art.svg), art.svgBox,
                 [&]() -> std::function<std::string()> { return [svg] { return *svg; }; });
     if (art.text && still) predictText(*art.text, m, wanted);
     if (depth >= kPredictDepth) return;
@@ -747,7 +720,7 @@ bool StageRenderer::sweep()
     // A text made ahead for a screen that has come, or will not, and not drawn there, is one
     // its screen hid (the other languages of a page's text): not kept.
     for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (!it->second.drawn && it->first.starts_with(kTextKeyPrefix) &&
+        if (!it->second.drawn && it->first.of == RasterKey::Of::Text &&
             !m_wantedAhead.count(it->first)) {
             release(it->second);
             it = m_textures.erase(it);
@@ -757,14 +730,14 @@ bool StageRenderer::sweep()
     }
     // Art stays while it fits the bound, the least recently drawn leaving first.
     size_t bytes = 0;
-    std::vector<std::pair<uint64_t, const std::string*>> byAge;
+    std::vector<std::pair<uint64_t, const RasterKey*>> byAge;
     for (const auto& [key, c] : m_textures) {
         bytes += size_t(c.part.w) * c.part.h * 4 * ((c.texture ? 1 : 0) + (c.silhouette ? 1 : 0));
         byAge.emplace_back(c.usedAt, &key);
     }
     if (bytes > cacheBound()) {
         std::sort(byAge.begin(), byAge.end());
-        std::vector<std::string> evict;
+        std::vector<RasterKey> evict;
         for (const auto& [usedAt, key] : byAge) {
             if (bytes <= cacheBound() || usedAt >= m_frame) break;
             const Cached& c = m_textures[*key];
@@ -859,25 +832,6 @@ void StageRenderer::sayFitted(const std::string& what, const rt::Rect& box, cons
              std::to_string(fullH));
 }
 
-bool StageRenderer::rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h,
-                               bool exact) const
-{
-    if (box.empty()) return false;
-    const Decomposed d = decompose(m);
-    w = static_cast<int>(std::ceil(box.w * (exact ? d.sx : rasterScale(d.sx, m_scaleX)) - 1e-6));
-    h = static_cast<int>(std::ceil(box.h * (exact ? d.sy : rasterScale(d.sy, m_scaleY)) - 1e-6));
-    if (w <= 0 || h <= 0) return false;
-    // Larger than a texture can be: drawn at the largest size that fits, its proportions kept,
-    // softer but there.
-    const int limit = m_output->textureLimit();
-    if (w > limit || h > limit) {
-        const double shrink = double(limit) / std::max(w, h);
-        w = std::clamp(int(w * shrink), 1, limit);
-        h = std::clamp(int(h * shrink), 1, limit);
-    }
-    return true;
-}
-
 const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bool write)
 {
     // Keyed by what the shape is, so that one built from the same primitives again (a page
@@ -890,9 +844,7 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
         // A transparent fill is a hit area, not a drawing.
         entry.painted = std::any_of(g.primitives().begin(), g.primitives().end(),
                                     [](const rt::ShapePrimitive& p) { return p.opacity > 0; });
-        char id[32];
-        std::snprintf(id, sizeof id, "shape|%016llx", static_cast<unsigned long long>(h));
-        entry.id = id;
+        entry.hash = h;
     }
     if (!entry.painted) return nullptr;
     if (write && !entry.doc) entry.doc = std::make_shared<const std::string>(shapeDocument(g));
@@ -918,11 +870,12 @@ void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const 
                             const rt::ColorTransform& color, bool settled)
 {
     const auto text = svgSource(file);
-    int w = 0, h = 0;
-    if (!text || !rasterSize(box, m, w, h)) return;
-    sayFitted(file, box, m, w, h);
+    if (!text) return;
+    const auto choice = rasterChoice(RasterKey::svg(file), box, m, scale());
+    if (!choice) return;
+    sayFitted(file, box, m, choice->moving.w, choice->moving.h);
     drawDocument(
-        file + "|", [&text] { return text; }, box, m, color, settled, w, h);
+        *choice, [&text] { return text; }, box, m, color, settled);
 }
 
 void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
@@ -930,56 +883,54 @@ void StageRenderer::drawShape(const rt::Graphics& g, const rt::Matrix& m,
 {
     if (fillRect(g, m, color)) return;
     const rt::Rect bounds = g.bounds();
-    int w = 0, h = 0;
-    if (!rasterSize(bounds, m, w, h)) return;
-    sayFitted("a shape", bounds, m, w, h);
+    const auto sized = rasterChoice(RasterKey{}, bounds, m, scale());
+    if (!sized) return;
+    sayFitted("a shape", bounds, m, sized->moving.w, sized->moving.h);
     // The primitives as a small SVG document in their own bounds: smooth edges for free. It is
     // written only where it is needed: art made ahead was written on the workers.
     if (const ShapeDoc* doc = shapeDoc(g, false))
         drawDocument(
-            doc->id + "|", [this, &g] { return shapeDoc(g, true)->doc; }, bounds, m, color, settled,
-            w, h);
+            *rasterChoice(RasterKey::ofShape(doc->hash), bounds, m, scale()),
+            [this, &g] { return shapeDoc(g, true)->doc; }, bounds, m, color, settled);
 }
 
-void StageRenderer::drawDocument(const std::string& base, const Document& doc, const rt::Rect& box,
-                                 const rt::Matrix& m, const rt::ColorTransform& color, bool settled,
-                                 int w, int h)
+void StageRenderer::drawDocument(const RasterChoice& choice, const Document& doc,
+                                 const rt::Rect& box, const rt::Matrix& m,
+                                 const rt::ColorTransform& color, bool settled)
 {
     const Paint paint(color);
-    const Turned turned = drawTurned(base, doc, box, m, paint, settled);
+    const Turned turned = drawTurned(choice, doc, box, m, paint, settled);
     if (turned == Turned::Drawn) return;
-    const int flip = mirrorOf(m);
-    std::string key = base + std::to_string(w) + "x" + std::to_string(h) + mirrorKey(flip);
-    if (turned == Turned::No) refine(base, doc, box, m, flip, settled, key, w, h);
-    if (!m_textures.count(key) && drawStandIn(base, doc, box, m, paint, flip, key, w, h)) return;
-    if (auto sprite = svgSprite(key, doc, w, h, paint, flip)) {
+    RasterKey key = choice.moving;
+    if (turned == Turned::No) refine(choice, doc, settled, key);
+    if (!m_textures.count(key) && drawStandIn(doc, box, m, paint, key)) return;
+    if (auto sprite = svgSprite(key, doc, paint)) {
         blit(*sprite, box, m, paint);
-        Shown& shown = m_shownAs[base + mirrorKey(flip)];
-        if (shown.key != key) shown = {key, w, h};
+        Shown& shown = m_shownAs[key.art()];
+        if (!(shown.key == key)) shown.key = key;
     }
 }
 
-bool StageRenderer::drawStandIn(const std::string& base, const Document& svg, const rt::Rect& box,
-                                const rt::Matrix& m, const Paint& paint, int flip,
-                                const std::string& key, int w, int h)
+bool StageRenderer::drawStandIn(const Document& svg, const rt::Rect& box, const rt::Matrix& m,
+                                const Paint& paint, const RasterKey& key)
 {
     if (!m_worker) return false;
-    const auto shown = m_shownAs.find(base + mirrorKey(flip));
+    const auto shown = m_shownAs.find(key.art());
     if (shown == m_shownAs.end()) return false;
     // Still held: sweep() forgets the rasters it lets go of, so this is only a safeguard.
     const auto held = m_textures.find(shown->second.key);
     if (held == m_textures.end() || !held->second.texture) return false;
     // Not from a size far off, which would show blurred or blocky.
-    const Shown was = shown->second;
-    if (2 * was.w < w || was.w > 2 * w || 2 * was.h < h || was.h > 2 * h) return false;
+    const RasterKey was = shown->second.key;
+    if (2 * was.w < key.w || was.w > 2 * key.w || 2 * was.h < key.h || was.h > 2 * key.h)
+        return false;
     // One the workers have made already is taken as it would be.
     if (m_worker->begun(key)) return false;
     auto doc = svg();
     if (!doc) return false;
     m_refining.insert(key);
-    m_worker->request(key, std::move(doc), w, h, flip);
-    if (auto sprite = svgSprite(was.key, svg, was.w, was.h, paint, flip))
-        blit(*sprite, box, m, paint);
+    m_worker->request(key, std::move(doc));
+    if (auto sprite = svgSprite(was, svg, paint)) blit(*sprite, box, m, paint);
     return true;
 }
 
@@ -1027,47 +978,28 @@ bool StageRenderer::settledScale(const rt::Clip& clip, const rt::Matrix& m)
     return s.frames >= kSettleFrames;
 }
 
-bool StageRenderer::turnedArt(const std::string& base, const rt::Rect& box, const rt::Matrix& m,
-                              TurnedArt& out) const
+void StageRenderer::requestTurned(const RasterChoice& choice, const rt::Rect& box,
+                                  const rt::Matrix& m, std::function<std::string()> document)
 {
-    if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9) return false;
-    const rt::Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
-    out.bb = linear.mapRect(box);
-    out.w = static_cast<int>(std::ceil(out.bb.w - 1e-6));
-    out.h = static_cast<int>(std::ceil(out.bb.h - 1e-6));
-    const int limit = m_output->textureLimit();
-    if (out.w <= 0 || out.h <= 0 || out.w > limit || out.h > limit) return false;
-    char id[160];
-    std::snprintf(id, sizeof id, "t%.5g,%.5g,%.5g,%.5g|%dx%d", m.a, m.b, m.c, m.d, out.w, out.h);
-    out.key = base + id;
-    return true;
+    const rt::Rect bb = choice.turnedBox;
+    const int w = choice.turned->w, h = choice.turned->h;
+    m_worker->request(*choice.turned, [document = std::move(document), box, m, bb, w, h] {
+        const std::string doc = document();
+        double view[4];
+        if (!documentBox(doc, view)) return std::string();
+        // The document's units to the box's, then turned, its corner at the raster's origin.
+        const double kx = box.w / view[2], ky = box.h / view[3];
+        const double turn[6] = {m.a * kx,
+                                m.b * kx,
+                                m.c * ky,
+                                m.d * ky,
+                                m.a * box.x + m.c * box.y - bb.x,
+                                m.b * box.x + m.d * box.y - bb.y};
+        return turnedDocument(doc, turn, w, h);
+    });
 }
 
-void StageRenderer::requestTurned(const TurnedArt& t, const rt::Rect& box, const rt::Matrix& m,
-                                  std::function<std::string()> document)
-{
-    const rt::Rect bb = t.bb;
-    const int w = t.w, h = t.h;
-    m_worker->request(
-        t.key,
-        [document = std::move(document), box, m, bb, w, h] {
-            const std::string doc = document();
-            double view[4];
-            if (!documentBox(doc, view)) return std::string();
-            // The document's units to the box's, then turned, its corner at the raster's origin.
-            const double kx = box.w / view[2], ky = box.h / view[3];
-            const double turn[6] = {m.a * kx,
-                                    m.b * kx,
-                                    m.c * ky,
-                                    m.d * ky,
-                                    m.a * box.x + m.c * box.y - bb.x,
-                                    m.b * box.x + m.d * box.y - bb.y};
-            return turnedDocument(doc, turn, w, h);
-        },
-        w, h);
-}
-
-StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const Document& svg,
+StageRenderer::Turned StageRenderer::drawTurned(const RasterChoice& choice, const Document& svg,
                                                 const rt::Rect& box, const rt::Matrix& m,
                                                 const Paint& paint, bool settled)
 {
@@ -1076,63 +1008,55 @@ StageRenderer::Turned StageRenderer::drawTurned(const std::string& base, const D
     // rasterised turned on the workers (or ahead of time, where a screen to come shows it so)
     // and then copied straight, to the nearest whole pixel as the turned copy was. Tints with
     // offsets or baked ones keep to the turned copy.
-    TurnedArt t;
-    if (!m_worker || paint.offsets || paint.bake || !turnedArt(base, box, m, t)) return Turned::No;
-    auto it = m_textures.find(t.key);
+    if (!m_worker || paint.offsets || paint.bake || !choice.turned) return Turned::No;
+    auto it = m_textures.find(*choice.turned);
     if (it == m_textures.end()) {
         if (!settled) return Turned::No;
         const auto doc = svg();
         if (!doc) return Turned::No;
-        m_refining.insert(t.key);
-        requestTurned(t, box, m, [doc] { return *doc; });
+        m_refining.insert(*choice.turned);
+        requestTurned(choice, box, m, [doc] { return *doc; });
         return Turned::Asked;
     }
     Cached& entry = it->second;
     if (!entry.texture) return Turned::No;  // it could not be drawn so
     entry.usedAt = m_frame;
-    blit(spriteOf(entry), t.bb, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
+    blit(spriteOf(entry), choice.turnedBox, rt::Matrix{1, 0, 0, 1, m.tx, m.ty}, paint);
     return Turned::Drawn;
 }
 
-void StageRenderer::refine(const std::string& base, const Document& svg, const rt::Rect& box,
-                           const rt::Matrix& m, int flip, bool settled, std::string& key, int& w,
-                           int& h)
+void StageRenderer::refine(const RasterChoice& choice, const Document& svg, bool settled,
+                           RasterKey& key)
 {
-    int ew = 0, eh = 0;
-    if (!m_worker || !rasterSize(box, m, ew, eh, true) || (ew == w && eh == h)) return;
-    std::string exact = base + std::to_string(ew) + "x" + std::to_string(eh) + mirrorKey(flip);
-    const auto use = [&] {
-        key = std::move(exact);
-        w = ew;
-        h = eh;
-    };
+    const RasterKey& exact = choice.still;
+    if (!m_worker || exact == key) return;
     if (auto it = m_textures.find(exact); it != m_textures.end()) {
-        if (it->second.texture) use();  // else it could not be drawn at that size
+        if (it->second.texture) key = exact;  // else it could not be drawn at that size
         return;
     }
     if (!settled) {
         // Made ahead, as art standing still on a screen to come is: taken from the workers.
-        if (!m_textures.count(key) && m_worker->pending(exact)) use();
+        if (!m_textures.count(key) && m_worker->pending(exact)) key = exact;
         return;
     }
     auto doc = svg();
     if (!doc) return;
     m_refining.insert(exact);
-    m_worker->request(exact, std::move(doc), ew, eh, flip);
+    m_worker->request(exact, std::move(doc));
 }
 
-std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const std::string& cacheKey,
-                                                              const Document& svg, int w, int h,
-                                                              const Paint& paint, int flip)
+std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const RasterKey& key,
+                                                              const Document& svg,
+                                                              const Paint& paint)
 {
-    auto out = sprite(cacheKey, paint, [&]() -> SDL_Surface* {
+    auto out = sprite(key, paint, [&]() -> SDL_Surface* {
         const auto doc = svg();
         if (!doc) return nullptr;
-        SDL_Surface* surface = rasteriseSvg(*doc, w, h, flip);
+        SDL_Surface* surface = rasteriseSvg(*doc, key.w, key.h, key.flip);
         if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
         return surface;
     });
-    if (out) out->mirrored = flip != 0;
+    if (out) out->mirrored = key.flip != 0;
     return out;
 }
 
@@ -1186,8 +1110,7 @@ SDL_Surface* StageRenderer::pixelsOf(Cached& entry, const Rasterise& rasterise)
     return entry.pixels;
 }
 
-std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& key,
-                                                           const Paint& paint,
+std::optional<StageRenderer::Sprite> StageRenderer::sprite(const RasterKey& key, const Paint& paint,
                                                            const Rasterise& rasterise)
 {
     auto [it, fresh] = m_textures.try_emplace(key);
@@ -1227,7 +1150,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
         }
         if (entry.silhouette) out.added = &entry.silhouette;
     } else if (paint.bake) {
-        auto [b, bakeFresh] = m_baked.try_emplace(key + paint.key);
+        auto [b, bakeFresh] = m_baked.try_emplace(TintKey{key, paint.key});
         b->second.usedAt = m_frame;
         if (bakeFresh) {
             // Offsets (a flat tint fills the whole drawing) per pixel; alpha keeps its shape.
@@ -1272,13 +1195,13 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const std::string& ke
 // plainly from then on: the same pixels, as the same modulation made them. A colour that changes
 // from frame to frame (a tween) is modulated while it moves, as its copies would each be drawn
 // once; it is copied once it holds, from the next frame on.
-const StageRenderer::Baked* StageRenderer::steadyColour(const std::string& key, Cached& entry,
+const StageRenderer::Baked* StageRenderer::steadyColour(const RasterKey& key, Cached& entry,
                                                         const Paint& paint)
 {
     char colour[16];
     std::snprintf(colour, sizeof colour, "|c%02x%02x%02x", paint.mul[0], paint.mul[1],
                   paint.mul[2]);
-    auto [it, unseen] = m_baked.try_emplace(key + colour);
+    auto [it, unseen] = m_baked.try_emplace(TintKey{key, colour});
     Baked& b = it->second;
     const uint64_t last = b.usedAt;
     b.usedAt = m_frame;
@@ -1365,7 +1288,7 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
     std::string line;
     for (int i = 0; std::getline(lines, line); ++i) {
         if (line.empty()) continue;
-        const std::string key = textKey(art, px, line);
+        const RasterKey key = RasterKey::text(art.font, px, art.color, line);
         auto sprite = this->sprite(key, paint, [&] { return textLine(font, line, art.color); });
         if (!sprite) continue;
         const double w = sprite->w / scale, h = sprite->h / scale;
@@ -1377,19 +1300,12 @@ void StageRenderer::drawText(const std::string& text, const rt::TextArt& art, co
     }
 }
 
-std::string StageRenderer::textKey(const rt::TextArt& art, int px, const std::string& line)
-{
-    return std::string(kTextKeyPrefix) + art.font + "|" + std::to_string(px) + "|" +
-           hexColor(art.color) + "|" + line;
-}
-
 int StageRenderer::textPx(const rt::TextArt& art, double scale)
 {
     return static_cast<int>(std::lround(art.size * scale));
 }
 
-void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m,
-                                std::unordered_set<std::string>& wanted)
+void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m, RasterKeys& wanted)
 {
     if (!m_workerFonts || art.frames.empty() || art.size <= 0) return;
     const int px = textPx(art, rasterScale(decompose(m).sy, m_scaleY));
@@ -1397,7 +1313,7 @@ void StageRenderer::predictText(const rt::TextArt& art, const rt::Matrix& m,
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
-        std::string key = textKey(art, px, line);
+        RasterKey key = RasterKey::text(art.font, px, art.color, line);
         wanted.insert(key);
         if (m_textures.count(key)) continue;
         auto make = [fonts = m_workerFonts, family = art.font, px, color = art.color,

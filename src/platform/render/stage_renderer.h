@@ -117,7 +117,7 @@ private:
     }
     struct Paint;
     // A copy of the art's pixels in a colour that holds, or null: see the definition.
-    const Baked* steadyColour(const std::string& key, Cached& entry, const Paint& paint);
+    const Baked* steadyColour(const RasterKey& key, Cached& entry, const Paint& paint);
     using Pixels = std::vector<uint32_t>;
     struct MaskCover {
         // The mask's paint as rasterised: its primitives, under this transform, in this rectangle
@@ -160,11 +160,10 @@ private:
     // An SVG document, as written when first needed (null where it cannot be): a shape's is
     // written only to rasterise it here, or to ask the workers for another raster of it.
     using Document = std::function<std::shared_ptr<const std::string>()>;
-    // An SVG document (art's or a shape's, cached under base) drawn in box under m: turned,
-    // refined to its exact size once settled, or from its raster at w x h.
-    void drawDocument(const std::string& base, const Document& doc, const rt::Rect& box,
-                      const rt::Matrix& m, const rt::ColorTransform& color, bool settled, int w,
-                      int h);
+    // An SVG document (art's or a shape's) drawn in box under m from one of its rasters: turned,
+    // refined to its exact size once settled, or in steps of scale.
+    void drawDocument(const RasterChoice& choice, const Document& doc, const rt::Rect& box,
+                      const rt::Matrix& m, const rt::ColorTransform& color, bool settled);
     // Whether the shape, drawn under m, is one upright rectangle, which is filled, not rasterised.
     static bool filled(const rt::Graphics& g, const rt::Matrix& m);
     // Draws a shape that is one upright rectangle as a filled rectangle; false for any other.
@@ -173,44 +172,33 @@ private:
     bool settledScale(const rt::Clip& clip, const rt::Matrix& m);
     // Art is rasterised at scales in steps, so that a tween re-rasterises a few times only, and
     // drawn stretched to its exact size. Once its scale has settled, the raster at the exact
-    // size is asked of the workers and, when made, drawn instead (key, w and h become its).
-    // Unsettled, it is drawn at its exact size only where that raster was made ahead (art that
-    // stands still on a screen to come) and no stepped one is held.
-    void refine(const std::string& base, const Document& svg, const rt::Rect& box,
-                const rt::Matrix& m, int flip, bool settled, std::string& key, int& w, int& h);
+    // size is asked of the workers and, when made, drawn instead (key becomes it). Unsettled,
+    // it is drawn at its exact size only where that raster was made ahead (art that stands
+    // still on a screen to come) and no stepped one is held.
+    void refine(const RasterChoice& choice, const Document& svg, bool settled, RasterKey& key);
     // Art wanted at a size not made yet (a piece picked up, a tween begun), just shown at
     // another: that raster is drawn stretched to the box while a worker makes this one, rather
     // than rasterising it here. False where the art has no raster shown to stand in.
-    bool drawStandIn(const std::string& base, const Document& svg, const rt::Rect& box,
-                     const rt::Matrix& m, const Paint& paint, int flip, const std::string& key,
-                     int w, int h);
+    bool drawStandIn(const Document& svg, const rt::Rect& box, const rt::Matrix& m,
+                     const Paint& paint, const RasterKey& key);
     // Settled art that is turned: drawn straight from a raster made turned on the workers once
     // it is made, asked for until then; No for art that is not turned or cannot be so.
     // Unsettled, it is drawn so only where it was made ahead.
     enum class Turned { No, Asked, Drawn };
-    Turned drawTurned(const std::string& base, const Document& svg, const rt::Rect& box,
+    Turned drawTurned(const RasterChoice& choice, const Document& svg, const rt::Rect& box,
                       const rt::Matrix& m, const Paint& paint, bool settled);
-    // The raster of art in box turned as m turns it: its key, its size, and its box under m's
-    // linear part. False for art that is not turned, or too large for a texture.
-    struct TurnedArt {
-        std::string key;
-        int w = 0, h = 0;
-        rt::Rect bb;
-    };
-    bool turnedArt(const std::string& base, const rt::Rect& box, const rt::Matrix& m,
-                   TurnedArt& out) const;
-    // Asks the workers for it, from the art's upright document as `document` writes it.
-    void requestTurned(const TurnedArt& t, const rt::Rect& box, const rt::Matrix& m,
+    // Asks the workers for the turned raster, from the art's upright document as `document`
+    // writes it.
+    void requestTurned(const RasterChoice& choice, const rt::Rect& box, const rt::Matrix& m,
                        std::function<std::string()> document);
     void drawText(const std::string& text, const rt::TextArt& art, const rt::Matrix& m,
                   const rt::ColorTransform& color);
     // An SVG document rasterised at w x h pixels, ready to draw with the paint.
-    std::optional<Sprite> svgSprite(const std::string& cacheKey, const Document& svg, int w, int h,
-                                    const Paint& paint, int flip);
+    std::optional<Sprite> svgSprite(const RasterKey& key, const Document& svg, const Paint& paint);
     // The art cached under key, rasterised by rasterise() the first time (a failure is
     // remembered too, so a drawing that fails is not retried each frame), with what the paint
     // needs besides: the silhouette for offsets, or a baked copy.
-    std::optional<Sprite> sprite(const std::string& key, const Paint& paint,
+    std::optional<Sprite> sprite(const RasterKey& key, const Paint& paint,
                                  const Rasterise& rasterise);
     // The entry's raster in ARGB8888, rasterised again when it was not kept.
     SDL_Surface* pixelsOf(Cached& entry, const Rasterise& rasterise);
@@ -225,15 +213,13 @@ private:
     // The layer masked clips are drawn into, made at the first need; false when it cannot be.
     bool makeLayer();
     std::shared_ptr<const std::string> svgSource(const std::string& file);
-    // Raster size of art laid out in box under m; false when it is not drawn.
-    // exact: at the scale itself rather than its step.
-    bool rasterSize(const rt::Rect& box, const rt::Matrix& m, int& w, int& h,
-                    bool exact = false) const;
+    // How rasters are sized here, for rasterChoice().
+    RasterScale scale() const { return {m_scaleX, m_scaleY, m_output->textureLimit()}; }
     // A shape's primitives as an SVG document in their own bounds, written once per shape
     // (when `write` asks for it); null when nothing of the shape shows.
     struct ShapeDoc {
         std::shared_ptr<const std::string> doc;  // null until written
-        std::string id;                          // what its rasters are cached under
+        uint64_t hash = 0;                       // what its rasters are cached under
         bool painted = false;
         uint64_t usedAt = 0;
     };
@@ -253,14 +239,11 @@ private:
     // then in the stage's own library.
     void predictSymbol(const rt::SymbolDef& def, const rt::Matrix& m, bool still,
                        const rt::SymbolLibrary* lib, const rt::SymbolLibrary& stageLib, int depth,
-                       std::unordered_set<std::string>& wanted);
-    // The cache key of one line of text at px pixels.
-    static std::string textKey(const rt::TextArt& art, int px, const std::string& line);
+                       RasterKeys& wanted);
     // The pixel size a text is rasterised at, at a raster scale.
     static int textPx(const rt::TextArt& art, double scale);
     // Asks the workers for the lines a text on a screen to come shows on its first frame.
-    void predictText(const rt::TextArt& art, const rt::Matrix& m,
-                     std::unordered_set<std::string>& wanted);
+    void predictText(const rt::TextArt& art, const rt::Matrix& m, RasterKeys& wanted);
     // Makes textures of what the workers finished, in the time the frame has left.
     void uploadPrefetched(double drawnMs);
     // The milliseconds a frame may spend on drawing and on making textures of art made ahead.
@@ -302,8 +285,20 @@ private:
     uint64_t m_frame = 0;
     uint64_t m_rasterised = 0;
     uint64_t m_bakes = 0;
-    std::unordered_map<std::string, Cached> m_textures;
-    std::unordered_map<std::string, Baked> m_baked;  // by art key and colour transform
+    std::unordered_map<RasterKey, Cached, RasterKeyHash> m_textures;
+    // A raster's copies in a tint: by the raster and the tint.
+    struct TintKey {
+        RasterKey raster;
+        std::string tint;
+        bool operator==(const TintKey& o) const { return tint == o.tint && raster == o.raster; }
+    };
+    struct TintKeyHash {
+        size_t operator()(const TintKey& k) const
+        {
+            return RasterKeyHash{}(k.raster) ^ std::hash<std::string>{}(k.tint);
+        }
+    };
+    std::unordered_map<TintKey, Baked, TintKeyHash> m_baked;
     std::unordered_map<std::string, std::shared_ptr<const std::string>>
         m_svgSources;                                    // null: unreadable
     std::unordered_map<uint64_t, ShapeDoc> m_shapeDocs;  // by what the shape is, hashed
@@ -313,13 +308,13 @@ private:
         uint64_t seenAt = 0;
     };
     std::unordered_map<uint64_t, Settle> m_settle;  // by clip serial
-    std::unordered_set<std::string> m_refining;     // exact rasters asked for this frame
-    // The raster each piece of art (by its base key and mirroring) was last drawn from.
+    RasterKeys m_refining;                          // exact rasters asked for this frame
+    // The raster each piece of art (by its key at no size, and mirroring) was last drawn from.
     struct Shown {
-        std::string key;
+        RasterKey key;
         int w = 0, h = 0;
     };
-    std::unordered_map<std::string, Shown> m_shownAs;
+    std::unordered_map<RasterKey, Shown, RasterKeyHash> m_shownAs;
     std::unordered_set<const rt::Clip*> m_masks;
     // By the masked clip's serial: a freed clip's reused address never finds its cover.
     std::unordered_map<uint64_t, MaskCover> m_maskCovers;
@@ -335,7 +330,7 @@ private:
     std::unique_ptr<ArtWorker> m_worker;
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
-    std::unordered_set<std::string> m_wantedAhead;  // what the last look ahead asked for
+    RasterKeys m_wantedAhead;  // what the last look ahead asked for
     double m_lookAheadWithinMs = 5;
     int m_lookAheadPutOff = 0;      // frames since a look ahead was left to the next frame
     uint64_t m_drawnState = 0;      // what the last render() drew, hashed
