@@ -1,12 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -95,16 +93,21 @@ protected:
         return canvas.stageRenderer().rasterisations();
     }
     // Frames on which nothing changes, as the window leaves them undrawn, until the renderer
-    // holds `textures` textures (five seconds at most).
+    // holds `textures` textures (a hundred frames at most).
     void stillUntil(platform::SoftwareCanvas& canvas, size_t textures)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (canvas.stageRenderer().cachedTextures() < textures &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int rounds = 0;
+        while (canvas.stageRenderer().cachedTextures() < textures && ++rounds < 100) {
             EXPECT_FALSE(canvas.stageRenderer().changed(stage, 1024, 768));
             canvas.stageRenderer().prepare(stage, 1024, 768);
         }
+    }
+
+    // The workers in their inline form, on a clock that stands still: each frame has all its
+    // budget, and does all the work queued, so that what a frame finds made is known.
+    platform::RendererOptions inlineWorkers()
+    {
+        return {0, [] { return 0.0; }};
     }
 
     fs::path root = testing_platform::uniqueTempDir("kelmo_ahead_test");
@@ -116,15 +119,13 @@ protected:
 
 TEST_F(AheadTest, TheNextFrameOfAStoppedClipIsRasterisedBeforeItIsShown)
 {
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     ASSERT_TRUE(canvas.draw(stage));
     const uint64_t first = canvas.stageRenderer().rasterisations();
     EXPECT_EQ(first, 1u) << "frame 1's square";
     // The workers' rasters become textures between frames.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (canvas.stageRenderer().cachedTextures() < 2 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int rounds = 0;
+    while (canvas.stageRenderer().cachedTextures() < 2 && ++rounds < 100) {
         ASSERT_TRUE(canvas.draw(stage));
     }
     book->gotoAndStop(2);
@@ -159,12 +160,11 @@ TEST_F(AheadTest, ArtTweenedOnAScreenToComeIsMadeAheadAtEverySizeItPassesThrough
     pages.children.push_back({"two", "pulse", 2, 2, {pose(2, 400, 300, 1, 1)}, true});
     useBook(pages);
 
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     ASSERT_TRUE(canvas.draw(stage));
     // Still frames until the workers have made all they were asked for.
     size_t textures = 0;
     for (int same = 0; same < 40;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         canvas.stageRenderer().prepare(stage, 1024, 768);
         const size_t now = canvas.stageRenderer().cachedTextures();
         same = now == textures ? same + 1 : 0;
@@ -190,14 +190,12 @@ TEST_F(AheadTest, AFrameThatTookLongLeavesLookingAheadToALaterFrame)
     } cases[] = {{"still frames", true}, {"drawn frames", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::SoftwareCanvas canvas(assets, &log);
+        platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
         canvas.stageRenderer().lookAheadWithin(0);  // every frame takes too long
         ASSERT_TRUE(canvas.draw(stage));
         const uint64_t first = canvas.stageRenderer().rasterisations();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (canvas.stageRenderer().cachedTextures() < 2 &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int rounds = 0;
+        while (canvas.stageRenderer().cachedTextures() < 2 && ++rounds < 100) {
             if (c.still)
                 canvas.stageRenderer().prepare(stage, 1024, 768);
             else
@@ -215,7 +213,7 @@ TEST_F(AheadTest, AFrameThatTookLongLeavesLookingAheadToALaterFrame)
 // leads to then finds it.
 TEST_F(AheadTest, ArtMadeAheadBecomesTexturesWhileTheScreenIsStill)
 {
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     // The square over the whole stage, and a box made after it.
     const uint64_t before =
         heldOnFirstFrame(canvas, "bigPages",
@@ -241,13 +239,11 @@ TEST_F(AheadTest, ArtThatStaysAtOneScaleIsDrawnFromARasterAtThatScale)
     square->setPosition(100, 100);
     square->setScale(0.93, 0.93);  // rasterised at 1 in steps, drawn 93 pixels wide
     stage.root().addChild(square);
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     ASSERT_TRUE(canvas.draw(stage));
     const uint64_t first = canvas.stageRenderer().rasterisations();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (canvas.stageRenderer().cachedTextures() < 2 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int rounds = 0;
+    while (canvas.stageRenderer().cachedTextures() < 2 && ++rounds < 100) {
         ASSERT_TRUE(canvas.draw(stage));
     }
     EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u) << "the stepped raster and the exact";
@@ -281,14 +277,18 @@ TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
         stage.root().addChild(square);
         clips.push_back(square);
     }
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     auto check = [&](const char* when) {
         for (size_t i = 0; i < clips.size(); ++i) {
             const rt::Matrix m = clips[i]->stageMatrix();
             // Well inside the square and well outside it (its edges are left to rounding).
-            for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true}, {8.0, 8.0, true},
-                                      {92.0, 8.0, true}, {50.0, 92.0, true}, {-8.0, 50.0, false},
-                                      {108.0, 50.0, false}, {50.0, -8.0, false}}) {
+            for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true},
+                                      {8.0, 8.0, true},
+                                      {92.0, 8.0, true},
+                                      {50.0, 92.0, true},
+                                      {-8.0, 50.0, false},
+                                      {108.0, 50.0, false},
+                                      {50.0, -8.0, false}}) {
                 const rt::Point q = m.apply({x, y});
                 const uint32_t px = canvas.pixel(int(q.x), int(q.y)) & 0xffffff;
                 EXPECT_EQ(px, blue ? 0x0000ffu : 0xffffffu)
@@ -302,10 +302,8 @@ TEST_F(AheadTest, ArtThatStaysTurnedIsDrawnFromARasterMadeTurned)
     // One upright raster for each size (the first drawn here, the others made on the workers
     // while it stands in for them), and then one made turned for each square.
     const size_t upright = clips.size();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (canvas.stageRenderer().cachedTextures() < upright + clips.size() &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int rounds = 0;
+    while (canvas.stageRenderer().cachedTextures() < upright + clips.size() && ++rounds < 100) {
         ASSERT_TRUE(canvas.draw(stage));
     }
     EXPECT_EQ(canvas.stageRenderer().cachedTextures(), upright + clips.size());
@@ -320,12 +318,12 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
 {
     rt::Keyframe turned = pose(2, 500, 300, 1.2, 1.2);
     turned.rotation = 30;
-    platform::SoftwareCanvas canvas(assets, &log);
-    const uint64_t before = heldOnFirstFrame(
-        canvas, "turnedPages",
-        {{"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true},
-         {"two", "square", 2, 2, {turned}, true}},
-        2);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
+    const uint64_t before =
+        heldOnFirstFrame(canvas, "turnedPages",
+                         {{"one", "redBox", 1, 1, {pose(1, 100, 100, 1, 1)}, true},
+                          {"two", "square", 2, 2, {turned}, true}},
+                         2);
     book->gotoAndStop(2);
     ASSERT_TRUE(canvas.draw(stage));
     EXPECT_EQ(canvas.stageRenderer().rasterisations(), before);
@@ -333,12 +331,13 @@ TEST_F(AheadTest, ArtTurnedOnTheNextScreenIsMadeTurnedAhead)
         << "frame 1's box and the turned square, no upright one";
     // Held there, it needs nothing more: it is drawn as it will stay.
     for (int frame = 0; frame < 20; ++frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(canvas.draw(stage));
     }
     EXPECT_EQ(canvas.stageRenderer().cachedTextures(), 2u);
     const rt::Matrix m = book->at("two").stageMatrix();
-    for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true}, {8.0, 92.0, true}, {-8.0, 50.0, false},
+    for (auto [x, y, blue] : {std::tuple{50.0, 50.0, true},
+                              {8.0, 92.0, true},
+                              {-8.0, 50.0, false},
                               {50.0, 108.0, false}}) {
         const rt::Point q = m.apply({x, y});
         EXPECT_EQ(canvas.pixel(int(q.x), int(q.y)) & 0xffffff, blue ? 0x0000ffu : 0xffffffu)
@@ -357,7 +356,7 @@ TEST_F(AheadTest, TextOnTheNextScreenIsMadeAheadAndWhatItHidesIsLetGo)
     other.art.text = rt::TextArt{};
     other.art.text->frames = {"Lapin"};
     stage.library().add(other);
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     const uint64_t before =
         heldOnFirstFrame(canvas, "textPages",
                          {{"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true},
@@ -385,22 +384,21 @@ TEST_F(AheadTest, TextOnTheNextScreenIsMadeAheadAndWhatItHidesIsLetGo)
 // and copied pixel for pixel from the screen's first frame: it needs no other raster after.
 TEST_F(AheadTest, ArtStillOnTheNextScreenIsMadeAtTheVerySizeItIsDrawn)
 {
-    platform::SoftwareCanvas canvas(assets, &log);
-    const uint64_t before = heldOnFirstFrame(
-        canvas, "scaledPages",
-        {{"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true},
-         {"two", "square", 2, 2, {pose(2, 100, 100, 0.93, 0.93)}, true}},
-        2);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
+    const uint64_t before =
+        heldOnFirstFrame(canvas, "scaledPages",
+                         {{"one", "redBox", 1, 1, {pose(1, 300, 300, 1, 1)}, true},
+                          {"two", "square", 2, 2, {pose(2, 100, 100, 0.93, 0.93)}, true}},
+                         2);
     book->gotoAndStop(2);
     for (int frame = 0; frame < 20; ++frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(canvas.draw(stage));
         ASSERT_EQ(canvas.stageRenderer().rasterisations(), before) << "frame " << frame;
         ASSERT_EQ(canvas.stageRenderer().cachedTextures(), 2u)
             << "frame 1's box and the square at 93 pixels, none at a step's size, frame " << frame;
     }
-    for (auto [x, y, blue] : {std::tuple{101, 101, true}, {192, 192, true}, {194, 150, false},
-                              {150, 194, false}}) {
+    for (auto [x, y, blue] :
+         {std::tuple{101, 101, true}, {192, 192, true}, {194, 150, false}, {150, 194, false}}) {
         EXPECT_EQ(canvas.pixel(x, y) & 0xffffff, blue ? 0x0000ffu : 0xffffffu) << x << "," << y;
     }
 }
@@ -413,14 +411,17 @@ TEST_F(AheadTest, ArtAtANewSizeIsDrawnFromTheRasterItHadUntilItsOwnIsMade)
     auto square = stage.create("square");
     square->setPosition(100, 100);
     stage.root().addChild(square);
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     ASSERT_TRUE(canvas.draw(stage));
     const uint64_t first = canvas.stageRenderer().rasterisations();
     ASSERT_EQ(canvas.stageRenderer().cachedTextures(), 1u);
     square->setScale(1.2, 1.2);
     auto check = [&](const char* when) {
-        for (auto [x, y, blue] : {std::tuple{101, 101, true}, {218, 218, true}, {218, 101, true},
-                                  {223, 150, false}, {150, 223, false}}) {
+        for (auto [x, y, blue] : {std::tuple{101, 101, true},
+                                  {218, 218, true},
+                                  {218, 101, true},
+                                  {223, 150, false},
+                                  {150, 223, false}}) {
             EXPECT_EQ(canvas.pixel(x, y) & 0xffffff, blue ? 0x0000ffu : 0xffffffu)
                 << when << ", at " << x << "," << y;
         }
@@ -467,7 +468,7 @@ TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
         clip->setPosition(400, 400);
         clip->setScale(c.sx, c.sy);
         stage.root().addChild(clip);
-        platform::SoftwareCanvas canvas(assets, &log);
+        platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
         ASSERT_TRUE(canvas.draw(stage));
         const int y = c.sy > 0 ? 450 : 350;
         EXPECT_EQ(canvas.pixel(c.redX, y) & 0xffffff, 0xff0000u);
@@ -506,7 +507,7 @@ TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
         {"a mask painted on", [&] { mask->graphics().fillCircle(20, 20, 10, 0xffffff); }, true},
         {"a clip removed", [&] { stage.root().removeChild(text); }, true},
     };
-    platform::SoftwareCanvas canvas(assets, &log);
+    platform::SoftwareCanvas canvas(assets, &log, 1024, 768, inlineWorkers());
     const platform::StageRenderer& renderer = canvas.stageRenderer();
     EXPECT_TRUE(renderer.changed(stage, 1024, 768)) << "nothing drawn yet";
     ASSERT_TRUE(canvas.draw(stage));
@@ -516,9 +517,8 @@ TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
         ASSERT_TRUE(canvas.draw(stage));
         // Art at a new size may be drawn from the raster it had until the workers make it, and
         // once more when they have.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (renderer.changed(stage, 1024, 768) && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int rounds = 0;
+        while (renderer.changed(stage, 1024, 768) && ++rounds < 100) {
             ASSERT_TRUE(canvas.draw(stage));
         }
         EXPECT_FALSE(renderer.changed(stage, 1024, 768)) << c.what << ", once drawn";

@@ -4,14 +4,15 @@
 
 namespace platform {
 
-SoftwareCanvas::SoftwareCanvas(const Assets& assets, Log* log, int width, int height)
+SoftwareCanvas::SoftwareCanvas(const Assets& assets, Log* log, int width, int height,
+                               RendererOptions options)
 {
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     if (!m_renderer && log)
         log->line(std::string("render: no software renderer: ") + SDL_GetError());
-    m_stageRenderer =
-        std::make_unique<StageRenderer>(std::make_unique<SoftwareOutput>(m_renderer), assets, log);
+    m_stageRenderer = std::make_unique<StageRenderer>(std::make_unique<SoftwareOutput>(m_renderer),
+                                                      assets, log, std::move(options));
 }
 
 SoftwareCanvas::~SoftwareCanvas()

@@ -15,7 +15,8 @@ namespace platform {
 // display, and pixels for tests. At 1024x768 a stage pixel is a surface pixel.
 class SoftwareCanvas {
 public:
-    SoftwareCanvas(const Assets& assets, Log* log, int width = 1024, int height = 768);
+    SoftwareCanvas(const Assets& assets, Log* log, int width = 1024, int height = 768,
+                   RendererOptions options = {});
     ~SoftwareCanvas();
     SoftwareCanvas(const SoftwareCanvas&) = delete;
     SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;

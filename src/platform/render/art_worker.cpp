@@ -253,7 +253,7 @@ ArtWorker::ArtWorker(unsigned most)
     }
     // Each is running, its name given, once it has said so.
     std::unique_lock lock(m_mutex);
-    m_doneSignal.wait(lock, [this] { return m_running == m_threads.size(); });
+    m_started.wait(lock, [this] { return m_running == m_threads.size(); });
 }
 
 ArtWorker::~ArtWorker()
@@ -275,21 +275,35 @@ void ArtWorker::work()
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock lock(m_mutex);
     ++m_running;
-    m_doneSignal.notify_all();
+    m_started.notify_all();
     while (true) {
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_quit) return;
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_inHand.insert(job.key);
-        lock.unlock();
-        const Raster raster = trimmed(job.make());
-        lock.lock();
-        m_inHand.erase(job.key);
-        m_done.push_back({job.key, raster});
-        m_doneKeys.insert(job.key);
-        m_doneSignal.notify_all();
+        make(std::move(job), lock);
     }
+}
+
+void ArtWorker::make(Job job, std::unique_lock<std::mutex>& lock)
+{
+    m_inHand.insert(job.key);
+    lock.unlock();
+    const Raster raster = trimmed(job.make());
+    lock.lock();
+    m_inHand.erase(job.key);
+    m_done.push_back({job.key, raster});
+    m_doneKeys.insert(job.key);
+}
+
+bool ArtWorker::runOne()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_queue.empty()) return false;
+    Job job = std::move(m_queue.front());
+    m_queue.pop_front();
+    make(std::move(job), lock);
+    return true;
 }
 
 void ArtWorker::request(const RasterKey& key, std::shared_ptr<const std::string> svg)
@@ -344,9 +358,8 @@ bool ArtWorker::begun(const RasterKey& key) const
 
 Raster ArtWorker::take(const RasterKey& key, bool& known)
 {
-    std::unique_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return j.key == key; });
-    m_doneSignal.wait(lock, [&] { return !m_inHand.count(key); });
     known = m_doneKeys.count(key) > 0;
     if (!known) return {};
     m_doneKeys.erase(key);
@@ -382,6 +395,10 @@ bool ArtWorker::available()
     return false;
 }
 ArtWorker::ArtWorker(unsigned) {}
+bool ArtWorker::runOne()
+{
+    return false;
+}
 ArtWorker::~ArtWorker() = default;
 void ArtWorker::request(const RasterKey&, std::shared_ptr<const std::string>) {}
 void ArtWorker::request(const RasterKey&, std::function<std::string()>) {}

@@ -41,8 +41,10 @@ Raster trimmed(SDL_Surface* argb);
 
 // Rasterises SVG documents ahead of time on worker threads, so that a screen's art is ready
 // before the screen is entered. Results are ARGB8888 surfaces, collected on the book thread,
-// where their textures are made. Where there are no threads (the web build) nothing is queued
-// and every piece of art is rasterised when it is first drawn.
+// where their textures are made. Started with no thread (none can start, or a test's, for frames
+// it can count on), it is the inline form: jobs wait in the queue until runOne() runs them on the
+// calling thread. Where there are no threads at all (the web build) it is not made, and every
+// piece of art is rasterised when it is first drawn.
 class ArtWorker {
 public:
     // At most `most` workers, fewer where a thread cannot start: started() says how many.
@@ -57,6 +59,10 @@ public:
     // Rasterising and laying out text need little stack: a worker is not given the default 8 MB.
     static constexpr size_t kStackBytes = 512 * 1024;
     size_t started() const { return m_threads.size(); }
+    // Whether jobs are run only by runOne().
+    bool inlineOnly() const { return m_threads.empty(); }
+    // Runs the oldest job queued here, on this thread; false when none is queued.
+    bool runOne();
 
     // Queues the document under key unless it is queued, in hand or done already: rasterised at
     // the key's size, mirrored as the key is.
@@ -72,9 +78,10 @@ public:
         RasterKey key;
         Raster raster;  // its surface null: the document could not be drawn
     };
-    // The raster made for key, waiting for it when a worker has it in hand; no surface with
-    // `known` false when the key was never asked for or was still queued (now dropped), no
-    // surface with `known` true when it could not be drawn.
+    // The raster made for key, never waiting for a worker: no surface with `known` false when
+    // the key was never asked for, was still queued (now dropped) or is in a worker's hands (what
+    // it makes is then dropped as made twice), no surface with `known` true when it could not be
+    // drawn.
     Raster take(const RasterKey& key, bool& known);
     // Finished results, oldest first, as many as fit in maxPixels; with `oneLarger`, the oldest
     // alone when it is larger than that (a whole background at a large size), so that it does not
@@ -90,10 +97,13 @@ private:
         std::function<SDL_Surface*()> make;  // the raster, in ARGB8888, or null
     };
     void work();
+    // Makes the job's raster and hands it over; called with the lock held, which it releases
+    // while the raster is made.
+    void make(Job job, std::unique_lock<std::mutex>& lock);
     void queue(Job job);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake, m_doneSignal;
+    std::condition_variable m_wake, m_started;  // a job queued; a thread begun
     std::deque<Job> m_queue;
     RasterKeys m_inHand;
     std::deque<Result> m_done;

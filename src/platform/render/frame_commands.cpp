@@ -113,8 +113,8 @@ constexpr size_t kMostChangesApart = 64;
 
 }  // namespace
 
-Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
-                int outW, int outH, double most)
+Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now, int outW,
+                int outH, double most)
 {
     Redraw redraw;
     const size_t n = std::min(last.size(), now.size());

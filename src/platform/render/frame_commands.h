@@ -68,8 +68,8 @@ struct Redraw {
 // Each rectangle covers whole any stretched or turned command it meets; the whole output (All)
 // is redrawn once they would be more than `most` of it.
 constexpr size_t kMostRedrawRects = 8;
-Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now,
-                int outW, int outH, double most = 0.6);
+Redraw redrawOf(const std::vector<DrawCommand>& last, const std::vector<DrawCommand>& now, int outW,
+                int outH, double most = 0.6);
 
 // Which commands a later one hides wholly (an opaque copy or fill over all they can change):
 // they need not be drawn.

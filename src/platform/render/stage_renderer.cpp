@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,38 +23,16 @@ constexpr uint64_t kKeepUnusedFrames = 120;
 constexpr uint64_t kColourMoves = 2;
 // The art cache holds at most this many screenfuls of pixels at the output size.
 constexpr size_t kCacheScreens = 40;
-// Prefetched rasters made into textures per frame: at most this many screenfuls, and only in
-// what is left of this many milliseconds (at 1024x768, in proportion at larger sizes up to the
-// cap, within the 20 ms tick) once the frame is drawn. Making a texture costs a fresh allocation
-// and a copy.
-constexpr double kUploadScreensPerFrame = 0.5;
-constexpr double kUploadBudgetMs = 7;
-constexpr double kUploadBudgetCapMs = 14;
-// Nor more than this many times what a frame drawing the whole output costs here (though never
-// less than kUploadBudgetMs, and that until such a frame has been drawn): where a screen's frame
-// is quick, a frame that makes textures is not the one that runs long.
-constexpr double kUploadOverWholeDraw = 1.5;
-// A frame that has spent at most this share of that budget has done next to nothing.
-constexpr double kNextToNothing = 1.0 / 8;
 // How deep the art of a screen that is not there yet is looked for.
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
 constexpr int kLookAheadEvery = 8;
 // Looking ahead at what can come next costs a few milliseconds on a screen of much art: a frame
-// that has taken long already (see lookAheadWithin()) leaves it to the next frame, drawn or not,
-// for at most this many frames.
-constexpr int kLookAheadPutOff = 3;
+// that has taken long already leaves it to the next frame (see FrameBudget).
 // How many frames of a tween on a screen to come are looked through for the sizes it passes.
 constexpr int kTweenFramesAhead = 250;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
 constexpr int kSettleFrames = 5;
-
-// Milliseconds since `start`.
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 uint8_t clampByte(double v)
 {
@@ -262,12 +239,15 @@ struct StageRenderer::SharedFonts {
     FontBook fonts;
 };
 
-StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log)
-    : m_output(std::move(output)),
+StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log,
+                             RendererOptions options)
+    : m_workers(options.workers),
+      m_output(std::move(output)),
       m_renderer(m_output->renderer()),
       m_assets(assets),
       m_log(log),
-      m_fonts(std::make_unique<FontBook>(assets, log))
+      m_fonts(std::make_unique<FontBook>(assets, log)),
+      m_budget(std::move(options.clock))
 {
     startWorkers();
     if (!m_worker) return;
@@ -279,12 +259,18 @@ void StageRenderer::startWorkers()
 {
     m_worker.reset();
     if (!ArtWorker::available()) return;
-    m_worker = std::make_unique<ArtWorker>();
-    // Where no thread can start, art is rasterised where it is drawn, as in the web build.
-    if (m_worker->started() == 0) {
-        warnOnce("no thread for the art workers, art is made as it is drawn");
-        m_worker.reset();
+    m_worker = std::make_unique<ArtWorker>(m_workers);
+    // Where no thread can start, art made ahead is made here, in what frames leave of their time.
+    if (m_workers > 0 && m_worker->started() == 0)
+        warnOnce("no thread for the art workers, art made ahead is made between frames");
+}
+
+double StageRenderer::workInline(double start)
+{
+    if (!m_worker || !m_worker->inlineOnly()) return 0;
+    while (m_budget.now() - start < m_budget.uploadMs() && m_worker->runOne()) {
     }
+    return m_budget.now() - start;
 }
 
 StageRenderer::~StageRenderer()
@@ -415,15 +401,14 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
-        m_wholeDrawMs.clear();
-        m_wholeDrawsSeen = 0;
+        m_budget.resize(outW, outH);
         m_outW = outW;
         m_outH = outH;
         m_scaleX = outW / rt::Stage::kWidth;
         m_scaleY = outH / rt::Stage::kHeight;
     }
     ++m_frame;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = m_budget.now();
     const uint64_t rasterisedBefore = m_rasterised;
     m_output->begin(outW, outH);
 
@@ -443,16 +428,10 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
     m_output->end();
     if (lastDrawnPixels() == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
-        noteWholeDraw(msSince(start));
-    uploadPrefetched(msSince(start));
-    if (m_worker) {
-        if (msSince(start) < m_lookAheadWithinMs || m_lookAheadPutOff >= kLookAheadPutOff) {
-            m_lookAheadPutOff = 0;
-            prefetch(stage);
-        } else {
-            ++m_lookAheadPutOff;
-        }
-    }
+        m_budget.drewWhole(m_budget.now() - start);
+    workInline(start);
+    uploadPrefetched(m_budget.now() - start);
+    if (m_worker && m_budget.looksAhead(m_budget.now() - start)) prefetch(stage);
     if (m_frame % 60 == 0 || m_sweepLeft) m_sweepLeft = !sweep();
 }
 
@@ -461,18 +440,18 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
     // Only for the size drawn last: art made for another would be dropped at the next render().
     if (!m_renderer || outW != m_outW || outH != m_outH) return;
     // The look ahead the last frame left, then what it made ahead in the rest of the frame.
-    if (m_worker && m_lookAheadPutOff > 0) {
-        const auto start = std::chrono::steady_clock::now();
-        m_lookAheadPutOff = 0;
+    const double start = m_budget.now();
+    if (m_worker && m_budget.lookAheadLeft()) {
+        m_budget.lookedAhead();
         prefetch(stage);
-        uploadPrefetched(msSince(start));
+        workInline(start);
+        uploadPrefetched(m_budget.now() - start);
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    uploadPrefetched(0);
+    uploadPrefetched(workInline(start));
     // What follows costs most of a frame at the largest outputs: it waits for a frame that
     // has made next to no textures.
-    if (msSince(start) > kNextToNothing * uploadBudgetMs()) return;
+    if (!m_budget.nextToNothing(m_budget.now() - start)) return;
     // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
     // nothing is drawn rather than on the frame of the first masked clip.
     makeLayer();
@@ -502,62 +481,27 @@ void StageRenderer::uploadPrefetched(double drawnMs)
 {
     if (!m_worker) return;
     // What the frame's budget has left, at the speed textures have been made so far.
-    const double budgetMs = uploadBudgetMs();
-    const double leftMs = budgetMs - drawnMs;
-    if (leftMs <= 0) return;
-    const size_t maxPixels = std::min(size_t(kUploadScreensPerFrame * m_outW * m_outH),
-                                      size_t(leftMs * 1e6 / m_uploadNsPerPixel));
+    size_t maxPixels = 0;
+    if (!m_budget.uploadPixels(drawnMs, maxPixels)) return;
     // A frame that has drawn next to nothing may take one raster larger than its share alone:
     // one drawn in part and made into a texture of a screenful's size would take longer than
     // the frame of a new screen.
-    for (auto& r : m_worker->collect(maxPixels, drawnMs <= kNextToNothing * budgetMs)) {
+    for (auto& r : m_worker->collect(maxPixels, m_budget.nextToNothing(drawnMs))) {
         auto [it, fresh] = m_textures.try_emplace(r.key);
         SDL_Surface* surface = r.raster.surface;
         if (fresh) {
             Cached& entry = it->second;
             entry.usedAt = m_frame;
             if (surface) {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = m_budget.now();
                 keep(entry, r.raster);
                 entry.pixels = nullptr;  // made ahead: tinted from a raster made again if ever
                 if (m_refining.count(r.key)) m_refinedArrived = true;
-                const double ns = std::chrono::duration<double, std::nano>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count();
-                const double area = double(surface->w) * surface->h;
-                if (area >= 4096) m_uploadNsPerPixel = 0.8 * m_uploadNsPerPixel + 0.2 * ns / area;
+                m_budget.uploaded(double(surface->w) * surface->h, (m_budget.now() - start) * 1e6);
             }
         }
         if (surface) SDL_FreeSurface(surface);
     }
-}
-
-double StageRenderer::uploadBudgetMs() const
-{
-    const double budgetMs =
-        std::min(kUploadBudgetCapMs,
-                 kUploadBudgetMs * m_outW * m_outH / (rt::Stage::kWidth * rt::Stage::kHeight));
-    // Until a frame has drawn the whole output, how long one takes here is not known.
-    const double whole = typicalWholeDrawMs();
-    return std::min(budgetMs, whole > 0 ? std::max(kUploadBudgetMs, kUploadOverWholeDraw * whole)
-                                        : kUploadBudgetMs);
-}
-
-void StageRenderer::noteWholeDraw(double ms)
-{
-    if (m_wholeDrawMs.size() < kWholeDrawsKept)
-        m_wholeDrawMs.push_back(ms);
-    else
-        m_wholeDrawMs[m_wholeDrawsSeen % kWholeDrawsKept] = ms;
-    ++m_wholeDrawsSeen;
-}
-
-double StageRenderer::typicalWholeDrawMs() const
-{
-    if (m_wholeDrawMs.empty()) return 0;
-    std::vector<double> sorted = m_wholeDrawMs;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    return sorted[sorted.size() / 2];
 }
 
 void StageRenderer::prefetch(rt::Stage& stage)

@@ -15,6 +15,7 @@
 
 #include "platform/device.h"
 #include "platform/render/art_worker.h"
+#include "platform/render/frame_budget.h"
 #include "platform/render/frame_commands.h"
 #include "platform/render/output.h"
 #include "platform/render/texture.h"
@@ -23,6 +24,14 @@
 namespace platform {
 
 class FontBook;
+
+struct RendererOptions {
+    // Threads that make art ahead; none: the inline form, which makes it in what frames leave of
+    // their time (see ArtWorker).
+    unsigned workers = ArtWorker::kMostWorkers;
+    // What the frame budget is kept on: the real clock, or a test's.
+    Clock clock = steadyClock();
+};
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
 // the output exactly, in width and height independently. Art is rasterised at the size it is
@@ -36,7 +45,8 @@ class FontBook;
 class StageRenderer {
 public:
     // Draws through the output the host chose for its renderer.
-    StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log = nullptr);
+    StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log = nullptr,
+                  RendererOptions options = {});
     ~StageRenderer();
     StageRenderer(const StageRenderer&) = delete;
     StageRenderer& operator=(const StageRenderer&) = delete;
@@ -62,7 +72,7 @@ public:
     // How long a frame may have taken for it to look ahead at what can come next itself, in
     // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
     // frames). Where frames take long on a machine in any case, a host may allow them more.
-    void lookAheadWithin(double ms) { m_lookAheadWithinMs = ms; }
+    void lookAheadWithin(double ms) { m_budget.lookAheadWithin(ms); }
     // Output pixels the last render() drew: all of them, or the part that changed.
     uint64_t lastDrawnPixels() const { return m_output->lastDrawnPixels(); }
     void dropCaches();
@@ -246,12 +256,6 @@ private:
     void predictText(const rt::TextArt& art, const rt::Matrix& m, RasterKeys& wanted);
     // Makes textures of what the workers finished, in the time the frame has left.
     void uploadPrefetched(double drawnMs);
-    // The milliseconds a frame may spend on drawing and on making textures of art made ahead.
-    double uploadBudgetMs() const;
-    // The frames that drew the whole output lately (see m_wholeDrawMs), and their median; 0
-    // before the first.
-    void noteWholeDraw(double ms);
-    double typicalWholeDrawMs() const;
     // Where the layer is masked in memory: reads the clip alone back into the cover unless what
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
@@ -274,8 +278,12 @@ private:
     // some rasters to let go of at the next frame (freeing memory costs time).
     bool sweep();
     void warnOnce(const std::string& what);
-    // The art workers, none where no thread can start.
+    // The art workers, inline where no thread can start.
     void startWorkers();
+    // Inline, the jobs queued, run in the frame's budget from start; the milliseconds spent since
+    // start, 0 where the workers are threads.
+    double workInline(double start);
+    unsigned m_workers;
     std::unique_ptr<Output> m_output;
     SDL_Renderer* m_renderer;  // the output's
     const Assets& m_assets;
@@ -330,17 +338,10 @@ private:
     std::unique_ptr<ArtWorker> m_worker;
     // Stopped clips and their frames, and the count of upcoming content, last prefetched for.
     std::vector<std::pair<uint64_t, int>> m_prefetchedFor;
-    RasterKeys m_wantedAhead;  // what the last look ahead asked for
-    double m_lookAheadWithinMs = 5;
-    int m_lookAheadPutOff = 0;      // frames since a look ahead was left to the next frame
+    RasterKeys m_wantedAhead;       // what the last look ahead asked for
     uint64_t m_drawnState = 0;      // what the last render() drew, hashed
     bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
-    double m_uploadNsPerPixel = 3;  // what making a texture has cost, per pixel
-    // The last frames that drew the whole output and rasterised nothing themselves, in ms, as a
-    // ring: what a new screen's frame costs here, which the textures a frame makes are held to.
-    static constexpr size_t kWholeDrawsKept = 15;
-    std::vector<double> m_wholeDrawMs;
-    size_t m_wholeDrawsSeen = 0;
+    FrameBudget m_budget;
     bool m_sweepLeft = false;  // the last sweep left rasters to let go of
 };
 
