@@ -15,6 +15,7 @@
 
 #include "platform/render/frame_commands.h"
 #include "platform/render/raster_key.h"
+#include "platform/render/svg.h"
 
 namespace platform {
 
@@ -112,18 +113,5 @@ private:
     std::vector<SDL_Thread*> m_threads;
     size_t m_running = 0;  // of them, those that have begun
 };
-
-// An SVG document rasterised at w x h pixels, in ARGB8888, mirrored as flip says (see
-// request()); null when it cannot be drawn.
-SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip = 0);
-// The document's view box (x, y, width, height), else 0, 0 and its width and height; false
-// when it gives neither.
-bool documentBox(const std::string& svg, double box[4]);
-// The document drawn under a transform into a w x h picture: m (a, b, c, d, e, f, as SVG's
-// matrix()) takes the document's view box, moved to the origin, to the picture's pixels. Empty
-// when the document is not one the renderer can wrap.
-std::string turnedDocument(const std::string& svg, const double m[6], int w, int h);
-// Mirrors a 32-bit surface in place: 1 left to right, 2 top to bottom, 3 both.
-void flipSurface(SDL_Surface* surface, int flip);
 
 }  // namespace platform

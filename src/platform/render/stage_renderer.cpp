@@ -39,13 +39,6 @@ uint8_t clampByte(double v)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-std::string hexColor(uint32_t rgb)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xffffff);
-    return buf;
-}
-
 // How a matrix draws a local rectangle: scale along its axes, rotation, flip.
 struct Decomposed {
     double sx, sy;  // both positive
@@ -58,37 +51,6 @@ Decomposed decompose(const rt::Matrix& m)
     const double det = m.a * m.d - m.b * m.c;
     return {std::hypot(m.a, m.b), std::hypot(m.c, m.d), std::atan2(m.b, m.a) * 180.0 / M_PI,
             det < 0};
-}
-
-std::string num(double v)
-{
-    std::ostringstream s;
-    s.precision(6);
-    s << v;
-    return s.str();
-}
-
-void appendPrimitive(std::string& doc, const rt::ShapePrimitive& p, const std::string& extra)
-{
-    const std::string fill =
-        " fill=\"" + hexColor(p.color) + "\" fill-opacity=\"" + num(p.opacity) + "\"" + extra;
-    switch (p.kind) {
-        case rt::ShapePrimitive::Kind::Rect:
-            doc += "<rect x=\"" + num(p.box.x) + "\" y=\"" + num(p.box.y) + "\" width=\"" +
-                   num(p.box.w) + "\" height=\"" + num(p.box.h) + "\"" + fill + "/>";
-            break;
-        case rt::ShapePrimitive::Kind::Ellipse:
-            doc += "<ellipse cx=\"" + num(p.box.x + p.box.w / 2) + "\" cy=\"" +
-                   num(p.box.y + p.box.h / 2) + "\" rx=\"" + num(p.box.w / 2) + "\" ry=\"" +
-                   num(p.box.h / 2) + "\"" + fill + "/>";
-            break;
-        case rt::ShapePrimitive::Kind::Polygon: {
-            std::string pts;
-            for (const auto& q : p.points) pts += num(q.x) + "," + num(q.y) + " ";
-            doc += "<polygon points=\"" + pts + "\"" + fill + "/>";
-            break;
-        }
-    }
 }
 
 void destroy(Texture& t)
@@ -115,12 +77,6 @@ void release(Entry& e)
         e.clipPixels = {};
         e.clipState = 0;
     }
-}
-
-std::string transformAttribute(const rt::Matrix& m)
-{
-    return " transform=\"matrix(" + num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) +
-           " " + num(m.tx) + " " + num(m.ty) + ")\"";
 }
 
 bool samePrimitive(const rt::ShapePrimitive& a, const rt::ShapePrimitive& b)
@@ -157,12 +113,6 @@ void mergeCover(SDL_Surface* cover, SDL_Surface* paint, int left, int top)
     }
     SDL_UnlockSurface(paint);
     SDL_UnlockSurface(cover);
-}
-
-std::string svgOpen(double w, double h)
-{
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
-           "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\">";
 }
 
 // A raster in ARGB8888, taking the one given; null when there is none or it cannot be converted.
@@ -795,21 +745,6 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
     return &entry;
 }
 
-std::string StageRenderer::shapeDocument(const rt::Graphics& g)
-{
-    const rt::Rect bounds = g.bounds();
-    std::string doc = svgOpen(bounds.w, bounds.h) + "<g transform=\"translate(" + num(-bounds.x) +
-                      "," + num(-bounds.y) + ")\">";
-    bool painted = false;
-    for (const auto& p : g.primitives()) {
-        if (p.opacity <= 0) continue;  // a transparent fill is a hit area, not a drawing
-        appendPrimitive(doc, p, "");
-        painted = true;
-    }
-    if (!painted) return {};
-    return doc + "</g></svg>";
-}
-
 void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
                             const rt::ColorTransform& color, bool settled)
 {
@@ -1296,7 +1231,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     cover.usedAt = m_frame;
     // The mask's paint in output pixels of the rectangle.
     const rt::Matrix toRect = rt::Matrix{1, 0, 0, 1, -double(rect.x), -double(rect.y)} * maskM;
-    const std::string transform = transformAttribute(toRect);
+    const std::string transform = svgTransform(toRect);
     const std::vector<rt::ShapePrimitive>& prims = mask.graphics().primitives();
     const bool onRenderer = layerMasking();
     if (!shows) {
@@ -1332,22 +1267,10 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
             box = {bl, bt, std::max(0, br - bl), std::max(0, bb2 - bt)};
         }
         const rt::Matrix toBox = rt::Matrix{1, 0, 0, 1, -double(box.x), -double(box.y)} * toRect;
-        const std::string inBox = transformAttribute(toBox);
-        std::string doc = svgOpen(box.w, box.h);
-        for (size_t n = from; n < prims.size(); ++n) {
-            rt::ShapePrimitive p = prims[n];
-            p.opacity = 1;  // a mask shows fully wherever it is painted
-            p.color = 0xffffff;
-            appendPrimitive(doc, p, inBox);
-        }
-        doc += "</svg>";
         SDL_Surface* paint = nullptr;
         if (box.w > 0 && box.h > 0)
-            paint = rasteriseArgb([&]() -> SDL_Surface* {
-                SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-                SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, box.w, box.h) : nullptr;
-                if (rw) SDL_RWclose(rw);
-                return raw;
+            paint = rasteriseArgb([&] {
+                return rasteriseSvg(maskDocument(prims, from, toBox, box.w, box.h), box.w, box.h);
             });
         changed = box;
         if (kept) {

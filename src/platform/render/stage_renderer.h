@@ -234,7 +234,6 @@ private:
         uint64_t usedAt = 0;
     };
     const ShapeDoc* shapeDoc(const rt::Graphics& g, bool write);
-    static std::string shapeDocument(const rt::Graphics& g);
     // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
     void prefetch(rt::Stage& stage);
     // A symbol placed on a frame to come, under m; still where its clip is stopped there.
