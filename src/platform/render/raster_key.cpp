@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/render/hash.h"
 
 namespace platform {
 
@@ -71,17 +72,13 @@ bool RasterKey::operator==(const RasterKey& o) const
 
 size_t RasterKeyHash::operator()(const RasterKey& k) const
 {
-    uint64_t h = std::hash<std::string>{}(k.name);
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    mix(uint64_t(k.of) << 40 | uint64_t(k.flip) << 32 | uint64_t(k.turned));
-    mix(k.shape);
-    mix(uint64_t(uint32_t(k.w)) << 32 | uint32_t(k.h));
-    for (double v : k.linear) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        mix(bits);
-    }
-    return size_t(h);
+    Hash h;
+    h.mix(std::hash<std::string>{}(k.name));
+    h.mix(uint64_t(k.of) << 40 | uint64_t(k.flip) << 32 | uint64_t(k.turned));
+    h.mix(k.shape);
+    h.mix(uint64_t(uint32_t(k.w)) << 32 | uint32_t(k.h));
+    for (double v : k.linear) h.mixDouble(v);
+    return size_t(h.value);
 }
 
 double rasterScale(double s, double outputScale)

@@ -13,6 +13,7 @@
 
 #include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
+#include "platform/render/hash.h"
 
 namespace platform {
 
@@ -275,56 +276,43 @@ void StageRenderer::warnOnce(const std::string& what)
 namespace {
 
 // A shape's primitives mixed into the hash h: everything that decides how they look.
-uint64_t mixPrimitives(uint64_t h, const std::vector<rt::ShapePrimitive>& prims)
+void mixPrimitives(Hash& h, const std::vector<rt::ShapePrimitive>& prims)
 {
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    auto mixDouble = [&mix](double d) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        mix(bits);
-    };
     for (const auto& p : prims) {
-        mix(uint64_t(p.kind) << 32 | p.color);
-        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) mixDouble(v);
-        mix(p.points.size());
+        h.mix(uint64_t(p.kind) << 32 | p.color);
+        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) h.mixDouble(v);
+        h.mix(p.points.size());
         for (const auto& q : p.points) {
-            mixDouble(q.x);
-            mixDouble(q.y);
+            h.mixDouble(q.x);
+            h.mixDouble(q.y);
         }
     }
-    return h;
 }
 
 // What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
 // A clip left out counts as nothing (a masked clip's own mask, for what the clip alone draws).
-uint64_t drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
+Hash drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
 {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    auto mixDouble = [&mix](double d) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        mix(bits);
-    };
+    Hash h;
     std::vector<const rt::Clip*> todo{&root};
     while (!todo.empty()) {
         const rt::Clip* c = todo.back();
         todo.pop_back();
         if (c == leftOut) continue;
-        mix(c->serial());
-        mix(c->visible());
+        h.mix(c->serial());
+        h.mix(c->visible());
         if (!c->visible()) continue;
         for (double v : {c->x(), c->y(), c->scaleX(), c->scaleY(), c->rotation(), c->alpha()})
-            mixDouble(v);
+            h.mixDouble(v);
         const rt::ColorTransform& t = c->colorTransform();
         for (double v : {t.rMul, t.gMul, t.bMul, t.aMul, t.rOff, t.gOff, t.bOff, t.aOff})
-            mixDouble(v);
-        if (c->symbol() && c->symbol()->art.text) mix(std::hash<std::string>{}(c->text()));
+            h.mixDouble(v);
+        if (c->symbol() && c->symbol()->art.text) h.mix(std::hash<std::string>{}(c->text()));
         // A mask is painted on at run time, wherever it sits.
-        mix(c->mask() ? c->mask()->serial() : 0);
+        h.mix(c->mask() ? c->mask()->serial() : 0);
         if (c->mask()) todo.push_back(c->mask().get());
-        h = mixPrimitives(h, c->graphics().primitives());
-        mix(c->children().size());
+        mixPrimitives(h, c->graphics().primitives());
+        h.mix(c->children().size());
         for (const auto& child : c->children()) todo.push_back(child.get());
     }
     return h;
@@ -333,14 +321,11 @@ uint64_t drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
 // What a masked clip alone draws: its tree without its mask, under that matrix and colour.
 uint64_t maskedState(const rt::Clip& clip, const rt::Matrix& parent, const rt::ColorTransform& c)
 {
-    uint64_t h = drawnState(clip, clip.mask().get());
+    Hash h = drawnState(clip, clip.mask().get());
     for (double v : {parent.a, parent.b, parent.c, parent.d, parent.tx, parent.ty, c.rMul, c.gMul,
-                     c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff}) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-    }
-    return h;
+                     c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff})
+        h.mixDouble(v);
+    return h.value;
 }
 
 }  // namespace
@@ -373,7 +358,7 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     }
     m_refining.clear();
     m_refinedArrived = false;
-    m_drawnState = drawnState(stage.root());
+    m_drawnState = drawnState(stage.root()).value;
     const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
     drawClip(stage.root(), out, rt::ColorTransform{}, false);
     m_output->end();
@@ -419,7 +404,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 || m_refinedArrived ||
-           drawnState(*stage.rootPtr()) != m_drawnState;
+           drawnState(*stage.rootPtr()).value != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const
@@ -730,7 +715,9 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
 {
     // Keyed by what the shape is, so that one built from the same primitives again (a page
     // entered anew) finds its document, and a shape painted on finds a new one.
-    const uint64_t h = mixPrimitives(1469598103934665603ull, g.primitives());
+    Hash shape;
+    mixPrimitives(shape, g.primitives());
+    const uint64_t h = shape.value;
     auto [it, fresh] = m_shapeDocs.try_emplace(h);
     ShapeDoc& entry = it->second;
     entry.usedAt = m_frame;
