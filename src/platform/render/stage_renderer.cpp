@@ -14,6 +14,7 @@
 #include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
 #include "platform/render/hash.h"
+#include "platform/render/stage_walk.h"
 
 namespace platform {
 
@@ -276,52 +277,11 @@ void StageRenderer::warnOnce(const std::string& what)
 namespace {
 
 // A shape's primitives mixed into the hash h: everything that decides how they look.
-void mixPrimitives(Hash& h, const std::vector<rt::ShapePrimitive>& prims)
-{
-    for (const auto& p : prims) {
-        h.mix(uint64_t(p.kind) << 32 | p.color);
-        for (double v : {p.opacity, p.box.x, p.box.y, p.box.w, p.box.h}) h.mixDouble(v);
-        h.mix(p.points.size());
-        for (const auto& q : p.points) {
-            h.mixDouble(q.x);
-            h.mixDouble(q.y);
-        }
-    }
-}
-
-// What the display list draws, hashed: each clip's place in the tree, what it is, where and how.
-// A clip left out counts as nothing (a masked clip's own mask, for what the clip alone draws).
-Hash drawnState(const rt::Clip& root, const rt::Clip* leftOut = nullptr)
-{
-    Hash h;
-    std::vector<const rt::Clip*> todo{&root};
-    while (!todo.empty()) {
-        const rt::Clip* c = todo.back();
-        todo.pop_back();
-        if (c == leftOut) continue;
-        h.mix(c->serial());
-        h.mix(c->visible());
-        if (!c->visible()) continue;
-        for (double v : {c->x(), c->y(), c->scaleX(), c->scaleY(), c->rotation(), c->alpha()})
-            h.mixDouble(v);
-        const rt::ColorTransform& t = c->colorTransform();
-        for (double v : {t.rMul, t.gMul, t.bMul, t.aMul, t.rOff, t.gOff, t.bOff, t.aOff})
-            h.mixDouble(v);
-        if (c->symbol() && c->symbol()->art.text) h.mix(std::hash<std::string>{}(c->text()));
-        // A mask is painted on at run time, wherever it sits.
-        h.mix(c->mask() ? c->mask()->serial() : 0);
-        if (c->mask()) todo.push_back(c->mask().get());
-        mixPrimitives(h, c->graphics().primitives());
-        h.mix(c->children().size());
-        for (const auto& child : c->children()) todo.push_back(child.get());
-    }
-    return h;
-}
-
 // What a masked clip alone draws: its tree without its mask, under that matrix and colour.
 uint64_t maskedState(const rt::Clip& clip, const rt::Matrix& parent, const rt::ColorTransform& c)
 {
-    Hash h = drawnState(clip, clip.mask().get());
+    Hash h;
+    h.mix(clipState(clip, clip.mask().get()));
     for (double v : {parent.a, parent.b, parent.c, parent.d, parent.tx, parent.ty, c.rMul, c.gMul,
                      c.bMul, c.aMul, c.rOff, c.gOff, c.bOff, c.aOff})
         h.mixDouble(v);
@@ -347,26 +307,33 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     const uint64_t rasterisedBefore = m_rasterised;
     m_output->begin(outW, outH);
 
-    // A mask clip only decides where its masked clip shows; it is never drawn itself.
-    m_masks.clear();
-    std::vector<const rt::Clip*> todo{&stage.root()};
-    while (!todo.empty()) {
-        const rt::Clip* c = todo.back();
-        todo.pop_back();
-        if (c->mask()) m_masks.insert(c->mask().get());
-        for (const auto& child : c->children()) todo.push_back(child.get());
-    }
+    // One walk of the stage: what it draws, in order; a mask clip only decides where its masked
+    // clip shows, and is never drawn itself.
+    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+    StageWalk walk = walkStage(stage.root(), out, kLookAheadEvery);
+    m_masks = std::move(walk.masks);
     m_refining.clear();
     m_refinedArrived = false;
-    m_drawnState = drawnState(stage.root()).value;
-    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
-    drawClip(stage.root(), out, rt::ColorTransform{}, false);
+    m_drawnState = walk.state;
+    for (size_t i = 0; i < walk.draws.size();) {
+        const Draw& d = walk.draws[i];
+        if (m_masks.count(d.clip)) {
+            i = d.end;
+            continue;
+        }
+        if (d.masked)
+            drawMasked(*d.clip, d.m, d.color);
+        else
+            drawOwn(*d.clip, d.m, d.color);
+        ++i;
+    }
     m_output->end();
     if (lastDrawnPixels() == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
         m_budget.drewWhole(m_budget.now() - start);
     workInline(start);
     uploadPrefetched(m_budget.now() - start);
-    if (m_worker && m_budget.looksAhead(m_budget.now() - start)) prefetch(stage);
+    if (m_worker && m_budget.looksAhead(m_budget.now() - start))
+        prefetch(stage, std::move(walk.frames));
     if (m_frame % 60 == 0 || m_sweepLeft) m_sweepLeft = !sweep();
 }
 
@@ -378,7 +345,8 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
     const double start = m_budget.now();
     if (m_worker && m_budget.lookAheadLeft()) {
         m_budget.lookedAhead();
-        prefetch(stage);
+        const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+        prefetch(stage, walkStage(stage.root(), out, kLookAheadEvery).frames);
         workInline(start);
         uploadPrefetched(m_budget.now() - start);
         return;
@@ -404,7 +372,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 || m_refinedArrived ||
-           drawnState(*stage.rootPtr()).value != m_drawnState;
+           stageState(*stage.rootPtr()) != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const
@@ -439,21 +407,9 @@ void StageRenderer::uploadPrefetched(double drawnMs)
     }
 }
 
-void StageRenderer::prefetch(rt::Stage& stage)
+void StageRenderer::prefetch(rt::Stage& stage, std::vector<std::pair<uint64_t, int>> stopped)
 {
     // Only when a stopped clip with frames to go to has changed frame is there anything new.
-    std::vector<std::pair<uint64_t, int>> stopped;
-    std::vector<const rt::Clip*> todo{&stage.root()};
-    while (!todo.empty()) {
-        const rt::Clip* c = todo.back();
-        todo.pop_back();
-        // A playing clip is looked ahead of every few frames.
-        if (c->symbol() && c->totalFrames() > 1)
-            stopped.emplace_back(c->serial(), c->isPlaying()
-                                                  ? -1 - c->currentFrame() / kLookAheadEvery
-                                                  : c->currentFrame());
-        for (const auto& child : c->children()) todo.push_back(child.get());
-    }
     stopped.emplace_back(0, int(stage.upcoming().size()));
     if (stopped == m_prefetchedFor) return;
     m_prefetchedFor = std::move(stopped);
@@ -715,9 +671,7 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
 {
     // Keyed by what the shape is, so that one built from the same primitives again (a page
     // entered anew) finds its document, and a shape painted on finds a new one.
-    Hash shape;
-    mixPrimitives(shape, g.primitives());
-    const uint64_t h = shape.value;
+    const uint64_t h = primitivesState(g.primitives());
     auto [it, fresh] = m_shapeDocs.try_emplace(h);
     ShapeDoc& entry = it->second;
     entry.usedAt = m_frame;

@@ -234,8 +234,9 @@ private:
         uint64_t usedAt = 0;
     };
     const ShapeDoc* shapeDoc(const rt::Graphics& g, bool write);
-    // What the screen can lead to, queued on the workers; only when a stopped clip has moved.
-    void prefetch(rt::Stage& stage);
+    // What the screen can lead to, queued on the workers; only when a clip with frames to go to
+    // (`stopped`, as the walk of the stage found them) has moved.
+    void prefetch(rt::Stage& stage, std::vector<std::pair<uint64_t, int>> stopped);
     // A symbol placed on a frame to come, under m; still where its clip is stopped there.
     struct Placed {
         std::string symbol;
