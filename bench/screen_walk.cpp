@@ -74,8 +74,6 @@ struct Walk {
         device.languages = &languages;
         device.assets = &assets;
         device.exit = [] {};
-        // As the window's book, whose heap is set for large textures.
-        platform::setHeapPolicy();
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!renderer) return;
@@ -256,4 +254,11 @@ void BM_WalkSoftware2732x2048(benchmark::State& s)
 BENCHMARK(BM_WalkSoftware1024x768)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WalkSoftware2732x2048)->Iterations(1)->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+// As kelmo-book's main, the heap policy set first.
+int main(int argc, char** argv)
+{
+    platform::setHeapPolicy();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -29,6 +29,7 @@
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_memory.h"
 #include "platform/sdl/sdl_window.h"
 #include "shell/book.h"
 
@@ -269,4 +270,11 @@ BENCHMARK(BM_TouchToSound)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 BENCHMARK(BM_IdleMainMenu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleHidden)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// As kelmo-book's main, the heap policy set first.
+int main(int argc, char** argv)
+{
+    platform::setHeapPolicy();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

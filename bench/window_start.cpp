@@ -20,6 +20,7 @@
 #include "platform/file_assets.h"
 #include "platform/headless/fixed_languages.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_memory.h"
 #include "platform/sdl/sdl_window.h"
 #include "shell/book.h"
 
@@ -124,4 +125,11 @@ BENCHMARK(BM_WindowFirstLogoFrame)->Iterations(10)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As kelmo-book's main, the heap policy set first.
+int main(int argc, char** argv)
+{
+    platform::setHeapPolicy();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
