@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -36,12 +34,14 @@ struct RendererOptions {
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
 // the output exactly, in width and height independently. Art is rasterised at the size it is
 // drawn at and cached untinted; a colour transform is applied as it is drawn, so a new tint
-// costs no new rasterisation. The cache follows the output size and the renderer.
+// costs no new rasterisation. The cache follows the output size.
 //
 // Art stays cached while it fits a memory bound (the least recently drawn goes first), so a
 // screen that comes back finds its art. The art a screen can lead to (the other frames a stopped
 // clip can be sent to: its labelled frames, its stops and its neighbours) is rasterised ahead of
-// time on worker threads and made into textures a few at a time between frames.
+// time on worker threads and made into textures a few at a time between frames. How a frame goes
+// through its parts (the walk, the raster key, the cache, the output, the budget) is told in the
+// architecture notes.
 class StageRenderer {
 public:
     // Draws through the output the host chose for its renderer.
@@ -64,7 +64,8 @@ public:
     void prepare(rt::Stage& stage, int outW, int outH);
     // Whether the output keeps its pixels from one render() to the next, as a window surface or
     // a surface that SDL's software renderer draws into does. Then render() draws only where the
-    // picture differs from the last one (what changed, or what was added on top).
+    // picture differs from the last one (what changed, or what was added on top). Only the
+    // software output keeps them; a GPU's is drawn whole each frame.
     void keepPixels(bool keeps) { m_output->keepPixels(keeps); }
     // The output has lost what was drawn on it (a window shown again, resized or exposed): the
     // next render() draws all of it.
