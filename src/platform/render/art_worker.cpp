@@ -104,15 +104,10 @@ ArtWorker::ArtWorker(unsigned most)
     const unsigned n = std::clamp(cores - 1, 1u, std::max(most, 1u));
     for (unsigned i = 0; i < n && most > 0; ++i) {
         const std::string name = "kelmo-art-" + std::to_string(i + 1);
-        SDL_Thread* t = SDL_CreateThreadWithStackSize(
-            [](void* self) {
-                static_cast<ArtWorker*>(self)->work();
-                return 0;
-            },
-            name.c_str(), kStackBytes, this);
+        NamedThread t;
         // No thread to spare (a limit on memory or threads): those started do the work.
-        if (!t) break;
-        m_threads.push_back(t);
+        if (!t.start(name.c_str(), kStackBytes, [this] { work(); })) break;
+        m_threads.push_back(std::move(t));
     }
     // Each is running, its name given, once it has said so.
     std::unique_lock lock(m_mutex);
@@ -127,7 +122,7 @@ ArtWorker::~ArtWorker()
         m_queue.clear();
     }
     m_wake.notify_all();
-    for (SDL_Thread* t : m_threads) SDL_WaitThread(t, nullptr);
+    for (NamedThread& t : m_threads) t.join();
     for (auto& r : m_done)
         if (r.raster.surface) SDL_FreeSurface(r.raster.surface);
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/named_thread.h"
 #include "platform/render/frame_commands.h"
 #include "platform/render/raster_key.h"
 #include "platform/render/svg.h"
@@ -110,7 +111,7 @@ private:
     std::deque<Result> m_done;
     RasterKeys m_doneKeys;
     bool m_quit = false;
-    std::vector<SDL_Thread*> m_threads;
+    std::vector<NamedThread> m_threads;
     size_t m_running = 0;  // of them, those that have begun
 };
 
