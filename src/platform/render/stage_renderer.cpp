@@ -29,8 +29,6 @@ constexpr size_t kCacheScreens = 40;
 constexpr int kPredictDepth = 8;
 // A playing clip's coming frames are looked ahead of once every this many frames.
 constexpr int kLookAheadEvery = 8;
-// Looking ahead at what can come next costs a few milliseconds on a screen of much art: a frame
-// that has taken long already leaves it to the next frame (see FrameBudget).
 // How many frames of a tween on a screen to come are looked through for the sizes it passes.
 constexpr int kTweenFramesAhead = 250;
 // Art drawn at one scale for this many frames is rasterised again at that exact scale.
