@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "automation/script.h"
+#include "platform/render/output_size.h"
 
 namespace app {
 
@@ -140,9 +141,13 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             const auto x = value.find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !whole(value.substr(0, x), w) ||
-                !whole(value.substr(x + 1), h) || w < 64 || h < 48 || w > 16384 || h > 16384) {
+                !whole(value.substr(x + 1), h) || w < 64 || h < 48) {
                 error = "--size needs WIDTHxHEIGHT, such as 1024x768, not '" +
                         automation::printable(value) + "'";
+                return false;
+            }
+            if (const std::string fault = platform::outputSizeFault(w, h); !fault.empty()) {
+                error = "--size " + value + " is more than the book can draw: " + fault;
                 return false;
             }
             out.width = w;

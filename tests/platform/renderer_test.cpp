@@ -247,6 +247,95 @@ TEST_F(RendererTest, TextOutlivesAnotherRenderersFonts)
     EXPECT_GT(ink, 100) << "a new line is drawn with the fonts kept";
 }
 
+// --- Memory the renderer cannot have ------------------------------------------------------
+
+// While one is held, SDL's allocations of at least `from` bytes fail, as on a device out of
+// memory; the rest go to SDL's own functions.
+class ShortOfMemory {
+public:
+    explicit ShortOfMemory(size_t from)
+    {
+        SDL_GetMemoryFunctions(&s_malloc, &s_calloc, &s_realloc, &s_free);
+        s_from = from;
+        SDL_SetMemoryFunctions(
+            [](size_t n) { return n >= s_from ? nullptr : s_malloc(n); },
+            [](size_t k, size_t n) { return k * n >= s_from ? nullptr : s_calloc(k, n); },
+            [](void* p, size_t n) { return n >= s_from ? nullptr : s_realloc(p, n); },
+            [](void* p) { s_free(p); });
+    }
+    ~ShortOfMemory() { SDL_SetMemoryFunctions(s_malloc, s_calloc, s_realloc, s_free); }
+    ShortOfMemory(const ShortOfMemory&) = delete;
+    ShortOfMemory& operator=(const ShortOfMemory&) = delete;
+
+private:
+    static inline size_t s_from = 0;
+    static inline SDL_malloc_func s_malloc = nullptr;
+    static inline SDL_calloc_func s_calloc = nullptr;
+    static inline SDL_realloc_func s_realloc = nullptr;
+    static inline SDL_free_func s_free = nullptr;
+};
+
+// What the renderer cannot allocate (a raster, the scratch SDL stretches a copy through, the
+// layer masks are drawn in) skips the frame with one line, however many frames lack it, and the
+// first frame that has the memory again is drawn whole. Nothing crashes.
+TEST_F(RendererTest, WhatCannotBeAllocatedSkipsTheFrameAndTheBookGoesOn)
+{
+    struct Case {
+        const char* what;
+        bool drawnFirst;  // a frame is drawn before memory runs short
+        std::function<void()> stage;
+        size_t failFrom;  // bytes
+        const char* lacked;
+        int x, y;  // a point of the square that shows
+    };
+    const Case cases[] = {
+        {"a raster", false, [this] { place("square", 100, 100)->setScale(3, 3); }, 64 * 1024,
+         "no memory for a raster of ", 260, 260},
+        // Drawn at a scale between two rasters' steps, the square is stretched to it.
+        {"a stretched copy's scratch", true,
+         [this] { place("square", 100, 100)->setScale(3.3, 3.3); }, 64 * 1024,
+         "no memory to draw a picture of ", 260, 260},
+        {"the mask layer", false, [this] { maskOver(place("square", 100, 100)); }, 1024 * 1024,
+         "no texture (", 150, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (stage.root().numChildren() > 0)
+            stage.root().removeChild(stage.root().children().back());
+        log.lines.clear();
+        c.stage();
+        platform::SoftwareCanvas canvas(assets, &log, 1024, 768, {0, [] { return 0.0; }});
+        ASSERT_TRUE(canvas.ok());
+        canvas.stageRenderer().keepPixels(true);
+        if (c.drawnFirst) {
+            ASSERT_TRUE(canvas.draw(stage));
+            stage.root().children().front()->setPosition(104, 100);
+        }
+        {
+            ShortOfMemory short_(c.failFrom);
+            for (int frame = 0; frame < 3; ++frame) {
+                EXPECT_FALSE(canvas.draw(stage)) << "frame " << frame << " is skipped";
+                EXPECT_TRUE(canvas.stageRenderer().changed(stage, 1024, 768))
+                    << "a skipped frame is still to be drawn";
+            }
+        }
+        ASSERT_EQ(log.lines.size(), 1u) << "said once for the frames skipped";
+        EXPECT_NE(log.lines[0].find(c.lacked), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("for a frame at 1024x768, the frame is skipped"),
+                  std::string::npos)
+            << log.lines[0];
+        EXPECT_FALSE(canvas.stageRenderer().skipped().empty());
+
+        ASSERT_TRUE(canvas.draw(stage)) << "memory back, the frame is drawn";
+        EXPECT_TRUE(canvas.stageRenderer().skipped().empty());
+        EXPECT_EQ(canvas.stageRenderer().lastDrawnPixels(), 1024u * 768u) << "and drawn whole";
+        EXPECT_TRUE(near(canvas.pixel(c.x, c.y), 0, 0, 255)) << "the square";
+        EXPECT_TRUE(near(canvas.pixel(40, 40), 255, 255, 255)) << "the page around it";
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[1], "render: frames are drawn again at 1024x768");
+    }
+}
+
 // --- Colour transforms at draw time -------------------------------------------------------
 
 rt::ColorTransform transform(std::vector<double> mul, std::vector<double> off)

@@ -25,8 +25,7 @@ SoftwareCanvas::~SoftwareCanvas()
 
 const SDL_Surface* SoftwareCanvas::draw(rt::Stage& stage)
 {
-    if (!m_renderer) return nullptr;
-    m_stageRenderer->render(stage, m_surface->w, m_surface->h);
+    if (!m_renderer || !m_stageRenderer->render(stage, m_surface->w, m_surface->h)) return nullptr;
     SDL_RenderPresent(m_renderer);
     return m_surface;
 }
@@ -42,7 +41,8 @@ uint32_t SoftwareCanvas::pixel(int x, int y) const
 bool SoftwareCanvas::savePng(rt::Stage& stage, const std::string& file, std::string& error)
 {
     if (!draw(stage)) {
-        error = "no software renderer";
+        error = m_renderer ? "the screen cannot be drawn: no " + m_stageRenderer->skipped()
+                           : "no software renderer";
         return false;
     }
     if (!writePngFile(m_surface, file, error)) {

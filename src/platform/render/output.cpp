@@ -25,9 +25,17 @@ int Output::textureLimit()
     return m_textureLimit;
 }
 
+void Output::lacked(const std::string& what)
+{
+    if (m_shortage.empty()) m_shortage = what;
+}
+
 Texture Output::adopt(SDL_Texture* texture, SDL_BlendMode blend)
 {
-    if (!texture) return {};
+    if (!texture) {
+        lacked(std::string("texture (") + SDL_GetError() + ")");
+        return {};
+    }
     SDL_SetTextureBlendMode(texture, blend);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return Texture(texture, blend, ++m_versions);
@@ -42,7 +50,7 @@ Texture Output::coloured(const Texture& texture, const uint8_t rgb[3])
 {
     SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, texture.w(), texture.h());
-    if (!copy) return {};
+    if (!copy) return adopt(nullptr, SDL_BLENDMODE_BLEND);
     SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
     SDL_SetRenderTarget(m_renderer, copy);
     SDL_Texture* from = texture.get();
@@ -106,12 +114,12 @@ void Output::fill(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
 
 void Output::submit(DrawCommand c)
 {
+    c.bounds = boundsOf(c.dest, c.kind == DrawCommand::Kind::CopyTurned ? c.angle : 0);
     if (m_inLayer) {
         c.blocks = nullptr;
-        issue(m_renderer, c);
+        if (roomFor(c)) issue(m_renderer, c);
         return;
     }
-    c.bounds = boundsOf(c.dest, c.kind == DrawCommand::Kind::CopyTurned ? c.angle : 0);
     draw(c);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render/frame_commands.h"
@@ -81,11 +82,20 @@ public:
     // A new texture holds nothing to see (all transparent).
     virtual bool newTexturesClear() const { return false; }
 
+    // What the output could not make since this was last asked (a texture, the memory a drawing
+    // needs), empty when nothing: a frame that lacked something is not shown whole.
+    std::string takeShortage() { return std::exchange(m_shortage, {}); }
+    // The frame lacks what it says (the first thing lacked is what the frame is short of).
+    void lacked(const std::string& what);
+
 protected:
     // A drawing onto the output, while no layer is drawn into.
     virtual void draw(const DrawCommand& c) = 0;
     // The page's white under everything, in rect or over the whole output.
     void whiteOut(const SDL_Rect* rect);
+    // Whether the memory SDL takes for itself to draw the command can be had; where it cannot,
+    // the command is not drawn and the frame is short of it.
+    virtual bool roomFor(const DrawCommand&) { return true; }
 
     SDL_Renderer* m_renderer;
     int m_outW = 0, m_outH = 0;
@@ -94,6 +104,7 @@ private:
     void submit(DrawCommand c);
 
     uint64_t m_versions = 0;
+    std::string m_shortage;
     int m_textureLimit = 0;  // found at the first need
     bool m_inLayer = false;
     SDL_Texture* m_beforeLayer = nullptr;
@@ -133,6 +144,10 @@ protected:
     void draw(const DrawCommand& c) override;
 
 private:
+    bool roomFor(const DrawCommand& c) override;
+    // Issues the command where SDL has the memory it takes to draw it.
+    void put(const DrawCommand& c);
+
     // A large see-through rectangle of one colour, drawn as copies; false where it is not worth it.
     bool fillByStrips(const rt::Rect& r, uint32_t rgb, uint8_t alpha);
     // Draws the frame's commands where they differ from the last frame's.
@@ -143,6 +158,7 @@ private:
     std::vector<DrawCommand> m_commands;
     std::optional<std::vector<DrawCommand>> m_lastCommands;  // none: the output's pixels unknown
     uint64_t m_lastDrawnPixels = 0;
+    bool m_putShort = false;  // a command of the frame was left out for want of memory
     std::unordered_map<uint32_t, Texture> m_strips;  // by colour, for fillByStrips
     std::vector<Texture> m_retired;                  // strips let go of while the frame is recorded
 };

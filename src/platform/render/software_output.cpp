@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/render/output.h"
 
@@ -63,7 +65,31 @@ void SoftwareOutput::draw(const DrawCommand& c)
     // Drawn whole at once, a picture is copied as it is.
     DrawCommand plain = c;
     plain.blocks = nullptr;
-    issue(m_renderer, plain);
+    put(plain);
+}
+
+bool SoftwareOutput::roomFor(const DrawCommand& c)
+{
+    // SDL stretches a blended or modulated copy, and turns one, through a picture of its size
+    // that it allocates for itself and does not check (2.26): it is made first here, and freed
+    // for SDL to take again, so that a copy with no memory for it is left out, not a crash.
+    if (c.kind == DrawCommand::Kind::Fill || c.exact) return true;
+    const SDL_Rect& r = c.bounds;
+    if (void* room = SDL_malloc(size_t(std::max(r.w, 1)) * size_t(std::max(r.h, 1)) * 4)) {
+        SDL_free(room);
+        return true;
+    }
+    lacked("memory to draw a picture of " + std::to_string(r.w) + "x" + std::to_string(r.h) +
+           " pixels");
+    return false;
+}
+
+void SoftwareOutput::put(const DrawCommand& c)
+{
+    if (roomFor(c))
+        issue(m_renderer, c);
+    else
+        m_putShort = true;
 }
 
 void SoftwareOutput::fill(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
@@ -119,7 +145,7 @@ void SoftwareOutput::drawRecorded()
     const std::vector<bool> hidden = hiddenOf(m_commands);
     const auto draw = [&](size_t i) {
         if (hidden[i]) return;
-        for (const DrawCommand& part : uncoveredOf(m_commands, i)) issue(m_renderer, part);
+        for (const DrawCommand& part : uncoveredOf(m_commands, i)) put(part);
     };
     switch (redraw.how) {
         case Redraw::How::Nothing:
@@ -157,11 +183,13 @@ void SoftwareOutput::drawRecorded()
             m_lastDrawnPixels = uint64_t(m_outW) * m_outH;
             break;
     }
-    // The last frame's list becomes the next one's to fill, with the room it already has.
+    // The last frame's list becomes the next one's to fill, with the room it already has; where
+    // a command was left out, what the output shows is not that list, and is drawn whole next.
     if (!m_lastCommands) m_lastCommands.emplace();
     m_lastCommands->swap(m_commands);
     m_commands.clear();
     m_retired.clear();
+    if (std::exchange(m_putShort, false)) m_lastCommands.reset();
 }
 
 }  // namespace platform

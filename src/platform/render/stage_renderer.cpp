@@ -267,6 +267,19 @@ size_t StageRenderer::cachedBytes() const
     return bytes;
 }
 
+namespace {
+
+// Whether a raster of the key's size could be allocated now: where one could not be made, it
+// tells a device out of memory from art that cannot be drawn.
+bool memoryFor(const RasterKey& key)
+{
+    void* room = SDL_malloc(size_t(std::max(key.w, 1)) * size_t(std::max(key.h, 1)) * 4);
+    SDL_free(room);
+    return room != nullptr;
+}
+
+}  // namespace
+
 void StageRenderer::warnOnce(const std::string& what)
 {
     if (m_log && m_warned.insert(what).second) m_log->line("render: " + what);
@@ -288,9 +301,9 @@ uint64_t maskedState(const rt::Clip& clip, const rt::Matrix& parent, const rt::C
 
 }  // namespace
 
-void StageRenderer::render(rt::Stage& stage, int outW, int outH)
+bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
 {
-    if (!m_renderer || outW <= 0 || outH <= 0) return;
+    if (!m_renderer || outW <= 0 || outH <= 0) return false;
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
@@ -303,29 +316,45 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     ++m_frame;
     const double start = m_budget.now();
     const uint64_t rasterisedBefore = m_rasterised;
-    m_output->begin(outW, outH);
-
-    // One walk of the stage: what it draws, in order; a mask clip only decides where its masked
-    // clip shows, and is never drawn itself.
-    const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
-    StageWalk walk = walkStage(stage.root(), out, kLookAheadEvery);
-    m_masks = std::move(walk.masks);
-    m_refining.clear();
-    m_refinedArrived = false;
-    m_drawnState = walk.state;
-    for (size_t i = 0; i < walk.draws.size();) {
-        const Draw& d = walk.draws[i];
-        if (m_masks.count(d.clip)) {
-            i = d.end;
-            continue;
+    // What made ahead lacked was left out there, to be made again where it is drawn.
+    m_output->takeShortage();
+    StageWalk walk;
+    std::string shortage;
+    try {
+        m_output->begin(outW, outH);
+        // One walk of the stage: what it draws, in order; a mask clip only decides where its
+        // masked clip shows, and is never drawn itself.
+        const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
+        walk = walkStage(stage.root(), out, kLookAheadEvery);
+        m_masks = std::move(walk.masks);
+        m_refining.clear();
+        m_refinedArrived = false;
+        m_drawnState = walk.state;
+        for (size_t i = 0; i < walk.draws.size();) {
+            const Draw& d = walk.draws[i];
+            if (m_masks.count(d.clip)) {
+                i = d.end;
+                continue;
+            }
+            if (d.masked)
+                drawMasked(*d.clip, d.m, d.color);
+            else
+                drawOwn(*d.clip, d.m, d.color);
+            ++i;
         }
-        if (d.masked)
-            drawMasked(*d.clip, d.m, d.color);
-        else
-            drawOwn(*d.clip, d.m, d.color);
-        ++i;
+        m_output->end();
+        shortage = m_output->takeShortage();
+    } catch (const std::bad_alloc&) {
+        m_output->leaveLayer();
+        shortage = "memory";
     }
-    m_output->end();
+    if (!shortage.empty()) return skip(shortage);
+    if (!m_skipped.empty()) {
+        m_skipped.clear();
+        if (m_log)
+            m_log->line("render: frames are drawn again at " + std::to_string(outW) + "x" +
+                        std::to_string(outH));
+    }
     if (lastDrawnPixels() == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
         m_budget.drewWhole(m_budget.now() - start);
     workInline(start);
@@ -333,6 +362,22 @@ void StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (m_worker && m_budget.looksAhead(m_budget.now() - start))
         prefetch(stage, std::move(walk.frames));
     if (m_frame % 60 == 0 || m_sweepLeft) m_sweepLeft = !sweep();
+    return true;
+}
+
+bool StageRenderer::skip(const std::string& shortage)
+{
+    // Said once for a run of frames that cannot be drawn, not at every frame of it.
+    if (m_skipped.empty() && m_log)
+        m_log->line("render: no " + shortage + " for a frame at " + std::to_string(m_outW) + "x" +
+                    std::to_string(m_outH) + ", the frame is skipped");
+    m_skipped = shortage;
+    // What the caches hold goes, so that the next frame has the memory to be drawn, from scratch.
+    try {
+        dropCaches();
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
 }
 
 void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
@@ -370,7 +415,7 @@ void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
 bool StageRenderer::changed(const rt::Stage& stage, int outW, int outH) const
 {
     return outW != m_outW || outH != m_outH || m_frame == 0 || m_refinedArrived ||
-           stageState(*stage.rootPtr()) != m_drawnState;
+           !m_skipped.empty() || stageState(*stage.rootPtr()) != m_drawnState;
 }
 
 size_t StageRenderer::cacheBound() const
@@ -397,6 +442,12 @@ void StageRenderer::uploadPrefetched(double drawnMs)
                 const double start = m_budget.now();
                 keep(entry, r.raster);
                 entry.pixels = nullptr;  // made ahead: tinted from a raster made again if ever
+                // No texture for it now: drawing makes it again, or says the frame lacks it.
+                if (!entry.texture) {
+                    m_textures.erase(it);
+                    SDL_FreeSurface(surface);
+                    continue;
+                }
                 if (m_refining.count(r.key)) m_refinedArrived = true;
                 m_budget.uploaded(double(surface->w) * surface->h, (m_budget.now() - start) * 1e6);
             }
@@ -871,7 +922,8 @@ std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const RasterKey& k
         const auto doc = svg();
         if (!doc) return nullptr;
         SDL_Surface* surface = rasteriseSvg(*doc, key.w, key.h, key.flip);
-        if (!surface) warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
+        if (!surface && memoryFor(key))
+            warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
         return surface;
     });
     if (out) out->mirrored = key.flip != 0;
@@ -890,9 +942,8 @@ SDL_Surface* StageRenderer::rasteriseArgb(const Rasterise& rasterise)
 
 Texture StageRenderer::makeTexture(SDL_Surface* argb, SDL_BlendMode blend)
 {
-    Texture texture = m_output->make(argb, blend);
-    if (!texture) warnOnce(std::string("cannot make a texture (") + SDL_GetError() + ")");
-    return texture;
+    // One that cannot be made leaves the frame short of it, which says so (see skip()).
+    return m_output->make(argb, blend);
 }
 
 void StageRenderer::keep(Cached& entry, const Raster& raster)
@@ -939,6 +990,10 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const RasterKey& key,
         bool known = false;
         Raster made = m_worker ? m_worker->take(key, known) : Raster{};
         if (!known) made = trimmed(rasteriseArgb(rasterise));
+        // A raster that memory could not be had for is the frame's lack, not the art's fault.
+        if (!made.surface && !memoryFor(key))
+            m_output->lacked("memory for a raster of " + std::to_string(key.w) + "x" +
+                             std::to_string(key.h) + " pixels");
         keep(entry, made);
     }
     if (!entry.texture) return std::nullopt;
@@ -1385,9 +1440,7 @@ bool StageRenderer::makeLayer()
     m_layer = m_output->adopt(SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                                 SDL_TEXTUREACCESS_TARGET, m_outW, m_outH),
                               SDL_BLENDMODE_BLEND);
-    if (!m_layer)
-        warnOnce(std::string("no layer for masks, masked clips are left out (") + SDL_GetError() +
-                 ")");
+    // One that cannot be made leaves the frame short of it, which says so (see skip()).
     return bool(m_layer);
 }
 

@@ -51,8 +51,13 @@ public:
     StageRenderer(const StageRenderer&) = delete;
     StageRenderer& operator=(const StageRenderer&) = delete;
 
-    // Draws the whole display list into the renderer's current target, outW x outH pixels.
-    void render(rt::Stage& stage, int outW, int outH);
+    // Draws the whole display list into the renderer's current target, outW x outH pixels. False
+    // when the frame cannot be drawn whole (no texture or memory for a part of it, said once in
+    // the log; skipped() says what): the host does not show it, and the next frame, from caches
+    // let go of, draws it all again.
+    bool render(rt::Stage& stage, int outW, int outH);
+    // What the frames skipped since the last drawn one lacked; empty after a frame drawn whole.
+    const std::string& skipped() const { return m_skipped; }
     // Whether drawing the stage at outW x outH now would show anything the last render() did
     // not: what the display list draws and where, not its frames, and the exact rasters of art
     // at rest that it asked for, once they are made. Cheap, for a host that presents only what is
@@ -279,6 +284,8 @@ private:
     // some rasters to let go of at the next frame (freeing memory costs time).
     bool sweep();
     void warnOnce(const std::string& what);
+    // A frame that lacked what it says is not shown: render()'s false.
+    bool skip(const std::string& shortage);
     // The art workers, inline where no thread can start.
     void startWorkers();
     // Inline, the jobs queued, run in the frame's budget from start; the milliseconds spent since
@@ -344,6 +351,7 @@ private:
     bool m_refinedArrived = false;  // an exact or turned raster asked for is now a texture
     FrameBudget m_budget;
     bool m_sweepLeft = false;  // the last sweep left rasters to let go of
+    std::string m_skipped;     // what the frames skipped since the last drawn one lacked
 };
 
 }  // namespace platform

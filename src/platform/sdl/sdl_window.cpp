@@ -141,7 +141,8 @@ bool SdlWindow::step()
     f.redraw = false;
     f.drawnTicks = app.stage().tickCount();
     f.presentedAt = elapsedMs();
-    m_stageRenderer->render(app.stage(), outW, outH);
+    // A frame that could not be drawn whole is not shown; the next one tries again.
+    if (!m_stageRenderer->render(app.stage(), outW, outH)) return true;
     SDL_RenderPresent(m_renderer);
     ++f.presented;
     return true;
