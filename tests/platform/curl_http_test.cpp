@@ -308,9 +308,41 @@ TEST(PictureArt, DecodesPicturesAndRefusesTheRest)
     // The banner's flat green border gives whole-row runs.
     EXPECT_NE(art->svg.find("<rect x=\"0\" y=\"0\" width=\"320\" height=\"2\" fill=\"#3aa655\"/>"),
               std::string::npos);
-    platform::PictureLimits few;
-    few.maxRuns = 10;
-    EXPECT_FALSE(platform::pictureToArt(r.body, error, few));
+
+    // Art as many shapes as the book's own may draw at most, the picture redrawn in squares
+    // where its runs are more; at its own size, and drawable as any art of the book's is.
+    const auto rects = [](const std::string& svg) {
+        size_t n = 0;
+        for (size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(rects(art->svg), 436u) << "one a run, pixel for pixel";
+    const platform::HttpResponse busy =
+        fetch(http, site.siteUrl() + "busy/kelmoapps/images/bannerBook03android.png");
+    ASSERT_EQ(busy.status, 200);
+    struct Case {
+        const char* what;
+        const std::string& png;
+        size_t most;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a banner of few runs", r.body, 10, 320, 100},
+        {"stripes of 56,832 runs", busy.body, rt::kMostArtShapes, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::PictureLimits limits;
+        limits.maxShapes = c.most;
+        const auto coarse = platform::pictureToArt(c.png, error, limits);
+        ASSERT_TRUE(coarse) << error;
+        EXPECT_EQ(coarse->width, c.width);
+        EXPECT_EQ(coarse->height, c.height);
+        EXPECT_LE(rects(coarse->svg), c.most);
+        EXPECT_GT(rects(coarse->svg), c.most / 4) << "squares no larger than they need be";
+        EXPECT_EQ(rt::checkSvg(coarse->svg), "");
+    }
 }
 
 }  // namespace

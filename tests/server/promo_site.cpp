@@ -19,12 +19,8 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-std::string svgToPng(const std::string& svg)
+std::string pngOf(SDL_Surface* surface)
 {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSVG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!surface) return {};
     std::string png;
     // SDL has no growing memory stream: write to a buffer large enough for any banner.
     std::vector<char> buffer(4 * 1024 * 1024);
@@ -34,6 +30,27 @@ std::string svgToPng(const std::string& svg)
     if (mem) SDL_RWclose(mem);
     SDL_FreeSurface(surface);
     return png;
+}
+
+std::string svgToPng(const std::string& svg)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSVG_RW(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return surface ? pngOf(surface) : std::string();
+}
+
+// A banner as large as a picture may be, in stripes 14 pixels wide of two colours: 56,832 runs
+// of one colour, just under what the book once redrew as that many rectangles.
+std::string busyBanner()
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return {};
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) row[x] = (x / 14) % 2 ? 0xffe04040 : 0xff4040e0;
+    }
+    return pngOf(s);
 }
 
 // Sleeps in small steps, so that stopping the server is never held up for long.
@@ -53,6 +70,7 @@ PromoSite::PromoSite(const std::string& fixtureDir)
 {
     for (const char* channel : {"android", "amazon", "vtech"})
         m_banners[channel] = svgToPng(readFile(fixtureDir + "/banner_" + channel + ".svg"));
+    m_busyBanner = busyBanner();
     routes();
 }
 
@@ -98,45 +116,48 @@ void PromoSite::routes()
     });
 
     // The maker's site under a prefix that says how it behaves: "" answers well, "missing/",
-    // "huge/", "notimage/" and "drip/" serve every banner that way.
-    m_site.Get(R"(/(missing/|huge/|notimage/|drip/|slow/)?kelmoapps/images/bannerBook03(\w+)\.png)",
-               [this, note](const httplib::Request& req, httplib::Response& res) {
-                   note(req);
-                   const std::string mode = req.matches[1];
-                   const auto banner = m_banners.find(req.matches[2]);
-                   if (mode == "missing/" || banner == m_banners.end()) {
-                       res.status = 404;
-                       res.set_content("no such banner", "text/plain");
-                   } else if (mode == "huge/") {
-                       // 50 MB, made as it is sent.
-                       const size_t total = 50u * 1024 * 1024;
-                       res.set_content_provider(
-                           total, "image/png",
-                           [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (m_stopping) return false;
-                               static const std::string block(64 * 1024, '\x42');
-                               sink.write(block.data(), std::min(length, block.size()));
-                               (void)offset;
-                               return true;
-                           });
-                   } else if (mode == "notimage/") {
-                       res.set_content("<html><body>not a picture</body></html>", "image/png");
-                   } else if (mode == "drip/") {
-                       const std::string png = banner->second;
-                       res.set_content_provider(
-                           png.size(), "image/png",
-                           [this, png](size_t offset, size_t, httplib::DataSink& sink) {
-                               pause(m_stopping, 1000);
-                               if (m_stopping) return false;
-                               return sink.write(png.data() + offset, 1);
-                           });
-                   } else if (mode == "slow/") {
-                       pause(m_stopping, kLateMs);
-                       res.set_content(banner->second, "image/png");
-                   } else {
-                       res.set_content(banner->second, "image/png");
-                   }
-               });
+    // "huge/", "notimage/", "drip/", "slow/" and "busy/" serve every banner that way.
+    m_site.Get(
+        R"(/(missing/|huge/|notimage/|drip/|slow/|busy/)?kelmoapps/images/bannerBook03(\w+)\.png)",
+        [this, note](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            const std::string mode = req.matches[1];
+            const auto banner = m_banners.find(req.matches[2]);
+            if (mode == "missing/" || banner == m_banners.end()) {
+                res.status = 404;
+                res.set_content("no such banner", "text/plain");
+            } else if (mode == "huge/") {
+                // 50 MB, made as it is sent.
+                const size_t total = 50u * 1024 * 1024;
+                res.set_content_provider(
+                    total, "image/png",
+                    [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (m_stopping) return false;
+                        static const std::string block(64 * 1024, '\x42');
+                        sink.write(block.data(), std::min(length, block.size()));
+                        (void)offset;
+                        return true;
+                    });
+            } else if (mode == "notimage/") {
+                res.set_content("<html><body>not a picture</body></html>", "image/png");
+            } else if (mode == "drip/") {
+                const std::string png = banner->second;
+                res.set_content_provider(
+                    png.size(), "image/png",
+                    [this, png](size_t offset, size_t, httplib::DataSink& sink) {
+                        pause(m_stopping, 1000);
+                        if (m_stopping) return false;
+                        return sink.write(png.data() + offset, 1);
+                    });
+            } else if (mode == "busy/") {
+                res.set_content(m_busyBanner, "image/png");
+            } else if (mode == "slow/") {
+                pause(m_stopping, kLateMs);
+                res.set_content(banner->second, "image/png");
+            } else {
+                res.set_content(banner->second, "image/png");
+            }
+        });
     m_site.Get(
         "/kelmoapps/index.html", [note](const httplib::Request& req, httplib::Response& res) {
             note(req);

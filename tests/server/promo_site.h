@@ -22,8 +22,9 @@ public:
     explicit PromoSite(const std::string& fixtureDir);
     ~PromoSite();
 
-    // The site's prefixes: "" answers well, "missing/", "huge/", "notimage/", "drip/" and
-    // "slow/" (the banner after 0.3 s) serve every banner that way.
+    // The site's prefixes: "" answers well, "missing/", "huge/", "notimage/", "drip/",
+    // "slow/" (the banner after 0.3 s) and "busy/" (a picture of the whole menu's size in
+    // stripes of 14 pixels) serve every banner that way.
     // Binds the site and the store service (0: any free port); false when a port is taken.
     bool start(int sitePort = 0, int storePort = 0);
     void stop();
@@ -40,6 +41,7 @@ private:
     void routes();
 
     std::map<std::string, std::string> m_banners;  // "android" -> PNG bytes
+    std::string m_busyBanner;
     httplib::Server m_site, m_store;
     std::thread m_siteThread, m_storeThread;
     int m_sitePort = 0, m_storePort = 0;

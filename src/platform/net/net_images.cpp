@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "platform/library_output.h"
 
@@ -71,6 +73,61 @@ size_t MemoryAssets::count() const
     return m_files.size();
 }
 
+namespace {
+
+// The picture as art drawn in squares of `cell` pixels, each of one colour (the average of its
+// pixels, weighted by their alpha); false when it takes more than `most` rectangles.
+bool drawnInCells(const SDL_Surface* argb, int cell, size_t most, std::string& svg)
+{
+    const int w = argb->w, h = argb->h;
+    const int cols = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
+    std::vector<uint32_t> row(size_t(cols), 0);
+    size_t rects = 0;
+    for (int cy = 0; cy < rows; ++cy) {
+        const int top = cy * cell, bottom = std::min(top + cell, h);
+        for (int cx = 0; cx < cols; ++cx) {
+            const int left = cx * cell, right = std::min(left + cell, w);
+            uint64_t a = 0, r = 0, g = 0, b = 0;
+            for (int y = top; y < bottom; ++y) {
+                const auto* px = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+                for (int x = left; x < right; ++x) {
+                    const uint32_t p = px[x], pa = p >> 24;
+                    a += pa;
+                    r += pa * (p >> 16 & 0xff), g += pa * (p >> 8 & 0xff), b += pa * (p & 0xff);
+                }
+            }
+            const uint64_t n = uint64_t(bottom - top) * (right - left);
+            row[size_t(cx)] = a == 0 ? 0
+                                     : uint32_t((a + n / 2) / n) << 24 | uint32_t(r / a) << 16 |
+                                           uint32_t(g / a) << 8 | uint32_t(b / a);
+        }
+        for (int cx = 0; cx < cols;) {
+            const uint32_t p = row[size_t(cx)];
+            int end = cx + 1;
+            while (end < cols && row[size_t(end)] == p) ++end;
+            const uint32_t a = p >> 24;
+            if (a > 0) {
+                if (++rects > most) return false;
+                // Each run reaches a pixel into its right and lower neighbours, which are drawn
+                // after it: scaled art shows no seams between runs.
+                const int x = cx * cell, y = top;
+                const int runW = std::min(end * cell, w) - x, runH = bottom - top;
+                const bool lastCol = end == cols, lastRow = cy + 1 == rows;
+                svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                       "\" width=\"" + std::to_string(runW + (lastCol ? 0 : 1)) + "\" height=\"" +
+                       std::to_string(runH + (lastRow ? 0 : 1)) + "\" fill=\"" + hex6(p) + "\"";
+                if (a < 255) svg += " fill-opacity=\"" + std::to_string(a / 255.0) + "\"";
+                svg += "/>";
+            }
+            cx = end;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& error,
                                        const PictureLimits& limits)
 {
@@ -104,46 +161,27 @@ std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& er
     PictureArt art;
     art.width = argb->w;
     art.height = argb->h;
-    art.svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(art.width) +
-              "\" height=\"" + std::to_string(art.height) + "\" viewBox=\"0 0 " +
-              std::to_string(art.width) + " " + std::to_string(art.height) + "\">";
-    size_t runs = 0;
-    bool tooMany = false;
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                             std::to_string(art.width) + "\" height=\"" +
+                             std::to_string(art.height) + "\" viewBox=\"0 0 " +
+                             std::to_string(art.width) + " " + std::to_string(art.height) + "\">";
+    // Pixel for pixel where that is few enough shapes, else in squares growing until it is: a
+    // square of one shape each always is, at the last.
     SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h && !tooMany; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w;) {
-            const uint32_t p = row[x];
-            int end = x + 1;
-            while (end < argb->w && row[end] == p) ++end;
-            const uint32_t a = p >> 24;
-            if (a > 0) {
-                if (++runs > limits.maxRuns) {
-                    tooMany = true;
-                    break;
-                }
-                // Each run reaches a pixel into its right and lower neighbours, which are drawn
-                // after it: scaled art shows no seams between runs.
-                const bool lastCol = end == argb->w, lastRow = y + 1 == argb->h;
-                art.svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-                           "\" width=\"" + std::to_string(end - x + (lastCol ? 0 : 1)) +
-                           "\" height=\"" + std::to_string(lastRow ? 1 : 2) + "\" fill=\"" +
-                           hex6(p) + "\"";
-                if (a < 255) art.svg += " fill-opacity=\"" + std::to_string(a / 255.0) + "\"";
-                art.svg += "/>";
-            }
-            x = end;
-        }
+    bool drawn = false;
+    for (int cell = 1; !drawn && limits.maxShapes > 0; cell += std::max(1, cell / 4)) {
+        art.svg = open;
+        drawn = drawnInCells(argb, cell, limits.maxShapes, art.svg);
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
-    if (tooMany) {
-        error =
-            "the picture has more than " + std::to_string(limits.maxRuns) + " runs of one colour";
+    art.svg += "</svg>";
+    // Held to the checks the book's own art passes as it is loaded.
+    if (const std::string fault = drawn ? rt::checkSvg(art.svg) : "no shapes allowed";
+        !fault.empty()) {
+        error = "the picture cannot be drawn as art: " + fault;
         return std::nullopt;
     }
-    art.svg += "</svg>";
     return art;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "runtime/scene_file.h"
 
 namespace platform {
 
@@ -41,11 +42,13 @@ struct PictureArt {
 
 struct PictureLimits {
     int maxWidth = 1024, maxHeight = 768;
-    size_t maxRuns = 60000;
+    // As many as the book's own art may draw: a picture of more runs is redrawn in squares of
+    // pixels, their colours averaged, as small as keep it within.
+    size_t maxShapes = rt::kMostArtShapes;
 };
 
-// PNG (or any format SDL2_image reads) to vector art; nothing, with the reason, when the bytes
-// are not a picture or the picture is too large.
+// PNG (or any format SDL2_image reads) to vector art that passes the checks of the book's own
+// art; nothing, with the reason, when the bytes are not a picture or the picture is too large.
 std::optional<PictureArt> pictureToArt(const std::string& bytes, std::string& error,
                                        const PictureLimits& limits = {});
 

@@ -81,7 +81,7 @@ std::optional<Rect> parseViewBox(const std::string& v)
 // Rasterising costs about 70 us a stroked shape at 1024 x 768 (5,000 shapes took 370 ms,
 // 50,000 took 3.5 s): past these bounds a drawing would stall the frame loop it is drawn on. The
 // book's busiest drawing has 158 shapes and 31 KB of outlines.
-constexpr size_t kMaxShapes = 2000;
+constexpr size_t kMaxShapes = kMostArtShapes;
 constexpr size_t kMaxOutlineBytes = 512 * 1024;
 
 bool isShape(const std::string& name)

@@ -66,6 +66,10 @@ SceneSet loadSceneSet(const std::vector<std::pair<std::string, std::string>>& fi
 // cycles, the same result, without reading any file again.
 SceneSet linkSceneFiles(std::vector<std::pair<std::string, SymbolLibrary>> files);
 
+// The most shapes one piece of art may draw: past it, rasterising it would stall the frame it is
+// drawn on (see checkSvg()).
+constexpr size_t kMostArtShapes = 2000;
+
 // The small well-formedness check applied to SVG art: balanced tags, an <svg> root with a
 // viewBox or width and height, no scripts and no external references. Returns an empty string
 // when the document passes, else what is wrong.
