@@ -1,5 +1,6 @@
 #include "menus/promotion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "book/refs.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr int kMainMenuFrame = 11;
 constexpr double kBannerX = 6, kBannerY = 0;
+// The banner's place on the main menu, beside the title: the maker's banners are drawn for it,
+// and a picture of any other size is fitted into it, never drawn over the menu beyond.
+constexpr double kBannerSlotW = 320, kBannerSlotH = 100;
 constexpr uint32_t kBackdropColor = 0x1a2433;
 constexpr double kBackdropOpacity = 0.5;
 constexpr const char* kPictureSymbol = "menu_bannerPicture";
@@ -199,11 +203,16 @@ void Promotion::AffichageBanniere()
 
 void Promotion::onBannerLoaded(const platform::ImageResult& image)
 {
+    // Fitted into the slot whole, its proportions kept; what a touch reaches is the picture.
+    const double fit = std::min(kBannerSlotW / image.width, kBannerSlotH / image.height);
+    const double w = image.width * fit, h = image.height * fit;
     rt::SymbolDef def;
     def.name = kPictureSymbol;
     def.art.svg = image.art;
-    def.art.svgBox = {0, 0, double(image.width), double(image.height)};
-    def.hit.fillRect(0, 0, image.width, image.height, 0xffffff, 0);
+    def.art.svgBox = {0, 0, w, h};
+    // Fetched, it is made off the drawing thread: the menu answers while it is.
+    def.art.madeAside = true;
+    def.hit.fillRect(0, 0, w, h, 0xffffff, 0);
     rt::SymbolLibrary lib;
     lib.add(std::move(def));
     rt::ClipPtr picture = ctx().stage.create(lib, kPictureSymbol);

@@ -438,6 +438,49 @@ TEST_F(AheadTest, ArtAtANewSizeIsDrawnFromTheRasterItHadUntilItsOwnIsMade)
     check("from its own raster");
 }
 
+// Art made aside (a banner fetched while the menu shows) is never rasterised in a frame's own
+// time, however many shapes it has: the frames go on without it, and the one after a worker made
+// it shows it. A host that draws on demand (a screenshot) draws it at once.
+TEST_F(AheadTest, ArtMadeAsideIsLeftOutUntilAWorkerHasMadeIt)
+{
+    std::string stripes;
+    for (int x = 0; x < 200; x += 2)
+        stripes +=
+            "<rect x=\"" + std::to_string(x) + "\" width=\"1\" height=\"100\" fill=\"#0000ff\"/>";
+    std::ofstream(root / "art/banner.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+           "viewBox=\"0 0 200 100\"><rect width=\"200\" height=\"100\" fill=\"#0000ff\"/>"
+        << stripes << "</svg>";
+    rt::SymbolDef banner;
+    banner.name = "banner";
+    banner.art.svg = "art/banner.svg";
+    banner.art.svgBox = {0, 0, 200, 100};
+    banner.art.madeAside = true;
+    stage.library().add(banner);
+    stage.root().removeChild(book);
+    auto shown = stage.create("banner");
+    shown->setPosition(6, 0);
+    stage.root().addChild(shown);
+
+    platform::RendererOptions waits = inlineWorkers();
+    waits.madeAsideWaits = true;
+    platform::SoftwareCanvas window(assets, &log, 1024, 768, waits);
+    ASSERT_TRUE(window.draw(stage));
+    EXPECT_EQ(window.stageRenderer().rasterisations(), 0u) << "nothing made in the frame";
+    EXPECT_EQ(window.pixel(100, 50) & 0xffffff, 0xffffffu) << "its place shows the page";
+    // The frames the window leaves undrawn make it, and then the next one shows it.
+    stillUntil(window, 1);
+    EXPECT_TRUE(window.stageRenderer().changed(stage, 1024, 768));
+    ASSERT_TRUE(window.draw(stage));
+    EXPECT_EQ(window.stageRenderer().rasterisations(), 0u);
+    EXPECT_EQ(window.pixel(100, 50) & 0xffffff, 0x0000ffu) << "shown once made";
+
+    platform::SoftwareCanvas screenshot(assets, &log, 1024, 768, inlineWorkers());
+    ASSERT_TRUE(screenshot.draw(stage));
+    EXPECT_EQ(screenshot.pixel(100, 50) & 0xffffff, 0x0000ffu) << "a screenshot shows it at once";
+    EXPECT_TRUE(log.lines.empty());
+}
+
 // Mirrored art is rasterised mirrored and copied straight: the same picture as turning it.
 TEST_F(AheadTest, MirroredArtShowsItsSidesSwapped)
 {

@@ -192,6 +192,7 @@ struct StageRenderer::SharedFonts {
 StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& assets, Log* log,
                              RendererOptions options)
     : m_workers(options.workers),
+      m_madeAsideWaits(options.madeAsideWaits),
       m_output(std::move(output)),
       m_renderer(m_output->renderer()),
       m_assets(assets),
@@ -684,7 +685,7 @@ void StageRenderer::drawOwn(const rt::Clip& clip, const rt::Matrix& m,
         const rt::Art& art = sym->art;
         const bool settled = (!art.shape.empty() || !art.svg.empty()) && settledScale(clip, m);
         if (!art.shape.empty()) drawShape(art.shape, m, color, settled);
-        if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color, settled);
+        if (!art.svg.empty()) drawSvg(art.svg, art.svgBox, m, color, settled, art.madeAside);
         if (art.text) drawText(clip.text(), *art.text, m, color);
     }
     if (!clip.graphics().empty()) drawShape(clip.graphics(), m, color);
@@ -736,13 +737,21 @@ const StageRenderer::ShapeDoc* StageRenderer::shapeDoc(const rt::Graphics& g, bo
 }
 
 void StageRenderer::drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
-                            const rt::ColorTransform& color, bool settled)
+                            const rt::ColorTransform& color, bool settled, bool madeAside)
 {
     const auto text = svgSource(file);
     if (!text) return;
     const auto choice = rasterChoice(RasterKey::svg(file), box, m, scale());
     if (!choice) return;
     sayFitted(file, box, m, choice->moving.w, choice->moving.h);
+    // Not drawn until a worker has made a raster of it, which the frame after it arrives shows.
+    if (madeAside && m_madeAsideWaits && m_worker && !m_shownAs.count(choice->moving.art()) &&
+        !m_textures.count(choice->moving)) {
+        m_refining.insert(choice->moving);
+        if (!m_worker->pending(choice->moving) && !m_worker->begun(choice->moving))
+            m_worker->request(choice->moving, text);
+        return;
+    }
     drawDocument(
         *choice, [&text] { return text; }, box, m, color, settled);
 }

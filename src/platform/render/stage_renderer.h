@@ -29,6 +29,10 @@ struct RendererOptions {
     unsigned workers = ArtWorker::kMostWorkers;
     // What the frame budget is kept on: the real clock, or a test's.
     Clock clock = steadyClock();
+    // Art made aside (rt::Art::madeAside) is left out of frames until the workers have made it,
+    // as a window that shows frames as they come wants; else it is made where it is drawn, as a
+    // picture drawn on demand (a screenshot) wants it whole.
+    bool madeAsideWaits = false;
 };
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
@@ -172,7 +176,7 @@ private:
     void drawShape(const rt::Graphics& g, const rt::Matrix& m, const rt::ColorTransform& color,
                    bool settled = false);
     void drawSvg(const std::string& file, const rt::Rect& box, const rt::Matrix& m,
-                 const rt::ColorTransform& color, bool settled);
+                 const rt::ColorTransform& color, bool settled, bool madeAside);
     // An SVG document, as written when first needed (null where it cannot be): a shape's is
     // written only to rasterise it here, or to ask the workers for another raster of it.
     using Document = std::function<std::shared_ptr<const std::string>()>;
@@ -292,6 +296,7 @@ private:
     // start, 0 where the workers are threads.
     double workInline(double start);
     unsigned m_workers;
+    bool m_madeAsideWaits;
     std::unique_ptr<Output> m_output;
     SDL_Renderer* m_renderer;  // the output's
     const Assets& m_assets;

@@ -59,7 +59,10 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     // pixels between frames: only what changed is drawn again.
     std::unique_ptr<Output> output = makeOutput(m_renderer);
     output->keepPixels(true);
-    m_stageRenderer = std::make_unique<StageRenderer>(std::move(output), m_assets, &m_log);
+    RendererOptions drawing;
+    drawing.madeAsideWaits = true;
+    m_stageRenderer =
+        std::make_unique<StageRenderer>(std::move(output), m_assets, &m_log, std::move(drawing));
 
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors() && !m_sensor; ++i)

@@ -90,6 +90,9 @@ struct Art {
     Rect svgBox;                 // where the SVG's viewBox lands, in local coordinates
     Graphics shape;              // filled primitives drawn under the SVG, if any
     OptionalBox<TextArt> text;   // a text symbol
+    // Made off the drawing thread and left out until it is (a picture fetched at run time):
+    // never rasterised in a frame's own time.
+    bool madeAside = false;
 };
 
 struct SymbolDef {
