@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -145,13 +146,31 @@ void ArtWorker::work()
 
 void ArtWorker::make(Job job, std::unique_lock<std::mutex>& lock)
 {
-    m_inHand.insert(job.key);
+    // A job there is no memory for is dropped as if never asked for: drawing makes its art
+    // again, where a frame short of memory is skipped rather than the book stopped.
+    try {
+        m_inHand.insert(job.key);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     lock.unlock();
-    const Raster raster = trimmed(job.make());
+    Raster raster;
+    bool made = true;
+    try {
+        raster = trimmed(job.make());
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
     lock.lock();
     m_inHand.erase(job.key);
-    m_done.push_back({job.key, raster});
-    m_doneKeys.insert(job.key);
+    if (!made) return;
+    try {
+        m_doneKeys.insert(job.key);
+        m_done.push_back({job.key, raster});
+    } catch (const std::bad_alloc&) {
+        m_doneKeys.erase(job.key);
+        if (raster.surface) SDL_FreeSurface(raster.surface);
+    }
 }
 
 bool ArtWorker::runOne()

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/render/memory_room.h"
 #include "platform/render/output.h"
 
 namespace platform {
@@ -75,10 +76,7 @@ bool SoftwareOutput::roomFor(const DrawCommand& c)
     // for SDL to take again, so that a copy with no memory for it is left out, not a crash.
     if (c.kind == DrawCommand::Kind::Fill || c.exact) return true;
     const SDL_Rect& r = c.bounds;
-    if (void* room = SDL_malloc(size_t(std::max(r.w, 1)) * size_t(std::max(r.h, 1)) * 4)) {
-        SDL_free(room);
-        return true;
-    }
+    if (platform::roomFor(size_t(std::max(r.w, 1)) * size_t(std::max(r.h, 1)) * 4)) return true;
     lacked("memory to draw a picture of " + std::to_string(r.w) + "x" + std::to_string(r.h) +
            " pixels");
     return false;

@@ -14,6 +14,7 @@
 #include "platform/render/art_worker.h"
 #include "platform/render/font_book.h"
 #include "platform/render/hash.h"
+#include "platform/render/memory_room.h"
 #include "platform/render/stage_walk.h"
 
 namespace platform {
@@ -232,6 +233,16 @@ StageRenderer::~StageRenderer()
 
 void StageRenderer::dropCaches()
 {
+    letGo();
+    if (m_worker) {
+        // Whatever the workers made was for the old size or renderer.
+        m_worker->keepOnly({});
+        startWorkers();
+    }
+}
+
+void StageRenderer::letGo()
+{
     for (auto& [key, c] : m_textures) release(c);
     m_textures.clear();
     for (auto& [key, b] : m_baked) release(b);
@@ -245,11 +256,6 @@ void StageRenderer::dropCaches()
     m_layerMasking = -1;
     m_output->dropCaches();
     m_prefetchedFor.clear();
-    if (m_worker) {
-        // Whatever the workers made was for the old size or renderer.
-        m_worker->keepOnly({});
-        startWorkers();
-    }
 }
 
 size_t StageRenderer::cachedBytes() const
@@ -274,9 +280,7 @@ namespace {
 // tells a device out of memory from art that cannot be drawn.
 bool memoryFor(const RasterKey& key)
 {
-    void* room = SDL_malloc(size_t(std::max(key.w, 1)) * size_t(std::max(key.h, 1)) * 4);
-    SDL_free(room);
-    return room != nullptr;
+    return roomFor(size_t(std::max(key.w, 1)) * size_t(std::max(key.h, 1)) * 4);
 }
 
 }  // namespace
@@ -368,20 +372,35 @@ bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
 
 bool StageRenderer::skip(const std::string& shortage)
 {
-    // Said once for a run of frames that cannot be drawn, not at every frame of it.
-    if (m_skipped.empty() && m_log)
-        m_log->line("render: no " + shortage + " for a frame at " + std::to_string(m_outW) + "x" +
-                    std::to_string(m_outH) + ", the frame is skipped");
-    m_skipped = shortage;
-    // What the caches hold goes, so that the next frame has the memory to be drawn, from scratch.
+    // What the caches hold goes first, so that the line below and the next frame have the
+    // memory they need; the next frame is drawn from scratch.
+    const bool first = m_skipped.empty();
     try {
-        dropCaches();
+        // The workers keep what they made, at this size still, and start nothing new.
+        letGo();
+        if (m_worker) m_worker->keepOnly({});
+        m_skipped = shortage;
+        // Said once for a run of frames that cannot be drawn, not at every frame of it.
+        if (first && m_log)
+            m_log->line("render: no " + shortage + " for a frame at " + std::to_string(m_outW) +
+                        "x" + std::to_string(m_outH) + ", the frame is skipped");
     } catch (const std::bad_alloc&) {
+        if (m_skipped.empty()) m_skipped = "memory";
     }
     return false;
 }
 
 void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)
+{
+    // Looking ahead with no memory for it lets go of the caches, as a frame short of it does.
+    try {
+        prepareAhead(stage, outW, outH);
+    } catch (const std::bad_alloc&) {
+        skip("memory");
+    }
+}
+
+void StageRenderer::prepareAhead(rt::Stage& stage, int outW, int outH)
 {
     // Only for the size drawn last: art made for another would be dropped at the next render().
     if (!m_renderer || outW != m_outW || outH != m_outH) return;

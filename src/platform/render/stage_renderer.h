@@ -290,6 +290,10 @@ private:
     void warnOnce(const std::string& what);
     // A frame that lacked what it says is not shown: render()'s false.
     bool skip(const std::string& shortage);
+    // Lets go of every cache, the workers' results aside.
+    void letGo();
+    // What prepare() does, where memory may run short.
+    void prepareAhead(rt::Stage& stage, int outW, int outH);
     // The art workers, inline where no thread can start.
     void startWorkers();
     // Inline, the jobs queued, run in the frame's budget from start; the milliseconds spent since

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/render/memory_room.h"
+
 namespace platform {
 
 namespace {
@@ -212,6 +214,15 @@ double documentAspect(const std::string& svg)
 
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
 {
+    // SDL_image's SVG loader (2.6) crashes where one of its own allocations fails: a document is
+    // given to it only where its raster twice over (loaded, then converted) and room for what the
+    // loader builds of the document can be had.
+    constexpr size_t kLoaderRoom = 4 << 20;
+    if (!roomFor(size_t(std::max(w, 1)) * size_t(std::max(h, 1)) * 8 + kLoaderRoom +
+                 16 * svg.size())) {
+        SDL_OutOfMemory();
+        return nullptr;
+    }
     // The loader keeps the document's proportions, at the smaller of the two scales that w and
     // h make: where they differ a little (a 4:3 page at 2732x2048, sizes rounded up to whole
     // pixels) the picture falls short of an edge, whose last pixels are only partly covered.
