@@ -283,6 +283,13 @@ bool memoryFor(const RasterKey& key)
     return roomFor(size_t(std::max(key.w, 1)) * size_t(std::max(key.h, 1)) * 4);
 }
 
+// What a frame lacks that has no memory for the key's raster.
+std::string rasterLacked(const RasterKey& key)
+{
+    return "memory for a raster of " + std::to_string(key.w) + "x" + std::to_string(key.h) +
+           " pixels";
+}
+
 }  // namespace
 
 void StageRenderer::warnOnce(const std::string& what)
@@ -950,8 +957,11 @@ std::optional<StageRenderer::Sprite> StageRenderer::svgSprite(const RasterKey& k
         const auto doc = svg();
         if (!doc) return nullptr;
         SDL_Surface* surface = rasteriseSvg(*doc, key.w, key.h, key.flip);
-        if (!surface && memoryFor(key))
+        if (surface) return surface;
+        if (roomToRasterise(*doc, key.w, key.h))
             warnOnce("cannot draw an SVG (" + std::string(IMG_GetError()) + ")");
+        else
+            m_output->lacked(rasterLacked(key));
         return surface;
     });
     if (out) out->mirrored = key.flip != 0;
@@ -1019,9 +1029,7 @@ std::optional<StageRenderer::Sprite> StageRenderer::sprite(const RasterKey& key,
         Raster made = m_worker ? m_worker->take(key, known) : Raster{};
         if (!known) made = trimmed(rasteriseArgb(rasterise));
         // A raster that memory could not be had for is the frame's lack, not the art's fault.
-        if (!made.surface && !memoryFor(key))
-            m_output->lacked("memory for a raster of " + std::to_string(key.w) + "x" +
-                             std::to_string(key.h) + " pixels");
+        if (!made.surface && !memoryFor(key)) m_output->lacked(rasterLacked(key));
         keep(entry, made);
     }
     if (!entry.texture) return std::nullopt;

@@ -212,14 +212,19 @@ double documentAspect(const std::string& svg)
 
 }  // namespace
 
-SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
+bool roomToRasterise(const std::string& svg, int w, int h)
 {
     // SDL_image's SVG loader (2.6) crashes where one of its own allocations fails: a document is
     // given to it only where its raster twice over (loaded, then converted) and room for what the
     // loader builds of the document can be had.
     constexpr size_t kLoaderRoom = 4 << 20;
-    if (!roomFor(size_t(std::max(w, 1)) * size_t(std::max(h, 1)) * 8 + kLoaderRoom +
-                 16 * svg.size())) {
+    return roomFor(size_t(std::max(w, 1)) * size_t(std::max(h, 1)) * 8 + kLoaderRoom +
+                   16 * svg.size());
+}
+
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
+{
+    if (!roomToRasterise(svg, w, h)) {
         SDL_OutOfMemory();
         return nullptr;
     }

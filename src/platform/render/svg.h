@@ -24,8 +24,10 @@ std::string maskDocument(const std::vector<rt::ShapePrimitive>& prims, size_t fr
 std::string svgTransform(const rt::Matrix& m);
 std::string svgOpen(double w, double h);
 
+// Whether the memory to rasterise the document at w x h pixels can be had now.
+bool roomToRasterise(const std::string& svg, int w, int h);
 // An SVG document rasterised at w x h pixels, in ARGB8888, mirrored as flip says (1 left to
-// right, 2 top to bottom, 3 both); null when it cannot be drawn.
+// right, 2 top to bottom, 3 both); null when it cannot be drawn, or there is no memory for it.
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip = 0);
 // The document's view box (x, y, width, height), else 0, 0 and its width and height; false
 // when it gives neither.
