@@ -88,9 +88,9 @@ protected:
     void addSvg(const std::string& name, const std::string& body, double w, double h)
     {
         const std::string file = "art/" + name + ".svg";
-        std::ofstream(root / file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w
-                                   << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << " " << h
-                                   << "\">" << body << "</svg>";
+        std::ofstream(root / file)
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+            << "\" viewBox=\"0 0 " << w << " " << h << "\">" << body << "</svg>";
         add(name, [&](rt::SymbolDef& d) {
             d.art.svg = file;
             d.art.svgBox = {0, 0, w, h};
@@ -210,6 +210,68 @@ TEST_F(RendererTest, AMaskShowsOnlyWhereItIsPainted)
     EXPECT_TRUE(near(canvas.pixel(150, 150), 0, 0, 255));
 }
 
+// The layer masked clips are drawn through is as large as the largest of them, not the output:
+// at 2732x2048 a screenful would be 22 MB made at once. It is made on a still frame of its own,
+// before the frame that warms a clip up, and kept for the clips that follow.
+TEST_F(RendererTest, TheMaskLayerIsAsLargeAsTheLargestMaskedClip)
+{
+    constexpr int kW = 2732, kH = 2048;
+    const double sx = kW / rt::Stage::kWidth, sy = kH / rt::Stage::kHeight;
+    // The whole output pixels a clip at `at` spanning `size` stage pixels covers.
+    const auto span = [](double at, double size, double scale) {
+        return int(std::ceil((at + size) * scale) - std::floor(at * scale));
+    };
+    // On a clock that stands still, every still frame has its whole budget.
+    platform::SoftwareCanvas canvas(assets, &log, kW, kH, {0, [] { return 0.0; }});
+    auto& renderer = canvas.stageRenderer();
+    place("redBox", 0, 0);
+    ASSERT_TRUE(canvas.draw(stage));
+    renderer.prepare(stage, kW, kH);
+    EXPECT_EQ(renderer.maskLayerSize().x, 0) << "no masked clip, no layer";
+
+    auto small = place("square", 100, 100);
+    maskOver(small, false);
+    ASSERT_TRUE(canvas.draw(stage));
+    EXPECT_EQ(renderer.maskLayerSize().x, 0) << "nothing painted: made on a still frame";
+    const uint64_t rasterised = renderer.rasterisations();
+    renderer.prepare(stage, kW, kH);
+    EXPECT_EQ(renderer.maskLayerSize().x, span(100, 100, sx));
+    EXPECT_EQ(renderer.maskLayerSize().y, span(100, 100, sy));
+    EXPECT_EQ(renderer.rasterisations(), rasterised) << "the layer's frame warms nothing up";
+    renderer.prepare(stage, kW, kH);
+    EXPECT_GT(renderer.rasterisations(), rasterised) << "the next still frame warms the clip";
+
+    const struct {
+        const char* what;
+        double x, y, scaleX, scaleY;
+        int w, h;  // the layer then
+    } clips[] = {
+        {"a wider clip widens it", 300, 400, 3, 0.5, span(300, 300, sx), span(100, 100, sy)},
+        {"a smaller one uses it as it is", 700, 50, 0.5, 0.5, span(300, 300, sx),
+         span(100, 100, sy)},
+        {"a taller one makes it taller", 800, 100, 1, 2.5, span(300, 300, sx), span(100, 250, sy)},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.what);
+        auto clip = place("square", c.x, c.y);
+        clip->setScale(c.scaleX, c.scaleY);
+        maskOver(clip)->setScale(c.scaleX, c.scaleY);
+        ASSERT_TRUE(canvas.draw(stage));
+        EXPECT_EQ(renderer.maskLayerSize().x, c.w);
+        EXPECT_EQ(renderer.maskLayerSize().y, c.h);
+        EXPECT_TRUE(
+            near(canvas.pixel(int((c.x + 50 * c.scaleX) * sx), int((c.y + 50 * c.scaleY) * sy)), 0,
+                 0, 255))
+            << "drawn where its mask paints";
+        EXPECT_TRUE(
+            near(canvas.pixel(int((c.x + 95 * c.scaleX) * sx), int((c.y + 95 * c.scaleY) * sy)),
+                 255, 255, 255))
+            << "and only there";
+    }
+    EXPECT_LT(size_t(renderer.maskLayerSize().x) * renderer.maskLayerSize().y * 4, 22'000'000u / 4)
+        << "a small part of a screenful";
+}
+
 TEST_F(RendererTest, TextIsDrawnInItsBoxLineByLine)
 {
     place("label", 100, 100);
@@ -295,7 +357,8 @@ TEST_F(RendererTest, WhatCannotBeAllocatedSkipsTheFrameAndTheBookGoesOn)
         {"a stretched copy's scratch", true,
          [this] { place("square", 100, 100)->setScale(3.3, 3.3); }, 64 * 1024,
          "no memory to draw a picture of ", 260, 260},
-        {"the mask layer", false, [this] { maskOver(place("square", 100, 100)); }, 1024 * 1024,
+        // The layer is the masked clip's size (40 KB here), made before anything else it needs.
+        {"the mask layer", false, [this] { maskOver(place("square", 100, 100)); }, 32 * 1024,
          "no texture (", 150, 150},
     };
     for (const Case& c : cases) {
@@ -524,9 +587,7 @@ TEST_P(DrawTimeTest, ALoneRectangleTakesEveryTintAsArtDoes)
 // tinted as a small one is.
 TEST_P(DrawTimeTest, ABackdropBlendsOverThePageToItsEdges)
 {
-    add("backdrop", [](rt::SymbolDef& d) {
-        d.art.shape.fillRect(0, 0, 600, 400, 0x1c2a4a, 0.5);
-    });
+    add("backdrop", [](rt::SymbolDef& d) { d.art.shape.fillRect(0, 0, 600, 400, 0x1c2a4a, 0.5); });
     place("redBox", 100, 100);
     place("backdrop", 0, 0);
     auto tinted = place("backdrop", 600, 400);
@@ -550,8 +611,7 @@ TEST_P(DrawTimeTest, ABackdropBlendsOverThePageToItsEdges)
         {"the tinted one", 700, 500, over(0, 255), over(255, 255), over(0, 255)},
         {"to the output's edge", 1023, 767, over(0, 255), over(255, 255), over(0, 255)},
     };
-    for (const auto& p : points)
-        EXPECT_TRUE(close(pic->pixel(p.x, p.y), p.r, p.g, p.b)) << p.what;
+    for (const auto& p : points) EXPECT_TRUE(close(pic->pixel(p.x, p.y), p.r, p.g, p.b)) << p.what;
     EXPECT_EQ(pic->renderer().rasterisations(), 0u);
 }
 
@@ -627,9 +687,12 @@ TEST_F(RendererTest, AColourThatHoldsIsCopiedOnceAndAMovingOneOnlyWhenItStops)
 TEST_F(RendererTest, RastersPastTheirTimeAreLetGoOfAScreenfulAFrame)
 {
     for (const char* name : {"wall", "floor", "sky"}) {
-        addSvg(name, std::string("<rect width=\"1024\" height=\"768\" fill=\"#") +
-                         (name[0] == 'w' ? "a08060" : name[0] == 'f' ? "60a080" : "6080a0") +
-                         "\" fill-opacity=\"0.5\"/>",
+        addSvg(name,
+               std::string("<rect width=\"1024\" height=\"768\" fill=\"#") +
+                   (name[0] == 'w'   ? "a08060"
+                    : name[0] == 'f' ? "60a080"
+                                     : "6080a0") +
+                   "\" fill-opacity=\"0.5\"/>",
                1024, 768);
         place(name, 0, 0);
     }
@@ -686,6 +749,51 @@ TEST_P(DrawTimeTest, AMaskedClipShowsOnlyWhereItsMaskPaints)
     EXPECT_TRUE(close(pic->pixel(170, 180), e[0], e[1], e[2])) << "where it has gone";
 }
 
+// On a GPU a masked clip is masked by blending on it: nothing is read back, and the soft edge
+// of the paint, a tint at half alpha and what lies under the clip come out as the software
+// renderer masks them in memory.
+TEST_P(DrawTimeTest, AMaskedClipOnAGpuIsNeverReadBackAndLooksAsInSoftware)
+{
+    if (GetParam() != "gpu") GTEST_SKIP() << "the GPU's pixels against the software's";
+    place("redBox", 120, 130)->setScale(0.8, 1.2);  // under the masked clip: what shows through
+    auto box = place("square", 100, 100);
+    box->setColorTransform(kTints[1].color);
+    box->setAlpha(kTints[1].alpha);
+    auto child = stage.create("redBox");
+    child->setPosition(60, 60);
+    box->addChild(child);
+    auto mask = maskOver(box);
+    mask->graphics().fillCircle(75, 75, 17, 0x123456);
+
+    auto gpu = picture();
+    if (!gpu) GTEST_SKIP() << "no GPU renderer here";
+    SoftwarePicture software(assets, log);
+    // Drawn at once, painted more, and moved: each frame alike on both.
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { mask->graphics().fillCircle(30, 60, 9, 0x123456); },
+        [&] { box->setPosition(104, 97); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        steps[i]();
+        mask->setPosition(box->x(), box->y());
+        ASSERT_TRUE(gpu->draw(stage));
+        ASSERT_TRUE(software.draw(stage));
+        int differing = 0;
+        for (int y = 90; y < 210; ++y)
+            for (int x = 90; x < 210; ++x) {
+                const uint32_t g = gpu->pixel(x, y), s = software.pixel(x, y);
+                if (!close(g, s >> 16 & 0xff, s >> 8 & 0xff, s & 0xff, 4) && differing++ < 5)
+                    ADD_FAILURE() << "at (" << x << "," << y << ") "
+                                  << close(g, s >> 16 & 0xff, s >> 8 & 0xff, s & 0xff, 4).message();
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_GT(software.renderer().readBacks(), 0u) << "the software renderer masks in memory";
+    EXPECT_EQ(gpu->renderer().readBacks(), 0u) << "nothing comes back from the GPU";
+}
+
 // Painted at once, or after a still frame on which the masked clip was warmed up.
 TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
 {
@@ -707,7 +815,8 @@ TEST_P(DrawTimeTest, AMaskFirstPaintedAfterItsClipWasDrawnShowsItsPaint)
     if (!pic) GTEST_SKIP() << "no GPU renderer here";
     ASSERT_TRUE(pic->draw(stage));
     for (const auto& c : cases)
-        EXPECT_TRUE(close(pic->pixel(c.x + 50, 150), 255, 255, 255)) << "nothing painted, nothing shown";
+        EXPECT_TRUE(close(pic->pixel(c.x + 50, 150), 255, 255, 255))
+            << "nothing painted, nothing shown";
     for (size_t i = 0; i < masks.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         for (int k = 0; k < cases[i].stills; ++k) pic->still(stage);
@@ -793,8 +902,8 @@ TEST_P(DrawTimeTest, ArtWithoutTransparencyDrawsAsBlendedArtWould)
 TEST_P(DrawTimeTest, ArtInALargeEmptyBoxIsDrawnWhereTheBoxPutsIt)
 {
     // A red square at (120..160, 40..80) of a 200 x 200 box; and a box with nothing in it.
-    addSvg("corner", "<rect x=\"120\" y=\"40\" width=\"40\" height=\"40\" fill=\"#ff0000\"/>",
-           200, 200);
+    addSvg("corner", "<rect x=\"120\" y=\"40\" width=\"40\" height=\"40\" fill=\"#ff0000\"/>", 200,
+           200);
     addSvg("nothing", "<rect width=\"10\" height=\"10\" fill-opacity=\"0\"/>", 200, 200);
     const struct Case {
         const char* what;
@@ -917,24 +1026,33 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
     const std::vector<Step> steps = {
         {"nothing changes", [] {}, true},
         {"a square moves", [&] { a->setPosition(107, 96); }, true},
-        {"two clips far apart move, and the turned one turns", [&] {
+        {"two clips far apart move, and the turned one turns",
+         [&] {
              a->setPosition(103, 99);
              box->setPosition(406, 305);
-         }, true},
+         },
+         true},
         {"a clip is added on top", [&] { added = place("redBox", 600, 600); }, true},
-        {"one under others is tinted", [&] { box->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, true},
+        {"one under others is tinted",
+         [&] { box->setColorTransform(rt::ColorTransform::tint(0x00ff00)); }, true},
         {"the text changes", [&] { label->setText("Kelmo!"); }, true},
-        {"two overlapping clips swap", [&] {
+        {"two overlapping clips swap",
+         [&] {
              stage.root().removeChild(b);
              stage.root().addChildAt(b, 2);
-         }, true},
-        {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); }, true},
+         },
+         true},
+        {"the mask is painted more", [&] { mask->graphics().fillCircle(80, 80, 15, 0x123456); },
+         true},
         {"a clip is taken away", [&] { stage.root().removeChild(added); }, true},
         {"one fades", [&] { a->setAlpha(0.4); }, true},
-        {"the panel moves by fractions of a pixel", [&] { panel->setPosition(800.4, 500.7); }, true},
-        {"everything moves", [&] {
+        {"the panel moves by fractions of a pixel", [&] { panel->setPosition(800.4, 500.7); },
+         true},
+        {"everything moves",
+         [&] {
              for (const auto& c : stage.root().children()) c->setPosition(c->x() + 3, c->y() + 2);
-         }, false},
+         },
+         false},
     };
 
     platform::SoftwareCanvas canvas(assets, &log), plain(assets, &log);
@@ -964,8 +1082,8 @@ TEST_F(RendererTest, AFrameDrawnWhereItChangedIsTheWholeFrame)
         size_t differ = 0, first = 0;
         for (size_t i = 0; i < part.size(); ++i)
             if (part[i] != canvas.pixel(int(i % 1024), int(i / 1024)) && differ++ == 0) first = i;
-        EXPECT_EQ(differ, 0u) << step.what << ": first at (" << first % 1024 << ", "
-                              << first / 1024 << ")";
+        EXPECT_EQ(differ, 0u) << step.what << ": first at (" << first % 1024 << ", " << first / 1024
+                              << ")";
         if (step.part)
             EXPECT_LT(drawn, whole / 2) << step.what;
         else

@@ -52,6 +52,10 @@ Texture Output::coloured(const Texture& texture, const uint8_t rgb[3])
                                           SDL_TEXTUREACCESS_TARGET, texture.w(), texture.h());
     if (!copy) return adopt(nullptr, SDL_BLENDMODE_BLEND);
     SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    // A target set again loses its clip: a layer's is given back.
+    SDL_Rect clip{0, 0, 0, 0};
+    const bool clipped = SDL_RenderIsClipEnabled(m_renderer);
+    if (clipped) SDL_RenderGetClipRect(m_renderer, &clip);
     SDL_SetRenderTarget(m_renderer, copy);
     SDL_Texture* from = texture.get();
     SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
@@ -60,6 +64,7 @@ Texture Output::coloured(const Texture& texture, const uint8_t rgb[3])
     const bool copied = SDL_RenderCopy(m_renderer, from, nullptr, nullptr) == 0;
     SDL_SetTextureBlendMode(from, texture.blend());
     SDL_SetRenderTarget(m_renderer, previous);
+    if (clipped) SDL_RenderSetClipRect(m_renderer, &clip);
     if (!copied) {
         SDL_DestroyTexture(copy);
         return {};
@@ -114,6 +119,10 @@ void Output::fill(const rt::Rect& r, uint32_t rgb, uint8_t alpha)
 
 void Output::submit(DrawCommand c)
 {
+    if (m_inLayer) {
+        c.dest.x -= float(m_layerOrigin.x);
+        c.dest.y -= float(m_layerOrigin.y);
+    }
     c.bounds = boundsOf(c.dest, c.kind == DrawCommand::Kind::CopyTurned ? c.angle : 0);
     if (m_inLayer) {
         c.blocks = nullptr;
@@ -123,22 +132,28 @@ void Output::submit(DrawCommand c)
     draw(c);
 }
 
-void Output::enterLayer(const Texture& layer, const SDL_Rect* clear)
+void Output::enterLayer(const Texture& layer, const SDL_Rect& area, bool clear)
 {
     m_beforeLayer = SDL_GetRenderTarget(m_renderer);
     SDL_SetRenderTarget(m_renderer, layer.get());
+    m_layerOrigin = {area.x, area.y};
+    // Cut where the output's edge would cut it had it been drawn there: the same pixels.
+    const SDL_Rect inLayer{0, 0, area.w, area.h};
+    SDL_RenderSetClipRect(m_renderer, &inLayer);
     if (clear) {
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-        SDL_RenderFillRect(m_renderer, clear);
+        SDL_RenderFillRect(m_renderer, &inLayer);
     }
     m_inLayer = true;
 }
 
 void Output::leaveLayer()
 {
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_SetRenderTarget(m_renderer, m_beforeLayer);
     m_beforeLayer = nullptr;
+    m_layerOrigin = {0, 0};
     m_inLayer = false;
 }
 

@@ -69,9 +69,10 @@ public:
     // An upright rectangle filled in a colour.
     virtual void fill(const rt::Rect& r, uint32_t rgb, uint8_t alpha);
 
-    // What is drawn between these two goes at once into the layer (of the output's size), made
-    // transparent first in `clear` where given, whatever the output does with its frames.
-    void enterLayer(const Texture& layer, const SDL_Rect* clear);
+    // What is drawn between these two goes at once into the layer, whatever the output does with
+    // its frames: the part `area` of the output, drawn at the layer's top left corner and cut to
+    // the area's size, made transparent first where `clear` says.
+    void enterLayer(const Texture& layer, const SDL_Rect& area, bool clear);
     void leaveLayer();
 
     // Large rasters are copied in blocks (see BlockMap), where blending costs for each pixel.
@@ -107,6 +108,7 @@ private:
     std::string m_shortage;
     int m_textureLimit = 0;  // found at the first need
     bool m_inLayer = false;
+    SDL_Point m_layerOrigin{0, 0};  // the output pixel at the layer's top left corner
     SDL_Texture* m_beforeLayer = nullptr;
 };
 

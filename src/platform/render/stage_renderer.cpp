@@ -425,9 +425,6 @@ void StageRenderer::prepareAhead(rt::Stage& stage, int outW, int outH)
     // What follows costs most of a frame at the largest outputs: it waits for a frame that
     // has made next to no textures.
     if (!m_budget.nextToNothing(m_budget.now() - start)) return;
-    // The layer masks are drawn through: a screen's worth of pixels to allocate, made while
-    // nothing is drawn rather than on the frame of the first masked clip.
-    makeLayer();
     // One step of one masked clip's warming up at most: at the largest outputs a step costs
     // most of a frame.
     for (auto& [serial, cover] : m_maskCovers)
@@ -435,6 +432,18 @@ void StageRenderer::prepareAhead(rt::Stage& stage, int outW, int outH)
             cover.showAhead = false;
             if (!cover.shown && showMasked(cover, cover.rect, {0, 0, 0, 0})) return;
         }
+    // The layer the waiting clips are drawn through, as large as the largest of them, on a frame
+    // of its own: its pixels are allocated and cleared at once.
+    SDL_Rect wanted{0, 0, 0, 0};
+    for (const auto& [serial, cover] : m_maskCovers)
+        if (!cover.warm && !cover.waiting.clip.expired()) {
+            wanted.w = std::max(wanted.w, cover.waiting.rect.w);
+            wanted.h = std::max(wanted.h, cover.waiting.rect.h);
+        }
+    if (!layerHolds(wanted)) {
+        makeLayer(wanted);
+        return;
+    }
     for (auto& [serial, cover] : m_maskCovers)
         if (!cover.waiting.clip.expired() && warm(cover)) return;
 }
@@ -1256,7 +1265,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
     const SDL_Rect rect{int(std::floor(al)), int(std::floor(at)),
                         int(std::ceil(ar) - std::floor(al)), int(std::ceil(ab) - std::floor(at))};
 
-    if (!makeLayer()) return;
+    if (rect.w <= 0 || rect.h <= 0) return;  // off the output
     MaskCover& cover = m_maskCovers[clip.serial()];
     cover.usedAt = m_frame;
     // The mask's paint in output pixels of the rectangle.
@@ -1272,6 +1281,7 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         return;
     }
     cover.waiting = {};
+    if (!makeLayer(rect)) return;
     // The paint changes only when the mask is painted on or moves: rasterised then only, and
     // where paint was only added, only what was added.
     const bool kept =
@@ -1324,13 +1334,14 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
         // colour multiplied by alpha), the paint's alpha scales it, and the layer goes over the
         // picture as the premultiplied colour it holds. Nothing comes back to memory.
         const SDL_FRect at{float(rect.x), float(rect.y), float(rect.w), float(rect.h)};
-        drawIntoLayer(clip, parent, color, &rect);
+        const SDL_Rect inLayer{0, 0, rect.w, rect.h};
+        drawIntoLayer(clip, parent, color, rect, true);
         Ink ink;
         ink.blend = cover.texture.blend();
         m_output->copy(cover.texture, nullptr, at, ink);
         m_output->leaveLayer();
         ink.blend = m_overPremultiplied;
-        m_output->copy(m_layer, &rect, at, ink);
+        m_output->copy(m_layer, &inLayer, at, ink);
         return;
     }
 
@@ -1349,9 +1360,9 @@ void StageRenderer::drawMasked(const rt::Clip& clip, const rt::Matrix& parent,
 }
 
 void StageRenderer::drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
-                                  const rt::ColorTransform& color, const SDL_Rect* clear)
+                                  const rt::ColorTransform& color, const SDL_Rect& area, bool clear)
 {
-    m_output->enterLayer(m_layer, clear);
+    m_output->enterLayer(m_layer, area, clear);
     drawClip(clip, parent, color, true);
 }
 
@@ -1360,17 +1371,17 @@ bool StageRenderer::warm(MaskCover& cover)
     const auto clip = cover.waiting.clip.lock();
     const MaskCover::Waiting w = std::move(cover.waiting);
     cover.waiting = {};
-    if (!clip || cover.warm || !clip->mask() || !makeLayer()) return false;
+    const SDL_Rect& rect = w.rect;
+    if (!clip || cover.warm || !clip->mask() || rect.w <= 0 || rect.h <= 0 || !makeLayer(rect))
+        return false;
     // Its art rasterised now, once, drawn unseen into the layer, and its cover made empty.
     cover.warm = true;
     const bool onRenderer = layerMasking();
     if (onRenderer) {
-        drawIntoLayer(*clip, w.parent, w.color, nullptr);
+        drawIntoLayer(*clip, w.parent, w.color, rect, false);
         m_output->leaveLayer();
     }
-    const SDL_Rect& rect = w.rect;
-    if (clip->mask()->graphics().primitives().empty() && !cover.surface && rect.w > 0 &&
-        rect.h > 0) {
+    if (clip->mask()->graphics().primitives().empty() && !cover.surface) {
         cover.surface =
             SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
         cover.transform = w.transform;
@@ -1421,10 +1432,12 @@ bool StageRenderer::clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::
         cover.clipRect.y == rect.y && cover.clipRect.w == rect.w && cover.clipRect.h == rect.h)
         return true;
     if (size == 0) return false;
-    drawIntoLayer(clip, parent, color, &rect);
+    drawIntoLayer(clip, parent, color, rect, true);
     cover.clipPixels.resize(size);
-    const int read = SDL_RenderReadPixels(m_renderer, &rect, SDL_PIXELFORMAT_ARGB8888,
+    const SDL_Rect inLayer{0, 0, rect.w, rect.h};
+    const int read = SDL_RenderReadPixels(m_renderer, &inLayer, SDL_PIXELFORMAT_ARGB8888,
                                           cover.clipPixels.data(), rect.w * 4);
+    ++m_readBacks;
     m_output->leaveLayer();
     if (read != 0) {
         warnOnce(std::string("cannot read a masked clip back (") + SDL_GetError() + ")");
@@ -1470,12 +1483,19 @@ void StageRenderer::maskInMemory(const MaskCover& cover, const SDL_Rect& part, u
     SDL_UnlockSurface(paint);
 }
 
-bool StageRenderer::makeLayer()
+bool StageRenderer::layerHolds(const SDL_Rect& area) const
 {
-    if (m_layer) return true;
-    m_layer = m_output->adopt(SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_TARGET, m_outW, m_outH),
-                              SDL_BLENDMODE_BLEND);
+    return area.w <= m_layer.w() && area.h <= m_layer.h();
+}
+
+bool StageRenderer::makeLayer(const SDL_Rect& area)
+{
+    if (layerHolds(area)) return true;
+    const int w = std::max(area.w, m_layer.w()), h = std::max(area.h, m_layer.h());
+    m_layer.reset();
+    m_layer = m_output->adopt(
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h),
+        SDL_BLENDMODE_BLEND);
     // One that cannot be made leaves the frame short of it, which says so (see skip()).
     return bool(m_layer);
 }
@@ -1490,10 +1510,13 @@ bool StageRenderer::layerMasking()
         m_overPremultiplied = SDL_ComposeCustomBlendMode(
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-        // A renderer refuses a blend mode it cannot draw.
-        m_layerMasking = m_layer &&
-                         SDL_SetTextureBlendMode(m_layer.get(), m_keepWhereCovered) == 0 &&
-                         SDL_SetTextureBlendMode(m_layer.get(), m_overPremultiplied) == 0;
+        // A renderer refuses a blend mode it cannot draw; asked of a texture of its own, so that
+        // the answer waits for no layer.
+        SDL_Texture* probe =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        m_layerMasking = probe && SDL_SetTextureBlendMode(probe, m_keepWhereCovered) == 0 &&
+                         SDL_SetTextureBlendMode(probe, m_overPremultiplied) == 0;
+        if (probe) SDL_DestroyTexture(probe);
     }
     return m_layerMasking == 1;
 }

@@ -98,6 +98,11 @@ public:
     // modulation and an additive pass cannot give (negative offsets, multipliers above 1, an
     // alpha offset, a colour that would pass white).
     uint64_t bakes() const { return m_bakes; }
+    // Masked clips read back from the output to be masked in memory: on a renderer without the
+    // blend modes that mask on it only.
+    uint64_t readBacks() const { return m_readBacks; }
+    // The layer masked clips are drawn through, in pixels (0 x 0 before the first).
+    SDL_Point maskLayerSize() const { return {m_layer.w(), m_layer.h()}; }
 
 private:
     // One piece of art at one size, untinted, with what its tints are drawn from.
@@ -230,8 +235,11 @@ private:
     void blit(const Sprite& sprite, const rt::Rect& local, const rt::Matrix& m, const Paint& paint);
     // Where the renderer can multiply a layer's alpha: the two blend modes that mask on it.
     bool layerMasking();
-    // The layer masked clips are drawn into, made at the first need; false when it cannot be.
-    bool makeLayer();
+    // The layer a masked clip is drawn into, as large as the largest the clips have needed
+    // (never the output's size for its own sake), made larger where `area` needs it; false when
+    // it cannot be.
+    bool makeLayer(const SDL_Rect& area);
+    bool layerHolds(const SDL_Rect& area) const;
     std::shared_ptr<const std::string> svgSource(const std::string& file);
     // How rasters are sized here, for rasterChoice().
     RasterScale scale() const { return {m_scaleX, m_scaleY, m_output->textureLimit()}; }
@@ -270,10 +278,11 @@ private:
     // it draws is what was read last; true when the cover's pixels were already current.
     bool clipAlone(MaskCover& cover, const rt::Clip& clip, const rt::Matrix& parent,
                    const rt::ColorTransform& color, const SDL_Rect& rect);
-    // Draws the clip alone into the mask layer, first made transparent in `clear` where given;
-    // the output draws into the layer until it leaves it.
+    // Draws the clip alone into the mask layer, its part `area` of the output at the layer's top
+    // left corner, made transparent first where `clear` says; the output draws into the layer
+    // until it leaves it.
     void drawIntoLayer(const rt::Clip& clip, const rt::Matrix& parent,
-                       const rt::ColorTransform& color, const SDL_Rect* clear);
+                       const rt::ColorTransform& color, const SDL_Rect& area, bool clear);
     // Warms up a masked clip before its mask is painted, as drawn last (see MaskCover::waiting);
     // false when there was nothing to do.
     bool warm(MaskCover& cover);
@@ -310,6 +319,7 @@ private:
     uint64_t m_frame = 0;
     uint64_t m_rasterised = 0;
     uint64_t m_bakes = 0;
+    uint64_t m_readBacks = 0;
     std::unordered_map<RasterKey, Cached, RasterKeyHash> m_textures;
     // A raster's copies in a tint: by the raster and the tint.
     struct TintKey {
