@@ -26,6 +26,11 @@ const STORY2_BUTTON = [263, 680];
 const LEAF = [290, 500];
 const PILE = [470, 590];
 const TWO_LEAVES = [[400, 455], [640, 690]];
+const STORY3_BUTTON = [428, 680];
+const NEXT = [945, 690];
+// A stroke over story 3 page 2's soil, which a mask uncovers where it passes.
+const SCRATCH = [[250, 360], [500, 420]];
+const SCRATCHED = [240, 340, 280, 100];  // x, y, w, h: the part of the page it uncovers
 
 let failures = 0;
 function check(ok, what, detail = '') {
@@ -55,6 +60,14 @@ execFileSync(nativeExe, ['--headless', '--script', '-'], {
   env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
   input: ['wait 2100', 'screenshot menu.png', `tap ${STORY2_BUTTON.join(',')}`, 'tick',
     'wait 3000', 'screenshot story2-page1.png', ''].join('\n'),
+});
+execFileSync(nativeExe, ['--headless', '--script', '-'], {
+  cwd: refDir,
+  env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
+  input: ['wait 2100', `tap ${STORY3_BUTTON.join(',')}`, 'tick', 'wait 1500', `tap ${NEXT.join(',')}`,
+    'tick', 'wait 2000', 'screenshot story3-page2.png',
+    `drag ${SCRATCH[0].join(',')} to ${SCRATCH[1].join(',')} steps 10`, 'wait 1000',
+    'screenshot story3-page2-scratched.png', ''].join('\n'),
 });
 execFileSync(nativeExe, ['--headless', '--lang', 'ja', '--script', '-'], {
   cwd: refDir,
@@ -351,6 +364,71 @@ try {
   check(await sharpPage.isVisible('#turn'), 'upright at a pixel ratio of 2, the picture asks to turn');
   await sharp.close();
 
+  // Story 3 page 2 scratched: the mask is drawn on the GPU, nothing read back from it. Chromium's
+  // default GL here reads every WebGL canvas back to composite it, and says so in its first
+  // frames; through ANGLE's SwiftShader it reads none, so a read-back there is the book's.
+  const angle = await chromium.launch({
+    executablePath: browserExe,
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader'],
+  });
+  try {
+    const masked = await angle.newPage({ viewport: STAGE, hasTouch: true });
+    const maskedLines = [];
+    masked.on('console', (m) => maskedLines.push(m.text()));
+    await masked.addInitScript(() => {
+      window.__readPixels = 0;
+      for (const C of [WebGLRenderingContext, WebGL2RenderingContext]) {
+        const read = C.prototype.readPixels;
+        C.prototype.readPixels = function (...args) {
+          window.__readPixels++;
+          return read.apply(this, args);
+        };
+      }
+    });
+    await masked.goto(`${url}?trace=1`);
+    await masked.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+    await masked.tap('#start');
+    for (let i = 0; i < 320 && !maskedLines.some((l) => / screen 11 mainMenu$/.test(l)); i++)
+      await masked.waitForTimeout(25);
+    await masked.touchscreen.tap(...STORY3_BUTTON);
+    await masked.waitForTimeout(1500);
+    await masked.touchscreen.tap(...NEXT);
+    await masked.waitForTimeout(2000);
+    const unscratchedShot = join(shots, 'story3-page2.png');
+    await masked.screenshot({ path: unscratchedShot });
+    await masked.mouse.move(...SCRATCH[0]);
+    await masked.mouse.down();
+    for (let i = 1; i <= 10; i++) {
+      await masked.mouse.move(SCRATCH[0][0] + ((SCRATCH[1][0] - SCRATCH[0][0]) * i) / 10,
+        SCRATCH[0][1] + ((SCRATCH[1][1] - SCRATCH[0][1]) * i) / 10);
+      await masked.waitForTimeout(30);
+    }
+    await masked.mouse.up();
+    await masked.waitForTimeout(1000);
+    const scratchedShot = join(shots, 'story3-page2-scratched.png');
+    await masked.screenshot({ path: scratchedShot });
+    const reads = await masked.evaluate(() => window.__readPixels);
+    const stalls = maskedLines.filter((l) => /GPU stall due to ReadPixels/.test(l));
+    check(maskedLines.some((l) => / screen \d+ histoire003$/.test(l)), 'story 3 opens');
+    check(reads === 0 && stalls.length === 0, 'masked art is drawn with nothing read back from the GPU',
+      `${reads} readPixels, ${stalls.length} stalls`);
+    writeFileSync(join(shots, 'console-story3.log'), maskedLines.join('\n') + '\n');
+  } finally {
+    await angle.close();
+  }
+  const ref = (f) => join(refDir, f);
+  const [scratchedScore, unscratchedScore, apartScore] = await compareImages(context, [
+    [join(shots, 'story3-page2-scratched.png'), ref('story3-page2-scratched.png'), SCRATCHED],
+    [join(shots, 'story3-page2.png'), ref('story3-page2.png'), SCRATCHED],
+    [ref('story3-page2.png'), ref('story3-page2-scratched.png'), SCRATCHED],
+  ]);
+  check(unscratchedScore < 12, 'story 3 page 2 looks as the desktop draws it',
+    `difference ${unscratchedScore.toFixed(1)}`);
+  check(scratchedScore < 6, 'scratched soil shows what the desktop uncovers',
+    `difference ${scratchedScore.toFixed(1)}`);
+  check(apartScore > 12 && apartScore > 3 * scratchedScore, 'the comparison tells scratched soil from unscratched',
+    `difference ${apartScore.toFixed(1)}`);
+
   const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
   check(errors.length === 0, 'no error in the page', errors.join(' | '));
 
@@ -383,31 +461,33 @@ console.log(failures ? `${failures} check(s) failed` : 'all checks held');
 process.exit(failures ? 1 : 0);
 
 // Mean absolute difference (0..255) of each pair of PNGs over a 64x48 grid, decoded by the
-// browser itself.
+// browser itself; of the part [x, y, w, h] of the stage where a pair gives one.
 async function compareImages(context, pairs) {
   const page = await context.newPage();
   const data = (f) => `data:image/png;base64,${readFileSync(f).toString('base64')}`;
   const result = await page.evaluate(async (pairs) => {
-    const pixels = async (src) => {
+    const pixels = async (src, part) => {
       const img = new Image();
       img.src = src;
       await img.decode();
       const c = new OffscreenCanvas(64, 48);
       const g = c.getContext('2d');
       g.imageSmoothingQuality = 'high';
-      g.drawImage(img, 0, 0, 64, 48);
+      const [x, y, w, h] = part || [0, 0, 1024, 768];
+      const s = img.naturalWidth / 1024, t = img.naturalHeight / 768;
+      g.drawImage(img, x * s, y * t, w * s, h * t, 0, 0, 64, 48);
       return g.getImageData(0, 0, 64, 48).data;
     };
     const out = [];
-    for (const [a, b] of pairs) {
-      const [pa, pb] = [await pixels(a), await pixels(b)];
+    for (const [a, b, part] of pairs) {
+      const [pa, pb] = [await pixels(a, part), await pixels(b, part)];
       let sum = 0, n = 0;
       for (let i = 0; i < pa.length; i += 4)
         for (let k = 0; k < 3; k++, n++) sum += Math.abs(pa[i + k] - pb[i + k]);
       out.push(sum / n);
     }
     return out;
-  }, pairs.map(([a, b]) => [data(a), data(b)]));
+  }, pairs.map(([a, b, part]) => [data(a), data(b), part]));
   await page.close();
   return result;
 }
