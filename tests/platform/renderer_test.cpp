@@ -211,8 +211,8 @@ TEST_F(RendererTest, AMaskShowsOnlyWhereItIsPainted)
 }
 
 // The layer masked clips are drawn through is as large as the largest of them, not the output:
-// at 2732x2048 a screenful would be 22 MB made at once. It is made on a still frame of its own,
-// before the frame that warms a clip up, and kept for the clips that follow.
+// at 2732x2048 a screenful would be 22 MB made at once. It is made on a still frame, for the
+// clips waiting there, and kept for the clips that follow.
 TEST_F(RendererTest, TheMaskLayerIsAsLargeAsTheLargestMaskedClip)
 {
     constexpr int kW = 2732, kH = 2048;
@@ -237,9 +237,8 @@ TEST_F(RendererTest, TheMaskLayerIsAsLargeAsTheLargestMaskedClip)
     renderer.prepare(stage, kW, kH);
     EXPECT_EQ(renderer.maskLayerSize().x, span(100, 100, sx));
     EXPECT_EQ(renderer.maskLayerSize().y, span(100, 100, sy));
-    EXPECT_EQ(renderer.rasterisations(), rasterised) << "the layer's frame warms nothing up";
-    renderer.prepare(stage, kW, kH);
-    EXPECT_GT(renderer.rasterisations(), rasterised) << "the next still frame warms the clip";
+    EXPECT_GT(renderer.rasterisations(), rasterised)
+        << "made in no time, the same still frame warms the clip up through it";
 
     const struct {
         const char* what;

@@ -432,18 +432,18 @@ void StageRenderer::prepareAhead(rt::Stage& stage, int outW, int outH)
             cover.showAhead = false;
             if (!cover.shown && showMasked(cover, cover.rect, {0, 0, 0, 0})) return;
         }
-    // The layer the waiting clips are drawn through, as large as the largest of them, on a frame
-    // of its own: its pixels are allocated and cleared at once.
+    // The layer the waiting clips are drawn through, as large as the largest of them. Its pixels
+    // are allocated and cleared at once: where that took more than next to nothing (the largest
+    // outputs), warming up waits for the next frame.
     SDL_Rect wanted{0, 0, 0, 0};
     for (const auto& [serial, cover] : m_maskCovers)
         if (!cover.warm && !cover.waiting.clip.expired()) {
             wanted.w = std::max(wanted.w, cover.waiting.rect.w);
             wanted.h = std::max(wanted.h, cover.waiting.rect.h);
         }
-    if (!layerHolds(wanted)) {
-        makeLayer(wanted);
+    if (!layerHolds(wanted) &&
+        (!makeLayer(wanted) || !m_budget.nextToNothing(m_budget.now() - start)))
         return;
-    }
     for (auto& [serial, cover] : m_maskCovers)
         if (!cover.waiting.clip.expired() && warm(cover)) return;
 }
