@@ -24,7 +24,7 @@ struct HeadlessSession::Parts {
 
 HeadlessSession::HeadlessSession(const Options& options, const std::string& assetDir,
                                  const platform::HttpClock* httpClock)
-    : m_parts(std::make_unique<Parts>()), m_trace([this] { return m_host ? m_host->now() : 0.0; })
+    : m_parts(std::make_unique<Parts>()), m_trace([this] { return now(); })
 {
     m_width = options.width;
     m_height = options.height;
@@ -35,15 +35,15 @@ HeadlessSession::HeadlessSession(const Options& options, const std::string& asse
     m_parts->languages =
         std::make_unique<platform::FixedLanguages>(options.lang, options.languages);
     m_soundLog.trace = &m_trace;
-    m_parts->audio = std::make_unique<platform::VirtualMixer>(
-        *m_parts->assets, m_soundLog, [this] { return m_host ? m_host->now() : 0.0; });
+    m_parts->audio = std::make_unique<platform::VirtualMixer>(*m_parts->assets, m_soundLog,
+                                                              [this] { return now(); });
     m_parts->browser = std::make_unique<platform::RecordingBrowser>(
         [this](const std::string& line) { m_trace.event(automation::maskSecrets(line)); },
         m_host->http());
 
     if (!options.microphone.empty())
-        m_parts->microphone = std::make_unique<platform::FileMicrophone>(
-            options.microphone, [this] { return m_host ? m_host->now() : 0.0; });
+        m_parts->microphone = std::make_unique<platform::FileMicrophone>(options.microphone,
+                                                                         [this] { return now(); });
 
     BookHost::Services services;
     services.microphone = m_parts->microphone.get();
@@ -61,6 +61,11 @@ HeadlessSession::~HeadlessSession()
 {
     // The book and its requests go before the services they use.
     m_host.reset();
+}
+
+double HeadlessSession::now() const
+{
+    return m_host ? m_host->now() : 0.0;
 }
 
 bool HeadlessSession::start()
@@ -90,9 +95,12 @@ bool HeadlessSession::closeAudioOut(std::string& error)
 
 bool HeadlessSession::screenshot(const std::string& file, std::string& error)
 {
+    // Art made without threads, in a frame budget on the book's clock, which stands still while
+    // a frame is drawn: every screenshot is a pure function of the script.
     if (!m_parts->canvas)
-        m_parts->canvas = std::make_unique<platform::SoftwareCanvas>(*m_parts->assets, &m_trace,
-                                                                     m_width, m_height);
+        m_parts->canvas = std::make_unique<platform::SoftwareCanvas>(
+            *m_parts->assets, &m_trace, m_width, m_height,
+            platform::RendererOptions{0, [this] { return now(); }});
     if (!m_parts->canvas->ok()) {
         error = "no software renderer";
         return false;

@@ -42,6 +42,8 @@ public:
     bool closeAudioOut(std::string& error);
 
 private:
+    // The book's time, in milliseconds (0 without a book).
+    double now() const;
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     int m_width = 1024, m_height = 768;

@@ -65,8 +65,9 @@ bool FrameBudget::uploadPixels(double spentMs, size_t& pixels) const
 {
     const double leftMs = uploadMs() - spentMs;
     if (leftMs <= 0) return false;
-    pixels =
-        std::min(size_t(kScreensPerFrame * m_outW * m_outH), size_t(leftMs * 1e6 / m_nsPerPixel));
+    // In doubles: on a clock that stands still, textures cost nothing and the rate grows past
+    // what a size_t holds.
+    pixels = size_t(std::min(kScreensPerFrame * m_outW * m_outH, leftMs * 1e6 / m_nsPerPixel));
     return true;
 }
 
