@@ -12,14 +12,18 @@
 # where one can be made, so that it meets no other test site. SIZE (default 1024x768) is the
 # screenshots' size.
 #
-# The BEFORE build plays every script RUNS times (default 3; environment BEFORE_RUNS): where its
-# own runs differ, a screenshot caught art a worker thread was still making (a piece just picked
-# up), and AFTER's may match any of them; such screenshots are listed as unsteady. Exits 0 when
-# every AFTER screenshot matches a BEFORE one, 1 naming those that match none.
+# Headless screenshots are a pure function of the script (art is made without threads, on the
+# book's own clock), so each build plays every script once. A BEFORE build older than that, whose
+# art worker threads race its screenshots, can play every script RUNS times (environment
+# BEFORE_RUNS, default 1): where its own runs differ, a screenshot caught art a worker thread was
+# still making (a piece just picked up), and AFTER's may match any of them; such screenshots are
+# listed as unsteady. Exits 0 when every AFTER screenshot matches a BEFORE one, 1 naming those
+# that match none.
 set -euo pipefail
 
 if (($# < 2)); then
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    # The comment above, as help.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
     exit 2
 fi
 
@@ -40,7 +44,7 @@ site_port=18471
 store_port=18472
 promo_server="$(dirname "$after")/tests/promo_server"
 key="$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-runs="${BEFORE_RUNS:-3}"
+runs="${BEFORE_RUNS:-1}"
 sides=()
 for ((i = 1; i <= runs; i++)); do sides+=("before$i"); done
 sides+=(after)
