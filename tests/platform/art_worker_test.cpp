@@ -69,19 +69,32 @@ TEST(ArtWorkerTest, TakingNeverWaitsForAWorker)
     platform::ArtWorker inlineOnly(0);
     ASSERT_TRUE(inlineOnly.inlineOnly());
     int made = 0;
+    const auto make = [&made]() -> SDL_Surface* {
+        ++made;
+        return SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    };
     for (const char* name : {"a", "b"})
-        inlineOnly.requestRaster(platform::RasterKey::svg(name), [&made]() -> SDL_Surface* {
-            ++made;
-            return SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_ARGB8888);
-        });
+        inlineOnly.requestRaster(platform::RasterKey::svg(name), make);
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(inlineOnly.runOne());
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(inlineOnly.pending(platform::RasterKey::svg("a")));
     EXPECT_TRUE(inlineOnly.runOne());
     EXPECT_FALSE(inlineOnly.runOne());
+    // Given the time, it makes a job as it is queued, as a thread would take it up at once, so
+    // that drawing finds it begun; out of time, the job waits for runOne().
+    bool timeLeft = true;
+    inlineOnly.runWhenQueued([&timeLeft] { return timeLeft; });
+    inlineOnly.requestRaster(platform::RasterKey::svg("c"), make);
+    EXPECT_EQ(made, 3);
+    EXPECT_TRUE(inlineOnly.begun(platform::RasterKey::svg("c")));
+    timeLeft = false;
+    inlineOnly.requestRaster(platform::RasterKey::svg("d"), make);
+    EXPECT_EQ(made, 3);
+    EXPECT_FALSE(inlineOnly.begun(platform::RasterKey::svg("d")));
+    EXPECT_TRUE(inlineOnly.runOne());
     const auto done = inlineOnly.collect(100);
-    ASSERT_EQ(done.size(), 2u);
+    ASSERT_EQ(done.size(), 4u);
     for (const auto& r : done) SDL_FreeSurface(r.raster.surface);
 }
 

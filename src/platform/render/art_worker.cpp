@@ -212,6 +212,7 @@ void ArtWorker::queue(Job job)
         m_queue.push_back(std::move(job));
     }
     m_wake.notify_one();
+    if (inlineOnly() && m_timeLeft && m_timeLeft()) runOne();
 }
 
 void ArtWorker::keepOnly(const RasterKeys& wanted)

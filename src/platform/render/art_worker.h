@@ -65,6 +65,9 @@ public:
     bool inlineOnly() const { return m_threads.empty(); }
     // Runs the oldest job queued here, on this thread; false when none is queued.
     bool runOne();
+    // Inline, a job is run as it is queued while timeLeft() says so, as a thread would take it
+    // up at once (drawing then finds it begun); what is left waits for runOne().
+    void runWhenQueued(std::function<bool()> timeLeft) { m_timeLeft = std::move(timeLeft); }
 
     // Queues the document under key unless it is queued, in hand or done already: rasterised at
     // the key's size, mirrored as the key is.
@@ -111,6 +114,7 @@ private:
     std::deque<Result> m_done;
     RasterKeys m_doneKeys;
     bool m_quit = false;
+    std::function<bool()> m_timeLeft;
     std::vector<NamedThread> m_threads;
     size_t m_running = 0;  // of them, those that have begun
 };

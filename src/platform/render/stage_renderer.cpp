@@ -212,6 +212,7 @@ void StageRenderer::startWorkers()
     m_worker.reset();
     if (!ArtWorker::available()) return;
     m_worker = std::make_unique<ArtWorker>(m_workers);
+    m_worker->runWhenQueued([this] { return m_budget.now() - m_frameStart < m_budget.uploadMs(); });
     // Where no thread can start, art made ahead is made here, in what frames leave of their time.
     if (m_workers > 0 && m_worker->started() == 0)
         warnOnce("no thread for the art workers, art made ahead is made between frames");
@@ -326,7 +327,7 @@ bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
         m_scaleY = outH / rt::Stage::kHeight;
     }
     ++m_frame;
-    const double start = m_budget.now();
+    const double start = m_frameStart = m_budget.now();
     const uint64_t rasterisedBefore = m_rasterised;
     // What made ahead lacked was left out there, to be made again where it is drawn.
     m_output->takeShortage();
@@ -412,7 +413,7 @@ void StageRenderer::prepareAhead(rt::Stage& stage, int outW, int outH)
     // Only for the size drawn last: art made for another would be dropped at the next render().
     if (!m_renderer || outW != m_outW || outH != m_outH) return;
     // The look ahead the last frame left, then what it made ahead in the rest of the frame.
-    const double start = m_budget.now();
+    const double start = m_frameStart = m_budget.now();
     if (m_worker && m_budget.lookAheadLeft()) {
         m_budget.lookedAhead();
         const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};

@@ -308,6 +308,7 @@ private:
     // Inline, the jobs queued, run in the frame's budget from start; the milliseconds spent since
     // start, 0 where the workers are threads.
     double workInline(double start);
+    double m_frameStart = 0;  // when the frame drawn or prepared began, on the budget's clock
     unsigned m_workers;
     bool m_madeAsideWaits;
     std::unique_ptr<Output> m_output;
