@@ -81,6 +81,11 @@ while IFS= read -r script; do
     if [[ "$rel" == automation/* ]]; then
         args=(--assets "$root/tests/fixtures/automation" --channel kurio --size "$size")
     fi
+    # The studio's gate asks what its seed gives; its data folder and microphone are left out.
+    if [[ "$rel" == studio/* ]]; then
+        seed="$(sed -n 's/^# options: .*--seed \([0-9]*\).*/\1/p' "$script" | head -n 1)"
+        [[ -z "$seed" ]] || args+=(--seed "$seed")
+    fi
     if [[ "$rel" == promo/* ]]; then
         [[ -n "$server_pid" ]] || continue
         while IFS= read -r line; do

@@ -41,12 +41,12 @@ constexpr int kBlockMapArea = 256 * 256;
 // blocks where it is large.
 Raster trimmed(SDL_Surface* argb);
 
-// Rasterises SVG documents ahead of time on worker threads, so that a screen's art is ready
-// before the screen is entered. Results are ARGB8888 surfaces, collected on the book thread,
-// where their textures are made. Started with no thread (none can start, or a test's, for frames
-// it can count on), it is the inline form: jobs wait in the queue until runOne() runs them on the
-// calling thread. Where there are no threads at all (the web build) it is not made, and every
-// piece of art is rasterised when it is first drawn.
+// Rasterises SVG documents ahead of time on worker threads, so that a screen's art is ready before
+// the screen is entered. Results are ARGB8888 surfaces, collected on the book thread, where their
+// textures are made. Started with no thread (none can start, or a test's, for frames it can count
+// on), it is the inline form: jobs wait in the queue until runOne() runs them on the calling
+// thread, or are run as they are queued while runWhenQueued() allows. Where there are no threads at
+// all (the web build) it is not made, and every piece of art is rasterised when it is first drawn.
 class ArtWorker {
 public:
     // At most `most` workers, fewer where a thread cannot start: started() says how many.
