@@ -18,7 +18,7 @@ target_link_options(kelmo-book PRIVATE
   -sUSE_SDL=0
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_kelmo_begin
+  -sEXPORTED_FUNCTIONS=_main,_kelmo_begin,_kelmo_wake
   -lidbfs.js
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "@${KELMO_WEB_LINK_FILE}")

@@ -81,11 +81,29 @@ book::Book& BookHost::makeBook(const Services& services)
     return *m_book;
 }
 
-bool BookHost::start()
+void BookHost::readPromotion()
 {
+    if (m_promotionRead) return;
     m_device.promotion =
         promotionSettings(m_options, m_book->context().refsANDROID, m_device.log, m_buildAddresses);
+    m_promotionRead = true;
+}
+
+bool BookHost::start()
+{
+    readPromotion();
     return m_book->start();
+}
+
+bool BookHost::startStep()
+{
+    readPromotion();
+    return m_book->startStep();
+}
+
+bool BookHost::started() const
+{
+    return m_book && m_book->started();
 }
 
 }  // namespace app

@@ -64,15 +64,23 @@ public:
     // Reads the promotion's settings (a line about the store key goes to the log, so to a trace
     // whose output the host has set by now) and starts the book; false when it has no content.
     bool start();
+    // The same a piece at a time (Book::startStep()): true once the book has started or could
+    // not, which started() then says.
+    bool startStep();
+    bool started() const;
 
     book::Book& book() { return *m_book; }
     platform::Device& device() { return m_device; }
 
 private:
+    // The promotion's settings, read once, before the book starts.
+    void readPromotion();
+
     Options m_options;
     platform::MemoryAssets& m_assets;
     automation::TraceRecorder* m_trace;
     bool m_buildAddresses;
+    bool m_promotionRead = false;
     uint64_t m_seed;
 #ifndef __EMSCRIPTEN__
     std::unique_ptr<platform::CurlHttp> m_curl;

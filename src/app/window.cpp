@@ -93,6 +93,7 @@ struct WindowHost {
     // The asset folder, and the art of the banners fetched while the book runs.
     platform::MemoryAssets assets{files};
     platform::StderrLog stderrLog;
+    platform::Log* log = &stderrLog;  // the book's: the trace when there is one
     automation::TraceRecorder trace{[this] { return bookHost ? bookHost->now() : 0.0; }};
     std::ofstream traceFile;
     std::ofstream recordFile;
@@ -116,7 +117,13 @@ struct WindowHost {
     bool begun = false;  // the page's first touch has started the book's frames
 #endif
 
-    explicit WindowHost(const std::string& assetDir) : files(assetDir) {}
+    const Options options;
+    const std::string assetDir;
+
+    WindowHost(const Options& options, const std::string& assetDir)
+        : files(assetDir), options(options), assetDir(assetDir)
+    {
+    }
     ~WindowHost()
     {
         recordingApp.reset();
@@ -125,8 +132,18 @@ struct WindowHost {
         bookHost.reset();
     }
 
-    // Opens the window and starts the book; the exit code when that failed, else -1.
-    int open(const Options& options, const std::string& assetDir);
+    // Opens the window and starts the book, a piece a call, so that a page can give each piece
+    // a task of its own: kOpening while there is more to do, kReady once the book is ready for
+    // its frames, else the exit code.
+    static constexpr int kOpening = -2, kReady = -1;
+    int openStep();
+    // The pieces: the window; the audio; the book's other services and the book; its content
+    // (kOpening until it is loaded); what plays it.
+    int openWindow();
+    void openAudio();
+    void makeBook();
+    int play();
+    int m_opened = 0;  // pieces done
     platform::App& bookApp()
     {
         return recordingApp ? static_cast<platform::App&>(*recordingApp) : *app;
@@ -150,7 +167,33 @@ struct WindowHost {
     }
 };
 
-int WindowHost::open(const Options& options, const std::string& assetDir)
+int WindowHost::openStep()
+{
+    switch (m_opened++) {
+        case 0:
+            return openWindow();
+        case 1:
+            openAudio();
+            return kOpening;
+        case 2:
+            makeBook();
+            return kOpening;
+        default:
+#ifdef __EMSCRIPTEN__
+            // A scene file a task.
+            if (!bookHost->startStep()) {
+                m_opened = 3;
+                return kOpening;
+            }
+#else
+            // All of them at once, on a few threads.
+            bookHost->start();
+#endif
+            return play();
+    }
+}
+
+int WindowHost::openWindow()
 {
     tracePath = options.trace;
     if (options.trace == "-") {
@@ -165,8 +208,7 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
         }
         trace.setOutput(&traceFile);
     }
-    const bool tracing = !options.trace.empty();
-    platform::Log& log = tracing ? static_cast<platform::Log&>(trace) : stderrLog;
+    if (!options.trace.empty()) log = &trace;
 
     if (!options.record.empty()) {
         errno = 0;
@@ -191,7 +233,20 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
 #ifndef __EMSCRIPTEN__
     endOnHangUp();
 #endif
+    return kOpening;
+}
 
+void WindowHost::openAudio()
+{
+    // While recording, sound ends fall at book time so that a replay hears them at the same
+    // moments.
+    audio = platform::openDeviceAudio(
+        assets, *log, [this] { return bookHost ? bookHost->now() : 0.0; }, recordFile.is_open());
+}
+
+void WindowHost::makeBook()
+{
+    const bool tracing = log == &trace;
     if (options.langGiven || options.languagesGiven) {
         const platform::SdlLanguages system;
         languages = std::make_unique<platform::FixedLanguages>(
@@ -201,26 +256,21 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
         languages = std::make_unique<platform::SdlLanguages>();
     }
     bookHost = std::make_unique<BookHost>(options, assets, tracing ? &trace : nullptr, true);
-    const bool recording = recordFile.is_open();
-    // While recording, sound ends fall at book time so that a replay hears them at the same
-    // moments.
-    audio = platform::openDeviceAudio(
-        assets, log, [this] { return bookHost ? bookHost->now() : 0.0; }, recording);
-    browser = std::make_unique<platform::SdlBrowser>(log);
-    noWebView = std::make_unique<platform::NoWebView>(log);
+    browser = std::make_unique<platform::SdlBrowser>(*log);
+    noWebView = std::make_unique<platform::NoWebView>(*log);
     webView = noWebView.get();
 #ifdef KELMO_WEBVIEW
     // Only the VTech store opens in it: other channels start no GTK.
     if (const auto channel = book::RefsANDROID::forChannel(options.channel);
         channel && channel->isVTECH) {
-        gtkView = platform::openEmbeddedWebView(window.window(), log);
+        gtkView = platform::openEmbeddedWebView(window.window(), *log);
         if (gtkView && gtkView->ok()) webView = gtkView.get();
     }
 #endif
     tracedBrowser = std::make_unique<automation::TracedBrowser>(*browser, *webView, trace);
 
     BookHost::Services services;
-    services.log = &log;
+    services.log = log;
     services.audio = audio.get();
     services.languages = languages.get();
     services.browser =
@@ -228,12 +278,17 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     services.webView = tracing ? static_cast<platform::WebView*>(tracedBrowser.get()) : webView;
     services.hasAccelerometer = window.hasAccelerometer();
     services.microphone = &microphone;
-    book::Book& book = bookHost->makeBook(services);
-    book.setFaultLog(&stderrLog);
-    if (!bookHost->start()) {
+    bookHost->makeBook(services).setFaultLog(&stderrLog);
+}
+
+int WindowHost::play()
+{
+    if (!bookHost->started()) {
         std::cerr << "kelmo-book: no usable content in '" << assetDir << "'\n";
         return 1;
     }
+    book::Book& book = bookHost->book();
+    const bool recording = recordFile.is_open();
 
     if (recording) {
         recordFile << "# Recorded window session. Replay: kelmo-book --headless"
@@ -250,7 +305,7 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
     // A trace that can no longer be written ends the session: what it would record is lost.
     static_cast<automation::BookApp&>(bookApp()).setStopWhen(
         [this] { return !trace.writeError().empty(); });
-    return -1;
+    return kReady;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -260,7 +315,15 @@ int WindowHost::open(const Options& options, const std::string& assetDir)
 void webFrame(void* arg)
 {
     auto* host = static_cast<WindowHost*>(arg);
-    if (host->window.step()) return;
+    if (host->window.step()) {
+        // Nothing to show or hear: the loop sleeps until the page's next event or the nap's end
+        // (kelmo_wake), rather than waking at every display frame.
+        if (const double ms = host->window.quietFor(); ms >= 1) {
+            emscripten_pause_main_loop();
+            EM_ASM({ Module.kelmoNap($0); }, ms);
+        }
+        return;
+    }
     emscripten_cancel_main_loop();
     host->finish();
     delete host;
@@ -270,21 +333,34 @@ void webFrame(void* arg)
 }
 #endif
 
-}  // namespace
-
-int runWindow(const Options& options, const std::string& assetDir)
-{
-    auto host = std::make_unique<WindowHost>(assetDir);
-    if (const int code = host->open(options, assetDir); code >= 0) {
 #ifdef __EMSCRIPTEN__
+// Until the first touch, the art of the book's first screens is made ahead, a frame's budget a
+// task, so that its first frames draw without making it.
+void webPrepare(void* arg)
+{
+    auto* host = static_cast<WindowHost*>(arg);
+    if (!host->begun && host->window.prepareAhead(host->bookApp()))
+        emscripten_async_call(webPrepare, host, 0);
+}
+
+// A page opens the book a piece a task, so that it stays responsive (its progress bar, a tap)
+// and no task is long; the page is told when the book is ready, or that it could not start.
+void webOpen(void* arg)
+{
+    auto* host = static_cast<WindowHost*>(arg);
+    const int code = host->openStep();
+    if (code == WindowHost::kOpening) {
+        emscripten_async_call(webOpen, host, 0);
+        return;
+    }
+    if (code != WindowHost::kReady) {
+        delete host;
         // The page would otherwise wait for the book forever; the reason is on its console.
         EM_ASM({
             if (Module.onBookFailed) Module.onBookFailed();
         });
-#endif
-        return code;
+        return;
     }
-#ifdef __EMSCRIPTEN__
     // The page is told the book's language too: it fetches a font the assets leave out for
     // Japanese, Korean and Chinese before the book can draw a text.
     const std::string language = host->languages->systemLanguage();
@@ -292,9 +368,23 @@ int runWindow(const Options& options, const std::string& assetDir)
         {
             if (Module.onBookReady) Module.onBookReady($0, UTF8ToString($1));
         },
-        host.release(), language.c_str());
+        host, language.c_str());
+    webPrepare(host);
+}
+#endif
+
+}  // namespace
+
+int runWindow(const Options& options, const std::string& assetDir)
+{
+    auto host = std::make_unique<WindowHost>(options, assetDir);
+#ifdef __EMSCRIPTEN__
+    webOpen(host.release());
     return 0;
 #else
+    int code = WindowHost::kOpening;
+    while (code == WindowHost::kOpening) code = host->openStep();
+    if (code != WindowHost::kReady) return code;
     host->window.run(host->bookApp(), host->onFrame());
     return host->finish();
 #endif
@@ -312,6 +402,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_begin(void* book)
     // The touch or key that started the book was the start screen's, not the book's.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
     host->window.begin(host->bookApp(), host->onFrame());
+    // What ends a nap: any event of the page's (SDL's own handlers queue it for the next frame).
+    // clang-format off
+    EM_ASM({
+        let nap = 0;
+        function wake() {
+            if (!nap) return;
+            clearTimeout(nap);
+            nap = 0;
+            Module._kelmo_wake();
+        }
+        Module.kelmoNap = function(ms) { nap = setTimeout(wake, ms); };
+        for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel',
+                            'touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown',
+                            'mousemove', 'mouseup', 'wheel', 'keydown', 'keyup', 'resize', 'focus',
+                            'blur', 'visibilitychange', 'orientationchange', 'devicemotion'])
+            addEventListener(type, wake, { capture: true, passive: true });
+    });
+    // clang-format on
     emscripten_set_main_loop_arg(app::webFrame, host, 0, 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kelmo_wake()
+{
+    emscripten_resume_main_loop();
 }
 #endif

@@ -57,6 +57,11 @@ bool BookApp::exitRequested() const
     return m_book.exitRequested() || (m_stopWhen && m_stopWhen());
 }
 
+double BookApp::quietUntil() const
+{
+    return m_book.quietUntil();
+}
+
 RecordingBook::RecordingBook(book::Book& book, std::ostream& script) : BookApp(book), m_out(script)
 {
     m_written = m_book.now();

@@ -24,6 +24,7 @@ public:
     void accelerometer(double x, double y, double z) override;
     // Also true once `stop` says so (a trace that can no longer be written).
     bool exitRequested() const override;
+    double quietUntil() const override;
     void setStopWhen(std::function<bool()> stop) { m_stopWhen = std::move(stop); }
 
 protected:

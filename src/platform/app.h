@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "runtime/stage.h"
 
 namespace platform {
@@ -23,6 +25,11 @@ public:
     // One accelerometer reading, in g.
     virtual void accelerometer(double x, double y, double z) = 0;
     virtual bool exitRequested() const = 0;
+    // Book time before which nothing of the app's own (a timer, a sound's end, a load) is due:
+    // only input or frame ticks can change it until then. Now, or earlier, while it cannot tell
+    // (a sound plays, an answer is on its way). A host may let its loop sleep until then while
+    // its frames show nothing new.
+    virtual double quietUntil() const { return -std::numeric_limits<double>::infinity(); }
 };
 
 }  // namespace platform

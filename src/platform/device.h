@@ -50,6 +50,8 @@ public:
     virtual void pump(double nowMs) = 0;
     // Book time of the next completion the device can foresee (the virtual mixer), or +inf.
     virtual double nextDue() const { return std::numeric_limits<double>::infinity(); }
+    // Whether any voice is still to be heard; a device that cannot tell says so.
+    virtual bool sounding() const { return true; }
 };
 
 // System language code ("fr", "zh-CN") and the preferred-language list ("fr-CA", ...).

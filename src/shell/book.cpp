@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "bonus/bonus.h"
-#include "sound/sound_cue_clip.h"
 #include "menus/menus.h"
 #include "shell/content.h"
 #include "shell/main_timeline.h"
 #include "shell/quit_dialog.h"
+#include "sound/sound_cue_clip.h"
 #include "stories/stories.h"
 
 namespace book {
@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kRootSymbol = "kelmoBook3";
 // Loaded on demand by the Back key; at start it is only checked.
 constexpr const char* kQuitFileName = "quit-50fps.json";
+// The scene files the start leaves out.
+const std::vector<std::string> kLoadedLater{kQuitFileName};
 
 void registerShell(rt::Stage& stage)
 {
@@ -29,8 +31,8 @@ void registerShell(rt::Stage& stage)
 
 Book::Book(platform::Device& device, RefsANDROID channel)
     : m_device(device),
-      m_sound(std::make_unique<SoundSystem>(SoundSystem::Output{
-          m_device.audio, m_device.trace, m_device.log, &m_stage.scheduler()})),
+      m_sound(std::make_unique<SoundSystem>(
+          SoundSystem::Output{m_device.audio, m_device.trace, m_device.log, &m_stage.scheduler()})),
       m_context(std::make_unique<Context>(m_device, m_stage, *m_sound, channel,
                                           [this] { requestExit(); }))
 {
@@ -47,11 +49,32 @@ Book::~Book()
 bool Book::start()
 {
     if (m_started) return true;
+    m_startFailed = false;
     if (!m_device.assets) {
         fault("book: no asset folder");
+        m_startFailed = true;
         return false;
     }
-    Content content = loadContent(*m_device.assets, {kQuitFileName});
+    if (!m_load) m_load = std::make_unique<ContentLoad>(*m_device.assets, kLoadedLater);
+    m_load->loadAll();
+    return finishStart(m_load->finish());
+}
+
+bool Book::startStep()
+{
+    if (m_started || m_startFailed) return true;
+    if (m_device.assets && !m_load) {
+        m_load = std::make_unique<ContentLoad>(*m_device.assets, kLoadedLater);
+        return false;
+    }
+    if (m_load && m_load->loadNext()) return false;
+    start();
+    return true;
+}
+
+bool Book::finishStart(Content content)
+{
+    m_load.reset();
     for (const auto& line : content.faults) fault(line);
     if (!content.standIns.empty()) {
         std::string names;
@@ -69,6 +92,7 @@ bool Book::start()
         m_stage.addUpcoming(std::make_shared<rt::SymbolLibrary>(std::move(*quit)), kQuitSymbol);
     if (!m_stage.library().contains(kRootSymbol)) {
         fault(std::string("book: no root timeline symbol ") + kRootSymbol);
+        m_startFailed = true;
         return false;
     }
 
@@ -122,6 +146,14 @@ bool Book::busy() const
 {
     if (auto* main = mainTimeline(); main && main->quitLoading()) return true;
     return m_device.http && m_device.http->pending();
+}
+
+double Book::quietUntil() const
+{
+    const platform::Audio* audio = m_device.audio;
+    if (!m_started || busy() || (audio && audio->sounding())) return now();
+    return std::min(m_stage.scheduler().nextDue(),
+                    audio ? audio->nextDue() : std::numeric_limits<double>::infinity());
 }
 
 void Book::requestExit()

@@ -14,6 +14,8 @@
 namespace book {
 
 class MainTimeline;
+class ContentLoad;
+struct Content;
 
 // The whole book on one stage: content, behaviour, sound and the root timeline. The window and
 // the headless runner drive it the same way: input and Back/deactivation as they happen, and
@@ -28,6 +30,11 @@ public:
     // at the first tick. A fault of the content is one line of the log each and leaves that one
     // thing out (shell/content.h). False (with a log line) when there is no root timeline.
     bool start();
+    // The same start a piece at a time, for a host whose every task must be short (a page's):
+    // each call does one piece (a scene file, then the rest); true once the book has started or
+    // could not (then started() is false and the log says why). start() afterwards does nothing.
+    bool startStep();
+    bool started() const { return m_started; }
     // Where the content's faults also go (standard error), besides the device's log.
     void setFaultLog(platform::Log* log) { m_faultLog = log; }
 
@@ -55,10 +62,16 @@ public:
     double nextTickAt() const { return m_nextTick; }
     // Whether a scene load or network answer is still on its way.
     bool busy() const;
+    // Book time of the next timer or foreseen sound end (+inf: none); now while a sound plays or
+    // the book is busy or not started (see platform::App::quietUntil).
+    double quietUntil() const;
 
     // A shared flag by its qualified name ("RefsX.shakeIt04", "RefsANDROID.isKURIO"); nothing
     // for a name the book has no flag of.
-    std::optional<bool> sharedFlag(std::string_view name) const { return m_context->sharedFlag(name); }
+    std::optional<bool> sharedFlag(std::string_view name) const
+    {
+        return m_context->sharedFlag(name);
+    }
 
     bool exitRequested() const { return m_exit; }
     void requestExit();
@@ -66,6 +79,8 @@ public:
 private:
     void stepTo(double t);
     void fault(const std::string& text);
+    // The start once the content is loaded; false when there is no root timeline.
+    bool finishStart(Content content);
     MainTimeline* mainTimeline() const;
 
     platform::Device& m_device;
@@ -77,7 +92,9 @@ private:
     std::function<bool()> m_interrupt;
     std::string m_quitFault;  // the quit dialog's fault found at start, if any
     double m_nextTick = rt::Stage::kTickMs;
+    std::unique_ptr<ContentLoad> m_load;  // while startStep() loads the content
     bool m_started = false;
+    bool m_startFailed = false;
     bool m_exit = false;
 };
 

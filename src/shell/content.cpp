@@ -15,6 +15,11 @@
 
 namespace book {
 
+// Art a file draws that is left out, and why.
+struct ArtLeftOut {
+    std::string path, why;
+};
+
 namespace {
 
 constexpr const char* kScenesDir = "scenes/";
@@ -48,9 +53,7 @@ std::string jsonString(const std::string& s)
 // is noted and taken as an empty picture, so that the symbols drawing it still load.
 class ArtReader {
 public:
-    struct LeftOut {
-        std::string path, why;
-    };
+    using LeftOut = ArtLeftOut;
 
     explicit ArtReader(const platform::Assets& assets) : m_assets(assets)
     {
@@ -83,14 +86,20 @@ private:
     std::vector<LeftOut> m_leftOut;
 };
 
+}  // namespace
+
 // One scene file read and parsed on its own, taking the symbols of other files on trust.
-struct FileLoad {
+struct ContentLoad::FileLoad {
     std::string name;
     bool read = false;
     std::optional<rt::SymbolLibrary> lib;
     rt::SceneError err;  // why lib is empty, when read
-    std::vector<ArtReader::LeftOut> artLeftOut;
+    std::vector<ArtLeftOut> artLeftOut;
 };
+
+namespace {
+
+using FileLoad = ContentLoad::FileLoad;
 
 void loadFile(const platform::Assets& assets, FileLoad& load)
 {
@@ -111,9 +120,9 @@ void loadFile(const platform::Assets& assets, FileLoad& load)
 
 // Every file, on a few threads at once where there are threads: each file is independent and
 // the result is taken in name order, so it is the same however the work was shared.
-void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
+void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads, size_t from)
 {
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{from};
     const auto work = [&] {
         for (size_t i = next++; i < loads.size(); i = next++) loadFile(assets, loads[i]);
     };
@@ -125,7 +134,7 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
     // A scene file's parse and its art's are bounded in depth: a few megabytes are plenty.
     constexpr size_t kLoadStack = 2 * 1024 * 1024;
     const size_t threads = std::min<size_t>(
-        {kLoadThreads, loads.size(), std::max(1u, std::thread::hardware_concurrency())});
+        {kLoadThreads, loads.size() - from, std::max(1u, std::thread::hardware_concurrency())});
     // A helper the system cannot give leaves its files to the others.
     std::vector<platform::NamedThread> helpers(threads > 1 ? threads - 1 : 0);
     for (platform::NamedThread& t : helpers)
@@ -137,18 +146,44 @@ void loadFiles(const platform::Assets& assets, std::vector<FileLoad>& loads)
 
 }  // namespace
 
+ContentLoad::ContentLoad(const platform::Assets& assets, const std::vector<std::string>& skip)
+    : m_assets(assets)
+{
+    std::vector<std::string> names = assets.list("scenes");
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names)
+        if (name.ends_with(".json") && std::find(skip.begin(), skip.end(), name) == skip.end())
+            m_loads.emplace_back().name = name;
+}
+
+ContentLoad::~ContentLoad() = default;
+
+bool ContentLoad::loadNext()
+{
+    if (m_next == m_loads.size()) return false;
+    loadFile(m_assets, m_loads[m_next++]);
+    return true;
+}
+
+void ContentLoad::loadAll()
+{
+    if (m_next == m_loads.size()) return;
+    loadFiles(m_assets, m_loads, m_next);
+    m_next = m_loads.size();
+}
+
 Content loadContent(const platform::Assets& assets, const std::vector<std::string>& skip)
+{
+    ContentLoad load(assets, skip);
+    load.loadAll();
+    return load.finish();
+}
+
+Content ContentLoad::finish()
 {
     Content out;
     std::vector<std::string>& faults = out.faults;
-
-    std::vector<std::string> names = assets.list("scenes");
-    std::sort(names.begin(), names.end());
-    std::vector<FileLoad> loads;
-    for (const auto& name : names)
-        if (name.ends_with(".json") && std::find(skip.begin(), skip.end(), name) == skip.end())
-            loads.emplace_back().name = name;
-    loadFiles(assets, loads);
+    std::vector<FileLoad>& loads = m_loads;
 
     // Each file on its own first, in name order. Art left out is said once, by the first file
     // that draws it.

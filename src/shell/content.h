@@ -24,6 +24,30 @@ struct Content {
 // them), and joined before it returns: the result is the same whatever thread read what.
 Content loadContent(const platform::Assets& assets, const std::vector<std::string>& skip);
 
+// The same load a file at a time, for a host whose every task must be short (a page's): the
+// result is loadContent's.
+class ContentLoad {
+public:
+    ContentLoad(const platform::Assets& assets, const std::vector<std::string>& skip);
+    ~ContentLoad();
+    ContentLoad(const ContentLoad&) = delete;
+    ContentLoad& operator=(const ContentLoad&) = delete;
+
+    // Reads and parses the next file; false when every file has been.
+    bool loadNext();
+    // Every file left, on a few threads at once where there are threads.
+    void loadAll();
+    // The files loaded, linked; once, after the last file.
+    Content finish();
+
+    struct FileLoad;
+
+private:
+    const platform::Assets& m_assets;
+    std::vector<FileLoad> m_loads;
+    size_t m_next = 0;
+};
+
 // The quit dialog's scene file, loaded at each Back, and the symbol it must define.
 constexpr const char* kQuitFile = "scenes/quit-50fps.json";
 constexpr const char* kQuitSymbol = "quitDialog";

@@ -3,11 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <set>
 #include <string>
+
+#include "platform/render/svg.h"
 
 namespace {
 
@@ -96,6 +100,85 @@ TEST(ArtWorkerTest, TakingNeverWaitsForAWorker)
     const auto done = inlineOnly.collect(100);
     ASSERT_EQ(done.size(), 4u);
     for (const auto& r : done) SDL_FreeSurface(r.raster.surface);
+}
+
+// A page's art is made inline between frames: a large document a band of rows a call, so that
+// no call takes long, and the raster is the one made whole, mirrored as asked.
+TEST(ArtWorkerTest, InlineALargeDocumentIsMadeABandACall)
+{
+    const std::string doc =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300">)"
+        R"(<rect width="400" height="300" fill="#3080c0"/>)"
+        R"(<circle cx="120" cy="150" r="90" fill="#f0c020"/>)"
+        R"(<path d="M0 300 Q200 120 400 260 L400 300 Z" fill="#40a040"/></svg>)";
+    struct Case {
+        int w, h, flip;
+    };
+    for (const Case c :
+         {Case{1200, 900, 0}, Case{1200, 900, 1}, Case{1200, 900, 2}, Case{1201, 901, 3}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " flip " +
+                     std::to_string(c.flip));
+        auto key = platform::RasterKey::svg("big.svg");
+        key.w = c.w;
+        key.h = c.h;
+        key.flip = uint8_t(c.flip);
+        platform::ArtWorker worker(0);
+        worker.request(key, std::make_shared<const std::string>(doc));
+        int calls = 0;
+        while (worker.runOne()) ++calls;
+        const int rows = int(platform::ArtWorker::kBandPixels / size_t(c.w));
+        EXPECT_EQ(calls, (c.h + rows - 1) / rows);
+        auto done = worker.collect(size_t(-1));
+        ASSERT_EQ(done.size(), 1u);
+        const platform::Raster& r = done[0].raster;
+        ASSERT_NE(r.surface, nullptr);
+        SDL_Surface* whole = platform::rasteriseSvg(doc, c.w, c.h, c.flip);
+        ASSERT_NE(whole, nullptr);
+        ASSERT_EQ(r.w, c.w);
+        ASSERT_EQ(r.h, c.h);
+        int worst = 0;
+        for (int y = 0; y < r.part.h; ++y)
+            for (int x = 0; x < r.part.w; ++x) {
+                const auto at = [](SDL_Surface* s, int x, int y) {
+                    return static_cast<const uint32_t*>(s->pixels)[size_t(y) * s->pitch / 4 + x];
+                };
+                const uint32_t a = at(r.surface, x, y), b = at(whole, r.part.x + x, r.part.y + y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst,
+                                     std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+            }
+        // A few levels at most, on the edges of curves: the scale is rounded otherwise.
+        EXPECT_LE(worst, 8) << "the bands make the picture the whole makes";
+        SDL_FreeSurface(whole);
+        SDL_FreeSurface(r.surface);
+    }
+
+    // A document whose box its proportions do not follow is made whole, in one call; a raster
+    // being made in bands and drawn meanwhile is no longer made ahead.
+    platform::ArtWorker worker(0);
+    auto odd = platform::RasterKey::svg("odd.svg");
+    odd.w = 1200;
+    odd.h = 900;
+    worker.request(odd, std::make_shared<const std::string>(
+                            R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" )"
+                            R"(viewBox="0 0 400 300"><rect width="400" height="300"/></svg>)"));
+    EXPECT_TRUE(worker.runOne());
+    EXPECT_FALSE(worker.runOne());
+    auto made = worker.collect(size_t(-1));
+    ASSERT_EQ(made.size(), 1u);
+    SDL_FreeSurface(made[0].raster.surface);
+    auto big = platform::RasterKey::svg("big.svg");
+    big.w = 1200;
+    big.h = 900;
+    worker.request(big, std::make_shared<const std::string>(doc));
+    EXPECT_TRUE(worker.runOne());
+    EXPECT_TRUE(worker.begun(big));
+    EXPECT_FALSE(worker.idle());
+    bool known = true;
+    EXPECT_EQ(worker.take(big, known).surface, nullptr);
+    EXPECT_FALSE(known);
+    EXPECT_FALSE(worker.runOne()) << "what is drawn is not made twice";
+    EXPECT_TRUE(worker.idle());
 }
 
 }  // namespace

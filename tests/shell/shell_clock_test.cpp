@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
         }
     }
     double nextDue() const override { return due; }
+    bool sounds = false;
+    bool sounding() const override { return sounds; }
 };
 
 class NullLog : public platform::Log, public platform::Trace {
@@ -112,3 +115,53 @@ TEST_F(BookClock, NoContentNoBook)
 }
 
 }  // namespace
+
+// A page starts the book a piece a task: the same book as one start, and no piece runs a tick.
+TEST_F(BookClock, AStartInPiecesStartsTheBookOneStartDoes)
+{
+    book::Book whole(device);
+    ASSERT_TRUE(whole.start());
+    book::Book pieces(device);
+    int steps = 0;
+    while (!pieces.startStep()) {
+        ++steps;
+        EXPECT_FALSE(pieces.started());
+        EXPECT_EQ(pieces.stage().tickCount(), 0u);
+    }
+    EXPECT_TRUE(pieces.started());
+    EXPECT_GT(steps, 2) << "a scene file a piece";
+    EXPECT_TRUE(pieces.startStep()) << "started, nothing more to do";
+    std::vector<std::string> a, b;
+    for (const auto& [name, def] : whole.stage().library().symbols()) a.push_back(name);
+    for (const auto& [name, def] : pieces.stage().library().symbols()) b.push_back(name);
+    EXPECT_EQ(a, b);
+    whole.runUntil(100);
+    pieces.runUntil(100);
+    ASSERT_NE(pieces.rootTimeline(), nullptr);
+    EXPECT_EQ(pieces.rootTimeline()->currentFrame(), whole.rootTimeline()->currentFrame());
+
+    // With no content a start in pieces ends, as one start does, not started.
+    platform::FileAssets none("/nonexistent-kelmo-assets");
+    platform::Device empty = device;
+    empty.assets = &none;
+    book::Book nothing(empty);
+    int more = 0;
+    while (!nothing.startStep() && more < 100) ++more;
+    EXPECT_FALSE(nothing.started());
+}
+
+// What a host may sleep until: the next timer, and never while a sound may be heard.
+TEST_F(BookClock, QuietUntilTheNextTimerAndNeverWhileASoundPlays)
+{
+    book::Book b(device);
+    EXPECT_EQ(b.quietUntil(), b.now()) << "not started: nothing can be said";
+    ASSERT_TRUE(b.start());
+    b.runUntil(100);
+    const double first = b.stage().scheduler().nextDue();
+    b.stage().scheduler().after(300, [] {});
+    EXPECT_EQ(b.quietUntil(), std::min(first, b.now() + 300));
+    audio.due = b.now() + 50;
+    EXPECT_LE(b.quietUntil(), b.now() + 50) << "a foreseen sound end";
+    audio.sounds = true;
+    EXPECT_EQ(b.quietUntil(), b.now()) << "a sound playing";
+}

@@ -31,6 +31,7 @@ public:
     void stop(VoiceId voice) override;
     void stopAll() override;
     bool playing(VoiceId voice) const override;
+    bool sounding() const override { return !m_voices.empty(); }
     void duck(VoiceId keep, double gain) override;
     void pump(double nowMs) override;
     double nextDue() const override;

@@ -91,15 +91,12 @@ Raster trimmed(SDL_Surface* s)
     return withFacts(cutToArt(s));
 }
 
-#ifndef __EMSCRIPTEN__
-
-bool ArtWorker::available()
-{
-    return true;
-}
-
 ArtWorker::ArtWorker(unsigned most)
 {
+#ifdef __EMSCRIPTEN__
+    // A page's build has no threads: its workers are the inline form.
+    most = 0;
+#endif
     // Leave a core to the book and the audio.
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const unsigned n = std::clamp(cores - 1, 1u, std::max(most, 1u));
@@ -121,6 +118,7 @@ ArtWorker::~ArtWorker()
         std::lock_guard lock(m_mutex);
         m_quit = true;
         m_queue.clear();
+        dropBanded();
     }
     m_wake.notify_all();
     for (NamedThread& t : m_threads) t.join();
@@ -176,30 +174,91 @@ void ArtWorker::make(Job job, std::unique_lock<std::mutex>& lock)
 bool ArtWorker::runOne()
 {
     std::unique_lock lock(m_mutex);
-    if (m_queue.empty()) return false;
-    Job job = std::move(m_queue.front());
-    m_queue.pop_front();
-    make(std::move(job), lock);
+    if (!m_banded) {
+        if (m_queue.empty()) return false;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (!job.document || size_t(job.key.w) * size_t(job.key.h) <= kBandPixels) {
+            make(std::move(job), lock);
+            return true;
+        }
+        m_inHand.insert(job.key);
+        m_banded = std::make_unique<Banded>();
+        m_banded->job = std::move(job);
+    }
+    band(lock);
     return true;
+}
+
+void ArtWorker::band(std::unique_lock<std::mutex>& lock)
+{
+    // Out of the lock, the job is this thread's alone: only this thread calls runOne().
+    Banded& b = *m_banded;
+    const int w = b.job.key.w, h = b.job.key.h;
+    lock.unlock();
+    if (b.next == 0) {
+        b.svg = b.job.document();
+        b.whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    const int rows = std::min(h - b.next, std::max(1, int(kBandPixels / size_t(w))));
+    SDL_Surface* part = b.whole ? rasteriseSvgRows(b.svg, w, h, b.next, rows) : nullptr;
+    Raster raster;
+    if (!part && b.next == 0) {
+        // Not a document that can be drawn in bands: all of it now.
+        if (b.whole) SDL_FreeSurface(b.whole);
+        b.whole = nullptr;
+        raster = trimmed(b.job.make());
+        b.next = h;
+    } else if (part) {
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(
+                static_cast<uint8_t*>(b.whole->pixels) + size_t(b.next + y) * b.whole->pitch,
+                static_cast<const uint8_t*>(part->pixels) + size_t(y) * part->pitch, size_t(w) * 4);
+        SDL_FreeSurface(part);
+        b.next += rows;
+        if (b.next >= h) {
+            flipSurface(b.whole, b.job.key.flip);
+            raster = trimmed(b.whole);
+            b.whole = nullptr;
+        }
+    } else {
+        // A band that could not be drawn: the document cannot be, as the whole would not.
+        SDL_FreeSurface(b.whole);
+        b.whole = nullptr;
+        b.next = h;
+    }
+    lock.lock();
+    if (b.next < h) return;
+    m_inHand.erase(b.job.key);
+    m_done.push_back({b.job.key, raster});
+    m_doneKeys.insert(b.job.key);
+    m_banded.reset();
+}
+
+void ArtWorker::dropBanded()
+{
+    if (!m_banded) return;
+    if (m_banded->whole) SDL_FreeSurface(m_banded->whole);
+    m_inHand.erase(m_banded->job.key);
+    m_banded.reset();
 }
 
 void ArtWorker::request(const RasterKey& key, std::shared_ptr<const std::string> svg)
 {
-    queue({key, [svg = std::move(svg), w = key.w, h = key.h, flip = key.flip] {
-               return rasteriseSvg(*svg, w, h, flip);
-           }});
+    request(key, [svg = std::move(svg)] { return *svg; });
 }
 
 void ArtWorker::request(const RasterKey& key, std::function<std::string()> make)
 {
-    queue({key, [make = std::move(make), w = key.w, h = key.h, flip = key.flip] {
-               return rasteriseSvg(make(), w, h, flip);
-           }});
+    queue(
+        {key,
+         [make, w = key.w, h = key.h, flip = key.flip] { return rasteriseSvg(make(), w, h, flip); },
+         make});
 }
 
 void ArtWorker::requestRaster(const RasterKey& key, std::function<SDL_Surface*()> raster)
 {
-    queue({key, std::move(raster)});
+    queue({key, std::move(raster), {}});
 }
 
 void ArtWorker::queue(Job job)
@@ -219,6 +278,7 @@ void ArtWorker::keepOnly(const RasterKeys& wanted)
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return !wanted.count(j.key); });
+    if (m_banded && !wanted.count(m_banded->job.key)) dropBanded();
 }
 
 bool ArtWorker::pending(const RasterKey& key) const
@@ -226,6 +286,12 @@ bool ArtWorker::pending(const RasterKey& key) const
     std::lock_guard lock(m_mutex);
     if (m_inHand.count(key) || m_doneKeys.count(key)) return true;
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const Job& j) { return j.key == key; });
+}
+
+bool ArtWorker::idle() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.empty() && m_inHand.empty() && m_done.empty();
 }
 
 bool ArtWorker::begun(const RasterKey& key) const
@@ -238,6 +304,8 @@ Raster ArtWorker::take(const RasterKey& key, bool& known)
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_queue, [&](const Job& j) { return j.key == key; });
+    // Drawn now, it is no longer made ahead.
+    if (m_banded && m_banded->job.key == key) dropBanded();
     known = m_doneKeys.count(key) > 0;
     if (!known) return {};
     m_doneKeys.erase(key);
@@ -265,41 +333,5 @@ std::vector<ArtWorker::Result> ArtWorker::collect(size_t maxPixels, bool oneLarg
     }
     return out;
 }
-
-#else
-
-bool ArtWorker::available()
-{
-    return false;
-}
-ArtWorker::ArtWorker(unsigned) {}
-bool ArtWorker::runOne()
-{
-    return false;
-}
-ArtWorker::~ArtWorker() = default;
-void ArtWorker::request(const RasterKey&, std::shared_ptr<const std::string>) {}
-void ArtWorker::request(const RasterKey&, std::function<std::string()>) {}
-void ArtWorker::requestRaster(const RasterKey&, std::function<SDL_Surface*()>) {}
-void ArtWorker::keepOnly(const RasterKeys&) {}
-bool ArtWorker::pending(const RasterKey&) const
-{
-    return false;
-}
-bool ArtWorker::begun(const RasterKey&) const
-{
-    return false;
-}
-Raster ArtWorker::take(const RasterKey&, bool& known)
-{
-    known = false;
-    return {};
-}
-std::vector<ArtWorker::Result> ArtWorker::collect(size_t, bool)
-{
-    return {};
-}
-
-#endif
 
 }  // namespace platform

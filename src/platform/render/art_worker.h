@@ -46,7 +46,7 @@ Raster trimmed(SDL_Surface* argb);
 // textures are made. Started with no thread (none can start, or a test's, for frames it can count
 // on), it is the inline form: jobs wait in the queue until runOne() runs them on the calling
 // thread, or are run as they are queued while runWhenQueued() allows. Where there are no threads at
-// all (the web build) it is not made, and every piece of art is rasterised when it is first drawn.
+// all (the web build) it is always the inline form.
 class ArtWorker {
 public:
     // At most `most` workers, fewer where a thread cannot start: started() says how many.
@@ -55,7 +55,6 @@ public:
     ArtWorker(const ArtWorker&) = delete;
     ArtWorker& operator=(const ArtWorker&) = delete;
 
-    static bool available();
     // A few workers are enough for a screen's art; more would only take cores from the book.
     static constexpr unsigned kMostWorkers = 3;
     // Rasterising and laying out text need little stack: a worker is not given the default 8 MB.
@@ -63,11 +62,14 @@ public:
     size_t started() const { return m_threads.size(); }
     // Whether jobs are run only by runOne().
     bool inlineOnly() const { return m_threads.empty(); }
-    // Runs the oldest job queued here, on this thread; false when none is queued.
+    // Runs the oldest job queued here, on this thread; false when none is queued. A large
+    // document is made a band of rows at a time, one band a call, so that no call takes long.
     bool runOne();
     // Inline, a job is run as it is queued while timeLeft() says so, as a thread would take it
     // up at once (drawing then finds it begun); what is left waits for runOne().
     void runWhenQueued(std::function<bool()> timeLeft) { m_timeLeft = std::move(timeLeft); }
+    // The inline form's band: about this many pixels, whatever the raster's width.
+    static constexpr size_t kBandPixels = 256 * 1024;
 
     // Queues the document under key unless it is queued, in hand or done already: rasterised at
     // the key's size, mirrored as the key is.
@@ -93,6 +95,8 @@ public:
     // hold back what was made after it for good.
     std::vector<Result> collect(size_t maxPixels, bool oneLarger = false);
     bool pending(const RasterKey& key) const;
+    // Nothing queued, in hand or made and not yet collected.
+    bool idle() const;
     // Whether a worker has taken it up or made it: take() then gives its raster.
     bool begun(const RasterKey& key) const;
 
@@ -100,7 +104,21 @@ private:
     struct Job {
         RasterKey key;
         std::function<SDL_Surface*()> make;  // the raster, in ARGB8888, or null
+        // The document make() rasterises, where there is one: the inline form draws a large
+        // one in bands.
+        std::function<std::string()> document;
     };
+    // The inline form's large raster in the making, band by band.
+    struct Banded {
+        Job job;
+        std::string svg;
+        SDL_Surface* whole = nullptr;
+        int next = 0;  // the first row still to draw
+    };
+    // One band of the raster in the making; done, it is handed over. Called with the lock held,
+    // which it releases while the band is drawn.
+    void band(std::unique_lock<std::mutex>& lock);
+    void dropBanded();
     void work();
     // Makes the job's raster and hands it over; called with the lock held, which it releases
     // while the raster is made.
@@ -110,6 +128,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_started;  // a job queued; a thread begun
     std::deque<Job> m_queue;
+    std::unique_ptr<Banded> m_banded;
     RasterKeys m_inHand;
     std::deque<Result> m_done;
     RasterKeys m_doneKeys;

@@ -210,7 +210,6 @@ StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& asset
 void StageRenderer::startWorkers()
 {
     m_worker.reset();
-    if (!ArtWorker::available()) return;
     m_worker = std::make_unique<ArtWorker>(m_workers);
     m_worker->runWhenQueued([this] { return m_budget.now() - m_frameStart < m_budget.uploadMs(); });
     // Where no thread can start, art made ahead is made here, in what frames leave of their time.
@@ -396,6 +395,11 @@ bool StageRenderer::skip(const std::string& shortage)
         if (m_skipped.empty()) m_skipped = "memory";
     }
     return false;
+}
+
+bool StageRenderer::makingAhead() const
+{
+    return m_budget.lookAheadLeft() || !m_worker->idle();
 }
 
 void StageRenderer::prepare(rt::Stage& stage, int outW, int outH)

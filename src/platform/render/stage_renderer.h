@@ -71,6 +71,9 @@ public:
     // where the last frame left that, and makes textures of the art made ahead in the frame's
     // budget, so that the screen that comes next finds them.
     void prepare(rt::Stage& stage, int outW, int outH);
+    // Whether art is still being made ahead, or a look ahead is left to a frame: a host that
+    // lets its frames sleep while nothing changes gives prepare() these frames first.
+    bool makingAhead() const;
     // Whether the output keeps its pixels from one render() to the next, as a window surface or
     // a surface that SDL's software renderer draws into does. Then render() draws only where the
     // picture differs from the last one (what changed, or what was added on top). Only the

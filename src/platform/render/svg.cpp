@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +249,24 @@ SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip)
     if (!argb) argb = loadSvg(svg, w, h);
     flipSurface(argb, flip);
     return argb;
+}
+
+SDL_Surface* rasteriseSvgRows(const std::string& svg, int w, int h, int y0, int rows)
+{
+    double box[4];
+    const double aspect = documentAspect(svg);
+    if (w <= 0 || h <= 0 || rows <= 0 || aspect <= 0 || !documentBox(svg, box) ||
+        std::abs(box[2] / box[3] - aspect) > 1e-9 * aspect)
+        return nullptr;
+    // The larger of the two scales, as rasteriseSvg draws it where it fills w x h.
+    const bool byWidth = double(w) / h >= aspect;
+    const double scale = byWidth ? w / box[2] : h / box[3];
+    const double across = box[2] * scale, down = box[3] * scale;
+    if (byWidth ? down < h - 0.5 || down > h + 2 : across < w - 0.5 || across > w + 2)
+        return nullptr;
+    const double m[6] = {scale, 0, 0, scale, 0, -double(y0)};
+    const std::string band = turnedDocument(svg, m, w, rows);
+    return band.empty() ? nullptr : loadSvg(band, w, rows);
 }
 
 }  // namespace platform

@@ -29,6 +29,10 @@ bool roomToRasterise(const std::string& svg, int w, int h);
 // An SVG document rasterised at w x h pixels, in ARGB8888, mirrored as flip says (1 left to
 // right, 2 top to bottom, 3 both); null when it cannot be drawn, or there is no memory for it.
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h, int flip = 0);
+// Rows y0 to y0 + rows of what rasteriseSvg(svg, w, h) draws, for a large raster made a part
+// at a time; null where the document is not one that can be drawn so (its box and its
+// proportions disagree, or rasteriseSvg would not fill w x h with it).
+SDL_Surface* rasteriseSvgRows(const std::string& svg, int w, int h, int y0, int rows);
 // The document's view box (x, y, width, height), else 0, 0 and its width and height; false
 // when it gives neither.
 bool documentBox(const std::string& svg, double box[4]);

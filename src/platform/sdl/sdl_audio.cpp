@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -186,6 +189,7 @@ Audio::VoiceId SdlAudio::play(SoundId sound, std::function<void()> onEnd)
         m_log.line("audio: no free voice");
         return 0;
     }
+    if (m_asleep) sleep(false);
     const VoiceId id = m_nextVoice++;
     {
         std::lock_guard lock(m_mutex);
@@ -230,8 +234,28 @@ bool SdlAudio::playing(VoiceId voice) const
     return m_voices.count(voice) > 0;
 }
 
+void SdlAudio::sleep(bool asleep)
+{
+    m_asleep = asleep;
+#ifdef __EMSCRIPTEN__
+    // What is still in the mix then is silence: the last voice ended or faded out a while ago.
+    // clang-format off
+    EM_ASM({
+        const context = Module.SDL2 && Module.SDL2.audioContext;
+        if (!context) return;
+        if ($0 && context.state === 'running') context.suspend();
+        if (!$0 && context.state === 'suspended') context.resume();
+    }, asleep);
+    // clang-format on
+#endif
+}
+
 void SdlAudio::pump(double nowMs)
 {
+    if (!m_voices.empty() || nowMs < m_silentSince) m_silentSince = nowMs;
+#ifdef __EMSCRIPTEN__
+    if (m_open && !m_asleep && nowMs - m_silentSince >= kSleepAfterMs) sleep(true);
+#endif
     std::vector<VoiceId> finished;
     {
         std::lock_guard lock(m_mutex);

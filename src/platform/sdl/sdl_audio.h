@@ -48,6 +48,11 @@ public:
     void duck(VoiceId keep, double gain) override;
     void pump(double nowMs) override;
     double nextDue() const override;
+    bool sounding() const override { return !m_voices.empty(); }
+
+    // A page's audio sleeps once nothing has played for this long (book time), and wakes with
+    // the next sound: while it sleeps the browser runs no audio callback on the page's thread.
+    static constexpr double kSleepAfterMs = 500;
 
     // More voices at once than this and a play is left out (a log line says so).
     static constexpr size_t kMaxVoices = 128;
@@ -94,6 +99,11 @@ private:
     std::map<std::string, SoundId> m_byPath;
     std::map<VoiceId, Voice> m_voices;
     VoiceId m_nextVoice = 1;
+    // Where the device can sleep (a page's audio context): since when nothing plays, and
+    // whether it sleeps.
+    void sleep(bool asleep);
+    double m_silentSince = 0;
+    bool m_asleep = false;
 
     // Shared with the audio thread.
     mutable std::mutex m_mutex;

@@ -61,6 +61,10 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
     output->keepPixels(true);
     RendererOptions drawing;
     drawing.madeAsideWaits = true;
+#ifdef __EMSCRIPTEN__
+    // A page has no threads: art is made ahead in what frames leave of their time.
+    drawing.workers = 0;
+#endif
     m_stageRenderer =
         std::make_unique<StageRenderer>(std::move(output), m_assets, &m_log, std::move(drawing));
 
@@ -149,6 +153,28 @@ bool SdlWindow::step()
     SDL_RenderPresent(m_renderer);
     ++f.presented;
     return true;
+}
+
+double SdlWindow::quietFor() const
+{
+    const Frames& f = m_frames;
+    if (!f.open || f.redraw || m_stageRenderer->makingAhead()) return 0;
+    if (elapsedMs() - f.presentedAt < kQuietMs) return 0;
+    return std::clamp(f.app->quietUntil() - f.bookMs, 0.0, kNapMs);
+}
+
+bool SdlWindow::prepareAhead(App& app)
+{
+    if (!m_renderer || m_frames.open) return false;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    // The stage as it is, once, before anything is on it: what it leads to is then looked at.
+    if (!m_preparedAhead) {
+        m_preparedAhead = true;
+        m_stageRenderer->render(app.stage(), outW, outH);
+    }
+    m_stageRenderer->prepare(app.stage(), outW, outH);
+    return m_stageRenderer->makingAhead();
 }
 
 void SdlWindow::waitForNextFrame()

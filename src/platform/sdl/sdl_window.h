@@ -52,6 +52,17 @@ public:
     bool step();
     // Between two steps of run(): until the next tick is due or an event arrives.
     void waitForNextFrame();
+    // After a step(), for a host whose loop can sleep (a browser's): how many milliseconds the
+    // loop may sleep, unless an event comes first; 0 while anything is to be seen or heard.
+    // That is once no frame has shown anything new for kQuietMs, no art is left to make ahead,
+    // and the app expects nothing of its own (platform::App::quietUntil): until then, and at
+    // most kNapMs, since only frame ticks might yet change the picture. Book time keeps to real
+    // time across a sleep; the ticks slept through run at the wake.
+    double quietFor() const;
+    static constexpr double kQuietMs = 500, kNapMs = 200;
+    // Before begin(): makes ahead, in a frame's budget, the art of what the app's stage is to
+    // show first; false once there is none left to make.
+    bool prepareAhead(App& app);
     // Frames presented since begin(): only those that showed something new.
     uint64_t presentedFrames() const { return m_frames.presented; }
 
@@ -66,6 +77,7 @@ private:
     SDL_Sensor* m_sensor = nullptr;
     bool m_vsync = false;
     bool m_videoInit = false;
+    bool m_preparedAhead = false;
     std::unique_ptr<StageRenderer> m_stageRenderer;
 
     // The loop's state between frames.

@@ -63,6 +63,7 @@ public:
 
     // --- time
     Scheduler& scheduler() { return m_scheduler; }
+    const Scheduler& scheduler() const { return m_scheduler; }
     double now() const { return m_scheduler.now(); }
     // One frame tick: playing clips advance one frame, then EnterFrame listeners run. A one-frame
     // clip does not re-enter its frame. Book time is moved separately, by scheduler().advanceTo.
