@@ -68,6 +68,24 @@ bool showsNothing(std::string& why)
     return true;
 }
 
+// A platform call that is one piece of a task the book cannot make shorter (a page's GL context,
+// its audio context), measured on the page's timeline for the figures; nothing off a page.
+template <class Call>
+auto measured([[maybe_unused]] const char* name, Call call)
+{
+#ifdef __EMSCRIPTEN__
+    const double since = emscripten_get_now();
+    auto result = call();
+    // clang-format off
+    EM_ASM({ performance.measure(UTF8ToString($0), { start: $1, end: performance.now() }); },
+           name, since);
+    // clang-format on
+    return result;
+#else
+    return call();
+#endif
+}
+
 std::string joined(const std::vector<std::string>& items)
 {
     std::string out;
@@ -224,7 +242,9 @@ int WindowHost::openWindow()
     windowOptions.width = options.width;
     windowOptions.height = options.height;
     std::string error;
-    if (!window.open(windowOptions, error) || showsNothing(error)) {
+    if (!measured("kelmo: opening the GL context",
+                  [&] { return window.open(windowOptions, error); }) ||
+        showsNothing(error)) {
         std::cerr << "kelmo-book: no display to open a window on (" << error
                   << "); run it headless instead: kelmo-book --headless --assets " << assetDir
                   << " --script FILE\n";
@@ -240,8 +260,11 @@ void WindowHost::openAudio()
 {
     // While recording, sound ends fall at book time so that a replay hears them at the same
     // moments.
-    audio = platform::openDeviceAudio(
-        assets, *log, [this] { return bookHost ? bookHost->now() : 0.0; }, recordFile.is_open());
+    audio = measured("kelmo: opening the audio context", [&] {
+        return platform::openDeviceAudio(
+            assets, *log, [this] { return bookHost ? bookHost->now() : 0.0; },
+            recordFile.is_open());
+    });
 }
 
 void WindowHost::makeBook()
@@ -379,7 +402,8 @@ int runWindow(const Options& options, const std::string& assetDir)
 {
     auto host = std::make_unique<WindowHost>(options, assetDir);
 #ifdef __EMSCRIPTEN__
-    webOpen(host.release());
+    // Even the window in a task of its own, after the one that started the program.
+    emscripten_async_call(webOpen, host.release(), 0);
     return 0;
 #else
     int code = WindowHost::kOpening;

@@ -68,7 +68,18 @@ bool Book::startStep()
         return false;
     }
     if (m_load && m_load->loadNext()) return false;
-    start();
+    // The files linked in a piece of their own, then the rest of the start.
+    if (m_load && !m_loaded) {
+        m_loaded = std::make_unique<Content>(m_load->finish());
+        return false;
+    }
+    if (!m_loaded) {
+        start();  // no asset folder: said as one start says it
+        return true;
+    }
+    m_load.reset();
+    auto content = std::move(m_loaded);
+    finishStart(std::move(*content));
     return true;
 }
 

@@ -93,6 +93,7 @@ private:
     std::string m_quitFault;  // the quit dialog's fault found at start, if any
     double m_nextTick = rt::Stage::kTickMs;
     std::unique_ptr<ContentLoad> m_load;  // while startStep() loads the content
+    std::unique_ptr<Content> m_loaded;    // the content linked, for startStep()'s last piece
     bool m_started = false;
     bool m_startFailed = false;
     bool m_exit = false;

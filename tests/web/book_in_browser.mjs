@@ -428,6 +428,56 @@ try {
     `difference ${scratchedScore.toFixed(1)}`);
   check(apartScore > 12 && apartScore > 3 * scratchedScore, 'the comparison tells scratched soil from unscratched',
     `difference ${apartScore.toFixed(1)}`);
+  // No long task (over 50 ms) at start, from the page's first byte to the menu, nor at any
+  // story's first opening, tapped half a second after the menu appears as a child would: each
+  // in a fresh visit, the tasks the browser itself reports. A task over it is named by its moment.
+  // The one part of a task the book cannot shorten is a single platform call that the page
+  // measures (its GL context, its audio context): the rest of that task is held to the bound,
+  // and the call's own length is printed with the figures.
+  const platformCalls = [];
+  for (let n = 1; n <= 5; n++) {
+    const visit = await browser.newContext({ viewport: STAGE, hasTouch: true });
+    const vPage = await visit.newPage();
+    const vLines = [];
+    vPage.on('console', (m) => vLines.push([m.text(), Date.now()]));
+    await vPage.addInitScript(() => {
+      window.__tasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.__tasks.push([e.startTime, e.duration]);
+      }).observe({ type: 'longtask', buffered: true });
+    });
+    const seen = async (pattern, ms) => {
+      for (const until = Date.now() + ms; Date.now() < until; await vPage.waitForTimeout(25))
+        if (vLines.some(([l]) => pattern.test(l))) return true;
+      return false;
+    };
+    await vPage.goto(`${url}?trace=1`);
+    await vPage.waitForSelector('#start:not(.loading)', { timeout: 60000 });
+    const ready = await vPage.evaluate(() => performance.now());
+    await vPage.tap('#start');
+    const menu = await seen(/^\d+ screen 11 mainMenu$/, 8000);
+    await vPage.waitForTimeout(500);
+    const tapped = await vPage.evaluate(() => performance.now());
+    await vPage.touchscreen.tap(100 + 164 * (n - 1), 680);
+    const opened = await seen(new RegExp(`^\\d+ screen \\d+ histoire00${n}$`), 5000);
+    await vPage.waitForTimeout(1500);
+    const [tasks, calls] = await vPage.evaluate(() => [window.__tasks,
+      performance.getEntriesByType('measure').filter((m) => m.name.startsWith('kelmo: '))
+        .map((m) => [m.name.slice(7), m.startTime, m.duration])]);
+    await visit.close();
+    for (const [name, , d] of calls) platformCalls.push([name, d]);
+    // A task's own work: what is left of it besides the platform calls it made.
+    const own = ([t, d]) => d - calls.filter(([, s, cd]) => s >= t && s + cd <= t + d + 1)
+      .reduce((sum, [, , cd]) => sum + cd, 0);
+    const over = (from, to) => tasks.filter(([t, d]) => t >= from && t < to && own([t, d]) > 50)
+      .map(([t, d]) => `${d.toFixed(0)} ms at ${t.toFixed(0)} ms`);
+    const moment = (t) => (t < ready ? 'before the Play button' : 'after the touch, to the menu');
+    const atStart = tasks.filter(([t, d]) => t < tapped && own([t, d]) > 50)
+      .map(([t, d]) => `${d.toFixed(0)} ms ${moment(t)}`);
+    check(menu && atStart.length === 0, `no task over 50 ms at start (visit ${n})`, atStart.join(', '));
+    check(opened && over(tapped, Infinity).length === 0,
+      `no task over 50 ms at story ${n}'s first opening`, over(tapped, Infinity).join(', '));
+  }
 
   const errors = lines.filter((l) => /^pageerror|abort|exception/i.test(l));
   check(errors.length === 0, 'no error in the page', errors.join(' | '));
@@ -450,6 +500,10 @@ try {
   console.log(`  story 2 page 1, median over 500 frames: ${work.toFixed(2)} ms of work, ` +
     `${period.toFixed(2)} ms between frames`);
   console.log(`  longest task of the first visit: ${longest.toFixed(0)} ms`);
+  for (const name of new Set(platformCalls.map(([name]) => name))) {
+    const ds = platformCalls.filter(([k]) => k === name).map(([, d]) => d.toFixed(0));
+    console.log(`  ${name}, one platform call, in five visits: ${ds.join(', ')} ms`);
+  }
   writeFileSync(join(shots, 'console.log'), lines.join('\n') + '\n');
 
 } finally {
