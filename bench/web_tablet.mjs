@@ -40,20 +40,22 @@ const browser = await chromium.launch({
 });
 
 // A fresh visitor's tablet: nothing cached, nothing installed.
-async function tablet({ slow = false } = {}) {
+// With `frames`, the page records each display frame's time: a page that asks for every frame is
+// composited at every one, so the idle menu's figure is taken without it.
+async function tablet({ slow = false, frames = false } = {}) {
   const context = await browser.newContext({ viewport: STAGE, deviceScaleFactor: 2, hasTouch: true });
   const page = await context.newPage();
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
-  await page.addInitScript(() => {
+  await page.addInitScript((frames) => {
     window.__longTasks = [];
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]);
     }).observe({ type: 'longtask', buffered: true });
     window.__frames = [];
     const frame = (t) => { window.__frames.push(t); requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);
-  });
+    if (frames) requestAnimationFrame(frame);
+  }, frames);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
   let wire = 0;
@@ -126,7 +128,7 @@ try {
   }
   // Each story's first opening, at 1x: the longest gap between frames and the longest task.
   for (let n = 1; n <= 5; n++) {
-    const t = await tablet();
+    const t = await tablet({ frames: true });
     await t.page.goto(`${url}?trace=1`);
     await t.page.waitForSelector('#start:not(.loading)', { timeout: 60000 });
     await t.page.tap('#start');

@@ -69,7 +69,7 @@ public:
     // up at once (drawing then finds it begun); what is left waits for runOne().
     void runWhenQueued(std::function<bool()> timeLeft) { m_timeLeft = std::move(timeLeft); }
     // The inline form's band: about this many pixels, whatever the raster's width.
-    static constexpr size_t kBandPixels = 256 * 1024;
+    static constexpr size_t kBandPixels = 128 * 1024;
 
     // Queues the document under key unless it is queued, in hand or done already: rasterised at
     // the key's size, mirrored as the key is.
