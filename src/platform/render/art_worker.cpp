@@ -196,43 +196,58 @@ void ArtWorker::band(std::unique_lock<std::mutex>& lock)
     Banded& b = *m_banded;
     const int w = b.job.key.w, h = b.job.key.h;
     lock.unlock();
-    if (b.next == 0) {
-        b.svg = b.job.document();
-        b.whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    }
-    const int rows = std::min(h - b.next, std::max(1, int(kBandPixels / size_t(w))));
-    SDL_Surface* part = b.whole ? rasteriseSvgRows(b.svg, w, h, b.next, rows) : nullptr;
     Raster raster;
-    if (!part && b.next == 0) {
-        // Not a document that can be drawn in bands: all of it now.
-        if (b.whole) SDL_FreeSurface(b.whole);
-        b.whole = nullptr;
-        raster = trimmed(b.job.make());
-        b.next = h;
-    } else if (part) {
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(
-                static_cast<uint8_t*>(b.whole->pixels) + size_t(b.next + y) * b.whole->pitch,
-                static_cast<const uint8_t*>(part->pixels) + size_t(y) * part->pitch, size_t(w) * 4);
-        SDL_FreeSurface(part);
-        b.next += rows;
-        if (b.next >= h) {
-            flipSurface(b.whole, b.job.key.flip);
-            raster = trimmed(b.whole);
-            b.whole = nullptr;
+    bool dropped = false;
+    try {
+        if (b.next == 0) {
+            b.svg = b.job.document();
+            b.whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         }
-    } else {
-        // A band that could not be drawn: the document cannot be, as the whole would not.
-        SDL_FreeSurface(b.whole);
-        b.whole = nullptr;
-        b.next = h;
+        const int rows = std::min(h - b.next, std::max(1, int(kBandPixels / size_t(w))));
+        SDL_Surface* part = b.whole ? rasteriseSvgRows(b.svg, w, h, b.next, rows) : nullptr;
+        if (!part && b.next == 0) {
+            // Not a document that can be drawn in bands, or no room for one: all of it now.
+            if (b.whole) SDL_FreeSurface(b.whole);
+            b.whole = nullptr;
+            raster = trimmed(b.job.make());
+            b.next = h;
+        } else if (part) {
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(
+                    static_cast<uint8_t*>(b.whole->pixels) + size_t(b.next + y) * b.whole->pitch,
+                    static_cast<const uint8_t*>(part->pixels) + size_t(y) * part->pitch,
+                    size_t(w) * 4);
+            SDL_FreeSurface(part);
+            b.next += rows;
+            if (b.next >= h) {
+                flipSurface(b.whole, b.job.key.flip);
+                SDL_Surface* whole = b.whole;
+                b.whole = nullptr;
+                raster = trimmed(whole);
+            }
+        } else {
+            dropped = true;
+        }
+    } catch (const std::bad_alloc&) {
+        dropped = true;
     }
     lock.lock();
+    // A band with no memory to draw it drops the job, as make() does: drawing makes the art.
+    if (dropped) {
+        dropBanded();
+        return;
+    }
     if (b.next < h) return;
     m_inHand.erase(b.job.key);
-    m_done.push_back({b.job.key, raster});
-    m_doneKeys.insert(b.job.key);
+    const RasterKey key = b.job.key;
     m_banded.reset();
+    try {
+        m_doneKeys.insert(key);
+        m_done.push_back({key, raster});
+    } catch (const std::bad_alloc&) {
+        m_doneKeys.erase(key);
+        if (raster.surface) SDL_FreeSurface(raster.surface);
+    }
 }
 
 void ArtWorker::dropBanded()

@@ -266,7 +266,8 @@ SDL_Surface* rasteriseSvgRows(const std::string& svg, int w, int h, int y0, int 
         return nullptr;
     const double m[6] = {scale, 0, 0, scale, 0, -double(y0)};
     const std::string band = turnedDocument(svg, m, w, rows);
-    return band.empty() ? nullptr : loadSvg(band, w, rows);
+    if (band.empty() || !roomToRasterise(band, w, rows)) return nullptr;
+    return loadSvg(band, w, rows);
 }
 
 }  // namespace platform
