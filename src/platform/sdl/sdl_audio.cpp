@@ -254,6 +254,10 @@ void SdlAudio::pump(double nowMs)
 {
     if (!m_voices.empty() || nowMs < m_silentSince) m_silentSince = nowMs;
 #ifdef __EMSCRIPTEN__
+    // A microphone open (the studio's) hears through the same audio context: it stays awake.
+    const bool hearing = EM_ASM_INT({ return Module.SDL2 && Module.SDL2.capture ? 1 : 0; });
+    if (hearing) m_silentSince = nowMs;
+    if (m_open && m_asleep && hearing) sleep(false);
     if (m_open && !m_asleep && nowMs - m_silentSince >= kSleepAfterMs) sleep(true);
 #endif
     std::vector<VoiceId> finished;

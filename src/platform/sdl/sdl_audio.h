@@ -50,8 +50,9 @@ public:
     double nextDue() const override;
     bool sounding() const override { return !m_voices.empty(); }
 
-    // A page's audio sleeps once nothing has played for this long (book time), and wakes with
-    // the next sound: while it sleeps the browser runs no audio callback on the page's thread.
+    // A page's audio sleeps once nothing has played, and no microphone has been open, for this
+    // long (book time), and wakes with the next sound or microphone: while it sleeps the browser
+    // runs no audio callback on the page's thread.
     static constexpr double kSleepAfterMs = 500;
 
     // More voices at once than this and a play is left out (a log line says so).
