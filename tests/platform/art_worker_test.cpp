@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -122,7 +123,7 @@ TEST(ArtWorkerTest, InlineALargeDocumentIsMadeABandACall)
         key.w = c.w;
         key.h = c.h;
         key.flip = uint8_t(c.flip);
-        platform::ArtWorker worker(0);
+        platform::ArtWorker worker(0, platform::ArtWorker::kBandPixels);
         worker.request(key, std::make_shared<const std::string>(doc));
         int calls = 0;
         while (worker.runOne()) ++calls;
@@ -153,9 +154,36 @@ TEST(ArtWorkerTest, InlineALargeDocumentIsMadeABandACall)
         SDL_FreeSurface(r.surface);
     }
 
+    // Without a band (headless screenshots, a desktop with no thread to spare) it is made whole,
+    // in one call, the very pixels a thread makes.
+    {
+        platform::ArtWorker whole(0, 0);
+        auto key = platform::RasterKey::svg("big.svg");
+        key.w = 1200;
+        key.h = 900;
+        whole.request(key, std::make_shared<const std::string>(doc));
+        EXPECT_TRUE(whole.runOne());
+        EXPECT_FALSE(whole.runOne());
+        auto done = whole.collect(size_t(-1));
+        ASSERT_EQ(done.size(), 1u);
+        SDL_Surface* made = platform::rasteriseSvg(doc, 1200, 900, 0);
+        ASSERT_NE(made, nullptr);
+        const platform::Raster& r = done[0].raster;
+        ASSERT_NE(r.surface, nullptr);
+        for (int y = 0; y < r.part.h; ++y)
+            ASSERT_EQ(0, std::memcmp(static_cast<const uint8_t*>(r.surface->pixels) +
+                                         size_t(y) * r.surface->pitch,
+                                     static_cast<const uint8_t*>(made->pixels) +
+                                         size_t(r.part.y + y) * made->pitch + size_t(r.part.x) * 4,
+                                     size_t(r.part.w) * 4))
+                << "row " << y;
+        SDL_FreeSurface(made);
+        SDL_FreeSurface(r.surface);
+    }
+
     // A document whose box its proportions do not follow is made whole, in one call; a raster
     // being made in bands and drawn meanwhile is no longer made ahead.
-    platform::ArtWorker worker(0);
+    platform::ArtWorker worker(0, platform::ArtWorker::kBandPixels);
     auto odd = platform::RasterKey::svg("odd.svg");
     odd.w = 1200;
     odd.h = 900;

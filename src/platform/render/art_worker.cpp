@@ -91,7 +91,7 @@ Raster trimmed(SDL_Surface* s)
     return withFacts(cutToArt(s));
 }
 
-ArtWorker::ArtWorker(unsigned most)
+ArtWorker::ArtWorker(unsigned most, size_t bandPixels) : m_bandPixels(bandPixels)
 {
 #ifdef __EMSCRIPTEN__
     // A page's build has no threads: its workers are the inline form.
@@ -178,7 +178,8 @@ bool ArtWorker::runOne()
         if (m_queue.empty()) return false;
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        if (!job.document || size_t(job.key.w) * size_t(job.key.h) <= kBandPixels) {
+        if (!job.document || m_bandPixels == 0 ||
+            size_t(job.key.w) * size_t(job.key.h) <= m_bandPixels) {
             make(std::move(job), lock);
             return true;
         }
@@ -203,7 +204,7 @@ void ArtWorker::band(std::unique_lock<std::mutex>& lock)
             b.svg = b.job.document();
             b.whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         }
-        const int rows = std::min(h - b.next, std::max(1, int(kBandPixels / size_t(w))));
+        const int rows = std::min(h - b.next, std::max(1, int(m_bandPixels / size_t(w))));
         SDL_Surface* part = b.whole ? rasteriseSvgRows(b.svg, w, h, b.next, rows) : nullptr;
         if (!part && b.next == 0) {
             // Not a document that can be drawn in bands, or no room for one: all of it now.

@@ -50,7 +50,9 @@ Raster trimmed(SDL_Surface* argb);
 class ArtWorker {
 public:
     // At most `most` workers, fewer where a thread cannot start: started() says how many.
-    explicit ArtWorker(unsigned most = kMostWorkers);
+    // Inline, a document over bandPixels is made a band of rows of about that many pixels a
+    // call (0: whole, in one call): the web build's frames have no thread to leave it to.
+    explicit ArtWorker(unsigned most = kMostWorkers, size_t bandPixels = kDefaultBandPixels);
     ~ArtWorker();
     ArtWorker(const ArtWorker&) = delete;
     ArtWorker& operator=(const ArtWorker&) = delete;
@@ -62,14 +64,20 @@ public:
     size_t started() const { return m_threads.size(); }
     // Whether jobs are run only by runOne().
     bool inlineOnly() const { return m_threads.empty(); }
-    // Runs the oldest job queued here, on this thread; false when none is queued. A large
-    // document is made a band of rows at a time, one band a call, so that no call takes long.
+    // Runs the oldest job queued here, on this thread; false when none is queued. A document
+    // over the band is made a band of rows at a time, one band a call, so that no call takes long.
     bool runOne();
     // Inline, a job is run as it is queued while timeLeft() says so, as a thread would take it
     // up at once (drawing then finds it begun); what is left waits for runOne().
     void runWhenQueued(std::function<bool()> timeLeft) { m_timeLeft = std::move(timeLeft); }
-    // The inline form's band: about this many pixels, whatever the raster's width.
+    // The web build's band: about this many pixels, whatever the raster's width. Elsewhere a
+    // document is made whole, as a thread makes it (a band's edges may differ by a level or two).
     static constexpr size_t kBandPixels = 128 * 1024;
+#ifdef __EMSCRIPTEN__
+    static constexpr size_t kDefaultBandPixels = kBandPixels;
+#else
+    static constexpr size_t kDefaultBandPixels = 0;
+#endif
 
     // Queues the document under key unless it is queued, in hand or done already: rasterised at
     // the key's size, mirrored as the key is.
@@ -129,6 +137,7 @@ private:
     std::condition_variable m_wake, m_started;  // a job queued; a thread begun
     std::deque<Job> m_queue;
     std::unique_ptr<Banded> m_banded;
+    size_t m_bandPixels;
     RasterKeys m_inHand;
     std::deque<Result> m_done;
     RasterKeys m_doneKeys;
