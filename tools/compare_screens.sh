@@ -30,7 +30,7 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 before="$(realpath "$1")"
 after="$(realpath "$2")"
-out="${3:-$(mktemp -d)}"
+out="$(realpath -m "${3:-$(mktemp -d)}")"
 size="${4:-1024x768}"
 
 # Alone in a network namespace of its own where that can be had (root, or user namespaces).
@@ -100,9 +100,11 @@ while IFS= read -r script; do
         exe="$before"
         [[ "$side" == after ]] && exe="$after"
         shots_of "$script" "$name" "$out/$side" >"$out/scripts/$name.$side.kbs"
-        KELMO_STORE_KEY="$key" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        # In a folder of its own: a script's own screenshots are written where it runs.
+        mkdir -p "$out/cwd/$side"
+        (cd "$out/cwd/$side" && KELMO_STORE_KEY="$key" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
             "$exe" --headless "${args[@]}" --script "$out/scripts/$name.$side.kbs" \
-            >"$out/scripts/$name.$side.out" 2>&1 &
+            >"$out/scripts/$name.$side.out" 2>&1) &
     done
     wait
 done < <(find "$root/tests/book" -name '*.kbs' | sort)
