@@ -52,6 +52,16 @@ async function tablet({ slow = false, frames = false } = {}) {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]);
     }).observe({ type: 'longtask', buffered: true });
+    // When each audio callback ran, and its buffer's length: a callback that comes later than a
+    // buffer after the last leaves the output short.
+    window.__audio = [];
+    const processor = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      const node = processor.apply(this, args);
+      node.addEventListener('audioprocess', () =>
+        window.__audio.push([performance.now(), (1000 * node.bufferSize) / this.sampleRate]));
+      return node;
+    };
     window.__frames = [];
     const frame = (t) => { window.__frames.push(t); requestAnimationFrame(frame); };
     if (frames) requestAnimationFrame(frame);
@@ -137,12 +147,18 @@ try {
     const at = await t.page.evaluate(() => performance.now());
     await t.page.touchscreen.tap(...storyButton(n));
     await t.page.waitForTimeout(2000);
-    const [frames, tasks] = await t.page.evaluate(() => [window.__frames, window.__longTasks]);
+    const [frames, tasks, audio] =
+      await t.page.evaluate(() => [window.__frames, window.__longTasks, window.__audio]);
     const after = frames.filter((f) => f >= at);
     let gap = 0;
     for (let i = 1; i < after.length; i++) gap = Math.max(gap, after[i] - after[i - 1]);
     say(`story ${n} first opening: longest frame gap / task`,
       `${gap.toFixed(0)} ms / ${longest(tasks, at).toFixed(0)} ms`);
+    const heard = audio.filter(([t]) => t >= at);
+    let between = 0;
+    for (let i = 1; i < heard.length; i++) between = Math.max(between, heard[i][0] - heard[i - 1][0]);
+    say(`story ${n} first opening: audio callbacks, longest time between two / buffer`,
+      heard.length ? `${heard.length}, ${between.toFixed(0)} ms / ${heard[0][1].toFixed(1)} ms` : 'none');
     await t.context.close();
   }
 } finally {
