@@ -570,3 +570,60 @@ TEST_F(AheadTest, OnlyWhatChangesTheDrawingCountsAsNew)
 }
 
 }  // namespace
+
+// A host that holds frames for their art (the web's) shows the screen it has while a new one's
+// large art is made, and then draws that screen with its art made: no frame rasterises it. Art
+// smaller than a band is drawn at once, and art that cannot be made in time is drawn after a
+// bounded number of held frames; an output that has lost its picture holds nothing.
+TEST_F(AheadTest, AHostThatHoldsFramesShowsTheLastScreenUntilANewScreensLargeArtIsMade)
+{
+    std::ofstream(root / "art/backdrop.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"768\" "
+           "viewBox=\"0 0 1024 768\"><rect width=\"1024\" height=\"768\" fill=\"#00ff00\"/>"
+           "<circle cx=\"512\" cy=\"384\" r=\"200\" fill=\"#ff0000\"/></svg>";
+    rt::SymbolDef backdrop;
+    backdrop.name = "backdrop";
+    backdrop.art.svg = "art/backdrop.svg";
+    backdrop.art.svgBox = {0, 0, 1024, 768};
+    stage.library().add(backdrop);
+
+    double now = 0;
+    const struct {
+        const char* what;
+        double msPerCall;  // how far the clock moves each time it is read
+        bool lost;         // the output has lost its picture (a window event)
+        int held;          // frames held before the second screen is drawn
+        bool rasterisedInFrame;
+    } cases[] = {
+        {"made while held", 0, false, 1, false},
+        {"no time to make it", 1000, false, platform::StageRenderer::kMostHeldFrames, true},
+        {"nothing shown to hold", 0, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RendererOptions holds{0, [&] { return now += c.msPerCall; }};
+        holds.holdsForArt = true;
+        platform::SoftwareCanvas window(assets, &log, 1024, 768, holds);
+        ASSERT_TRUE(window.draw(stage)) << "a small picture is drawn at once";
+        EXPECT_EQ(window.pixel(200, 200) & 0xffffff, 0x0000ffu);
+        const uint64_t first = window.stageRenderer().rasterisations();
+
+        if (c.lost) window.stageRenderer().lostPicture();
+        // A screen no look ahead foresaw.
+        auto next = stage.create("backdrop");
+        stage.root().addChild(next);
+        int held = 0;
+        while (!window.draw(stage) && held <= platform::StageRenderer::kMostHeldFrames) {
+            ++held;
+            EXPECT_TRUE(window.stageRenderer().skipped().empty());
+            EXPECT_EQ(window.pixel(200, 200) & 0xffffff, 0x0000ffu) << "the last screen stays";
+            EXPECT_TRUE(window.stageRenderer().changed(stage, 1024, 768));
+        }
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(window.pixel(512, 384) & 0xffffff, 0xff0000u);
+        EXPECT_EQ(window.pixel(10, 10) & 0xffffff, 0x00ff00u);
+        EXPECT_EQ(window.stageRenderer().rasterisations() > first, c.rasterisedInFrame);
+        stage.root().removeChild(next);
+    }
+    EXPECT_TRUE(log.lines.empty());
+}

@@ -316,6 +316,12 @@ bool ArtWorker::begun(const RasterKey& key) const
     return m_inHand.count(key) || m_doneKeys.count(key);
 }
 
+bool ArtWorker::made(const RasterKey& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_doneKeys.count(key) > 0;
+}
+
 Raster ArtWorker::take(const RasterKey& key, bool& known)
 {
     std::lock_guard lock(m_mutex);

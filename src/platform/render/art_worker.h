@@ -107,6 +107,8 @@ public:
     bool idle() const;
     // Whether a worker has taken it up or made it: take() then gives its raster.
     bool begun(const RasterKey& key) const;
+    // Whether it is made and waits for take() or collect().
+    bool made(const RasterKey& key) const;
 
 private:
     struct Job {

@@ -194,6 +194,7 @@ StageRenderer::StageRenderer(std::unique_ptr<Output> output, const Assets& asset
                              RendererOptions options)
     : m_workers(options.workers),
       m_madeAsideWaits(options.madeAsideWaits),
+      m_holdsForArt(options.holdsForArt),
       m_output(std::move(output)),
       m_renderer(m_output->renderer()),
       m_assets(assets),
@@ -319,6 +320,7 @@ bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
     if (outW != m_outW || outH != m_outH) {
         // Art is rasterised at the drawn size, which has changed with the output.
         dropCaches();
+        m_pictureShown = false;
         m_budget.resize(outW, outH);
         m_outW = outW;
         m_outH = outH;
@@ -333,11 +335,21 @@ bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
     StageWalk walk;
     std::string shortage;
     try {
-        m_output->begin(outW, outH);
         // One walk of the stage: what it draws, in order; a mask clip only decides where its
         // masked clip shows, and is never drawn itself.
         const rt::Matrix out{m_scaleX, 0, 0, m_scaleY, 0, 0};
         walk = walkStage(stage.root(), out, kLookAheadEvery);
+        // Nothing is drawn: the output keeps the screen it shows while the art is made.
+        if (m_holdsForArt && m_pictureShown && m_worker && m_held < kMostHeldFrames &&
+            awaitsArt(walk)) {
+            ++m_held;
+            workInline(start);
+            uploadPrefetched(m_budget.now() - start);
+            return false;
+        }
+        m_held = 0;
+        m_pictureShown = false;
+        m_output->begin(outW, outH);
         m_masks = std::move(walk.masks);
         m_refining.clear();
         m_refinedArrived = false;
@@ -369,11 +381,39 @@ bool StageRenderer::render(rt::Stage& stage, int outW, int outH)
     }
     if (lastDrawnPixels() == uint64_t(outW) * outH && m_rasterised == rasterisedBefore)
         m_budget.drewWhole(m_budget.now() - start);
+    m_pictureShown = true;
     workInline(start);
     uploadPrefetched(m_budget.now() - start);
     if (m_worker && m_budget.looksAhead(m_budget.now() - start))
         prefetch(stage, std::move(walk.frames));
     if (m_frame % 60 == 0 || m_sweepLeft) m_sweepLeft = !sweep();
+    return true;
+}
+
+bool StageRenderer::awaitsArt(const StageWalk& walk)
+{
+    size_t pixels = 0;
+    RasterKeys lacking;
+    std::vector<std::pair<RasterKey, std::shared_ptr<const std::string>>> ask;
+    for (size_t i = 0; i < walk.draws.size();) {
+        const Draw& d = walk.draws[i];
+        i = walk.masks.count(d.clip) ? d.end : i + 1;
+        const rt::SymbolDef* sym = d.clip->symbol();
+        if (walk.masks.count(d.clip) || d.masked || !sym || sym->art.svg.empty()) continue;
+        const rt::Art& art = sym->art;
+        const auto choice = rasterChoice(RasterKey::svg(art.svg), art.svgBox, d.m, scale());
+        if (!choice || art.madeAside) continue;
+        const RasterKey& key = choice->moving;
+        if (m_textures.count(key) || m_shownAs.count(key.art())) continue;
+        lacking.insert(key);
+        if (m_worker->made(key)) continue;
+        pixels += size_t(key.w) * size_t(key.h);
+        if (auto text = svgSource(art.svg)) ask.emplace_back(key, std::move(text));
+    }
+    if (pixels <= ArtWorker::kBandPixels) return false;
+    // What other screens were to have made ahead waits for this one's.
+    m_worker->keepOnly(lacking);
+    for (auto& [key, text] : ask) m_worker->request(key, std::move(text));
     return true;
 }
 

@@ -22,6 +22,7 @@
 namespace platform {
 
 class FontBook;
+struct StageWalk;
 
 struct RendererOptions {
     // Threads that make art ahead; none: the inline form, which makes it in what frames leave of
@@ -33,6 +34,11 @@ struct RendererOptions {
     // as a window that shows frames as they come wants; else it is made where it is drawn, as a
     // picture drawn on demand (a screenshot) wants it whole.
     bool madeAsideWaits = false;
+    // A frame that would rasterise more than a band of art where it is drawn (a story's first
+    // page whose art is not made yet) is not drawn where the output still shows the last one: that
+    // screen stays while the workers make the art, for up to kMostHeldFrames frames, as a page
+    // with no threads wants.
+    bool holdsForArt = false;
 };
 
 // Draws an rt::Stage onto an SDL renderer of any output size: the 1024x768 stage is stretched to
@@ -58,8 +64,11 @@ public:
     // Draws the whole display list into the renderer's current target, outW x outH pixels. False
     // when the frame cannot be drawn whole (no texture or memory for a part of it, said once in
     // the log; skipped() says what): the host does not show it, and the next frame, from caches
-    // let go of, draws it all again.
+    // let go of, draws it all again. False too, with nothing drawn and skipped() empty, for a
+    // frame held while its art is made (RendererOptions::holdsForArt).
     bool render(rt::Stage& stage, int outW, int outH);
+    // The most frames in a row held for their art: then the rest is rasterised where it is drawn.
+    static constexpr int kMostHeldFrames = 30;
     // What the frames skipped since the last drawn one lacked; empty after a frame drawn whole.
     const std::string& skipped() const { return m_skipped; }
     // Whether drawing the stage at outW x outH now would show anything the last render() did
@@ -82,6 +91,13 @@ public:
     // The output has lost what was drawn on it (a window shown again, resized or exposed): the
     // next render() draws all of it.
     void redrawAll() { m_output->redrawAll(); }
+    // What the output showed is gone (a window shown again, exposed, its context reset): the next
+    // render() draws all of it, holding no frame for its art.
+    void lostPicture()
+    {
+        redrawAll();
+        m_pictureShown = false;
+    }
     // How long a frame may have taken for it to look ahead at what can come next itself, in
     // milliseconds; a longer one leaves that to the next frame, drawn or not (up to three
     // frames). Where frames take long on a machine in any case, a host may allow them more.
@@ -302,6 +318,9 @@ private:
     void warnOnce(const std::string& what);
     // A frame that lacked what it says is not shown: render()'s false.
     bool skip(const std::string& shortage);
+    // Whether the frame would rasterise more than a band of art where it is drawn, had it no
+    // stand-in for it; what it lacks is then asked of the workers, before what they had queued.
+    bool awaitsArt(const StageWalk& walk);
     // Lets go of every cache, the workers' results aside.
     void letGo();
     // What prepare() does, where memory may run short.
@@ -314,6 +333,10 @@ private:
     double m_frameStart = 0;  // when the frame drawn or prepared began, on the budget's clock
     unsigned m_workers;
     bool m_madeAsideWaits;
+    bool m_holdsForArt;
+    int m_held = 0;  // frames held in a row for their art
+    // The output shows the last frame drawn: lost to a new size, a window event or a skip.
+    bool m_pictureShown = false;
     std::unique_ptr<Output> m_output;
     SDL_Renderer* m_renderer;  // the output's
     const Assets& m_assets;

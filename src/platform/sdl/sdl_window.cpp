@@ -64,6 +64,8 @@ bool SdlWindow::open(const WindowOptions& options, std::string& error)
 #ifdef __EMSCRIPTEN__
     // A page has no threads: art is made ahead in what frames leave of their time.
     drawing.workers = 0;
+    // Nor a thread to make a new screen's art on while the last one shows: it stays until made.
+    drawing.holdsForArt = true;
 #endif
     m_stageRenderer =
         std::make_unique<StageRenderer>(std::move(output), m_assets, &m_log, std::move(drawing));
@@ -100,6 +102,18 @@ double SdlWindow::elapsedMs() const
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+namespace {
+
+// A window event after which the window still shows what was last presented.
+bool keepsPicture(Uint8 event)
+{
+    return event == SDL_WINDOWEVENT_ENTER || event == SDL_WINDOWEVENT_LEAVE ||
+           event == SDL_WINDOWEVENT_FOCUS_GAINED || event == SDL_WINDOWEVENT_FOCUS_LOST ||
+           event == SDL_WINDOWEVENT_TAKE_FOCUS || event == SDL_WINDOWEVENT_MOVED;
+}
+
+}  // namespace
+
 bool SdlWindow::step()
 {
     Frames& f = m_frames;
@@ -112,8 +126,10 @@ bool SdlWindow::step()
     SDL_Event e;
     while (f.open && SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
-            e.type == SDL_RENDER_DEVICE_RESET)
+            e.type == SDL_RENDER_DEVICE_RESET) {
             f.redraw = true;
+            if (e.type != SDL_WINDOWEVENT || !keepsPicture(e.window.event)) f.lost = true;
+        }
         f.open = input.handle(e);
     }
     if (!f.open || app.exitRequested()) return f.open = false;
@@ -144,8 +160,11 @@ bool SdlWindow::step()
     const bool ticked = app.stage().tickCount() != f.drawnTicks;
     if (!ticked && !f.redraw && elapsedMs() - f.presentedAt < 12) return true;
     // A window event may have cost the window its pixels (shown again, resized, exposed).
-    if (f.redraw) m_stageRenderer->redrawAll();
-    f.redraw = false;
+    if (f.lost)
+        m_stageRenderer->lostPicture();
+    else if (f.redraw)
+        m_stageRenderer->redrawAll();
+    f.redraw = f.lost = false;
     f.drawnTicks = app.stage().tickCount();
     f.presentedAt = elapsedMs();
     // A frame that could not be drawn whole is not shown; the next one tries again.

@@ -91,6 +91,7 @@ private:
         double bookMs = 0, lastKeyTick = 0;
         bool open = false;
         bool redraw = true;  // the window asks for its picture again (shown, exposed, resized)
+        bool lost = true;    // and has lost it: not only entered, left, focused or moved
         uint64_t presented = 0;
         uint64_t drawnTicks = 0;  // the stage's tick count at the last frame drawn
         double presentedAt = -1e9;
