@@ -63,22 +63,21 @@ bool Book::start()
 bool Book::startStep()
 {
     if (m_started || m_startFailed) return true;
-    if (m_device.assets && !m_load) {
-        m_load = std::make_unique<ContentLoad>(*m_device.assets, kLoadedLater);
-        return false;
-    }
-    if (m_load && m_load->loadNext()) return false;
-    // The files linked in a piece of their own, then the rest of the start.
-    if (m_load && !m_loaded) {
-        m_loaded = std::make_unique<Content>(m_load->finish());
-        return false;
-    }
-    if (!m_loaded) {
+    if (!m_device.assets) {
         start();  // no asset folder: said as one start says it
         return true;
     }
-    m_load.reset();
-    auto content = std::move(m_loaded);
+    if (!m_load) {
+        m_load = std::make_unique<ContentLoad>(*m_device.assets, kLoadedLater);
+        return false;
+    }
+    if (m_load->loadNext()) return false;
+    // The files linked in a piece of their own, then the rest of the start.
+    if (!m_loaded) {
+        m_loaded = std::make_unique<Content>(m_load->finish());
+        return false;
+    }
+    const std::unique_ptr<Content> content = std::move(m_loaded);
     finishStart(std::move(*content));
     return true;
 }
